@@ -1,0 +1,60 @@
+#include "cli/CliCommon.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "core/WindowMessages.h"
+
+int Fail(std::string_view text) {
+    std::cerr << "mailvane-cli: " << text << '\n';
+    return kExitFailed;
+}
+
+int UsageError(std::string_view text, std::string_view usage) {
+    std::cerr << "mailvane-cli: " << text << "\nusage: mailvane-cli " << usage << '\n';
+    return kExitUsage;
+}
+
+std::string OpenErrorText(const std::string& path, int error) {
+    const char* reason = error == EBUSY ? "the file is in use by another process"
+                                        : std::strerror(error);
+    return "cannot open " + path + ": " + reason;
+}
+
+CTerminalProgress::CTerminalProgress(std::string label)
+    : m_label(std::move(label)), m_enabled(::isatty(STDERR_FILENO) == 1) {}
+
+CTerminalProgress::~CTerminalProgress() {
+    if (m_drawn) {
+        std::fputs("\r\033[K", stderr);
+    }
+}
+
+intptr_t CTerminalProgress::Send(int code, uintptr_t wParam, intptr_t /*lParam*/) {
+    if (code == WM_APP_PROGRESS || code == WM_APP_SCAN_PROGRESS) {
+        Draw(static_cast<int>(wParam));
+    }
+    return 0;
+}
+
+void CTerminalProgress::SetLabel(std::string label) {
+    m_label = std::move(label);
+    m_last = -1;
+}
+
+void CTerminalProgress::Draw(int percent) {
+    if (!m_enabled || percent == m_last) {
+        return;
+    }
+    m_last = percent;
+    constexpr int kWidth = 30;
+    const int filled = percent * kWidth / 100;
+    std::fprintf(stderr, "\r%.40s [%.*s%*s] %3d%%", m_label.c_str(), filled,
+                 "##############################", kWidth - filled, "", percent);
+    std::fflush(stderr);
+    m_drawn = true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/MessageTarget.h"
+
+// Exit codes of every sub-command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+using CliArgs = std::span<char* const>;
+
+// Prints "mailvane-cli: <text>" on standard error and returns kExitFailed.
+int Fail(std::string_view text);
+// Prints the usage error and the usage line of the sub-command; returns kExitUsage.
+int UsageError(std::string_view text, std::string_view usage);
+// "cannot open <path>: <reason>" for the errno of a failed open ("in use" for a held lock).
+std::string OpenErrorText(const std::string& path, int error);
+
+// Draws WM_APP_PROGRESS as a bar on standard error, only when that is a terminal.
+class CTerminalProgress final : public MessageTarget {
+public:
+    explicit CTerminalProgress(std::string label);
+    ~CTerminalProgress() override;
+    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override;
+    void SetLabel(std::string label);
+
+private:
+    void Draw(int percent);
+
+    std::string m_label;
+    bool m_enabled;
+    bool m_drawn = false;
+    int m_last = -1;
+};
+
+// Sub-commands; each takes the arguments after its own name.
+int RunSpans(CliArgs args);
+int RunList(CliArgs args);
+int RunShow(CliArgs args);
+int RunTree(CliArgs args);
+int RunExport(CliArgs args);
+int RunProfiles(CliArgs args);
+int RunDrives(CliArgs args);
+int RunScan(CliArgs args);

@@ -1,0 +1,33 @@
+#include <cerrno>
+#include <cstdio>
+
+#include "cli/CliCommon.h"
+#include "core/CRecoverTndrBrd.h"
+
+int RunSpans(CliArgs args) {
+    constexpr std::string_view kUsage = "spans MAILBOX";
+    if (args.size() != 1) {
+        return UsageError("spans takes exactly one mailbox", kUsage);
+    }
+    const std::string path = args[0];
+    CDriveHandle file(CRecoverTndrBrd::OpenMailboxFile(path));
+    if (!file.IsValid()) {
+        return Fail(OpenErrorText(path, errno));
+    }
+    CTerminalProgress progress("splitting");
+    CRecoverTndrBrd splitter(&progress);
+    splitter.SplitMailbox(file.Get());
+    std::string out;
+    out.reserve(static_cast<size_t>(splitter.SpanCount()) * 24);
+    char line[48];
+    for (const MessageSpan& span : splitter.Spans()) {
+        const int n = std::snprintf(line, sizeof line, "%llu %llu\n",
+                                    static_cast<unsigned long long>(span.offset),
+                                    static_cast<unsigned long long>(span.length));
+        out.append(line, static_cast<size_t>(n));
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        return Fail("cannot write to standard output");
+    }
+    return kExitOk;
+}

@@ -1,0 +1,72 @@
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace testing_support {
+
+CTempDir::CTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mailvane-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "cannot create a temporary folder";
+    }
+    m_path = pattern;
+}
+
+CTempDir::~CTempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::filesystem::path CTempDir::Write(const std::string& relative, std::string_view bytes) const {
+    const std::filesystem::path path = m_path / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+bool HasCorpus() { return std::filesystem::is_directory(MAILVANE_CORPUS_DIR); }
+
+std::filesystem::path CorpusPath(const std::string& relative) {
+    return std::filesystem::path(MAILVANE_CORPUS_DIR) / relative;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+int64_t CMemoryReader::ReadAt(uint64_t offset, std::span<std::byte> into) {
+    if (offset >= m_data.size()) {
+        return 0;
+    }
+    const size_t n = std::min({into.size(), m_chunk, static_cast<size_t>(m_data.size() - offset)});
+    if (offset < m_failTo && offset + n > m_failFrom) {
+        return -1;
+    }
+    std::memcpy(into.data(), m_data.data() + offset, n);
+    return static_cast<int64_t>(n);
+}
+
+std::vector<uintptr_t> CMessageRecorder::WParams(int code) const {
+    std::vector<uintptr_t> out;
+    for (const Sent& s : sent) {
+        if (s.code == code) {
+            out.push_back(s.wParam);
+        }
+    }
+    return out;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ByteReader.h"
+#include "core/MessageTarget.h"
+
+namespace testing_support {
+
+// Names each row of a parameterised table after its `name` member.
+struct RowName {
+    template <typename Row>
+    std::string operator()(const testing::TestParamInfo<Row>& row) const {
+        return row.param.name;
+    }
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& Path() const { return m_path; }
+    // Writes bytes to a file below the folder (creating parent folders); returns its path.
+    std::filesystem::path Write(const std::string& relative, std::string_view bytes) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Path of a file in the shared corpus; skip the test when the corpus is not beside the checkout.
+std::filesystem::path CorpusPath(const std::string& relative);
+bool HasCorpus();
+std::string ReadFile(const std::filesystem::path& path);
+
+// Serves a string, at most chunk bytes per call; fails reads that touch [failFrom, failTo).
+class CMemoryReader final : public ByteReader {
+public:
+    explicit CMemoryReader(std::string data, size_t chunk = SIZE_MAX)
+        : m_data(std::move(data)), m_chunk(chunk) {}
+    void FailRange(uint64_t from, uint64_t to) { m_failFrom = from, m_failTo = to; }
+    int64_t ReadAt(uint64_t offset, std::span<std::byte> into) override;
+    [[nodiscard]] uint64_t Size() const { return m_data.size(); }
+
+private:
+    std::string m_data;
+    size_t m_chunk;
+    uint64_t m_failFrom = UINT64_MAX;
+    uint64_t m_failTo = UINT64_MAX;
+};
+
+// Records every message sent to it, and may run a hook on each.
+class CMessageRecorder final : public MessageTarget {
+public:
+    struct Sent {
+        int code;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
+        sent.push_back({code, wParam, lParam});
+        if (onSend) {
+            onSend(sent.back());
+        }
+        return 0;
+    }
+    [[nodiscard]] std::vector<uintptr_t> WParams(int code) const;
+
+    std::vector<Sent> sent;
+    std::function<void(const Sent&)> onSend;
+};
+
+}  // namespace testing_support
