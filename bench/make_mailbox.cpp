@@ -10,10 +10,10 @@
 
 namespace {
 
-const char* const kNames[] = {"Alice Martin", "Bob Stone", "Chloé Dubois", "Dmitri Volkov",
-                              "Eva Nilsson", "Farid Haddad", "Grace Lee", "Hiro Tanaka"};
-const char* const kWords[] = {"meeting", "report", "invoice", "holiday", "budget", "draft",
-                              "minutes", "schedule", "review", "photos", "contract", "update"};
+const char* const kNames[] = {"Alice Martin", "Bob Stone",    "Chloé Dubois", "Dmitri Volkov",
+                              "Eva Nilsson",  "Farid Haddad", "Grace Lee",    "Hiro Tanaka"};
+const char* const kWords[] = {"meeting", "report",   "invoice", "holiday", "budget",   "draft",
+                              "minutes", "schedule", "review",  "photos",  "contract", "update"};
 
 class Generator {
 public:
@@ -24,20 +24,23 @@ public:
         m.reserve(64 * 1024);
         m += "From - Thu Jan  5 10:00:00 2023\r\n";
         m += "X-Mozilla-Status: 0001\r\nX-Mozilla-Status2: 00000000\r\n";
-        m += "Message-ID: <" + std::to_string(n) + "." + std::to_string(m_rng()) + "@example.org>\r\n";
+        m += "Message-ID: <" + std::to_string(n) + "." + std::to_string(m_rng()) +
+             "@example.org>\r\n";
         m += "Date: Thu, 5 Jan 2023 10:" + Two(n % 60) + ":00 +0100\r\n";
         m += "From: \"" + Pick(kNames) + "\" <" + Mailbox() + ">\r\n";
         m += "To: " + Pick(kNames) + " <" + Mailbox() + ">,\r\n " + Mailbox() + "\r\n";
         if (n % 5 == 0) {
             m += "Subject: =?UTF-8?B?UmU6IFLDqXN1bcOpIGR1IHByb2pldA==?= " + Pick(kWords) + "\r\n";
         } else {
-            m += "Subject: Re: " + Pick(kWords) + " " + Pick(kWords) + " #" + std::to_string(n) + "\r\n";
+            m += "Subject: Re: " + Pick(kWords) + " " + Pick(kWords) + " #" + std::to_string(n) +
+                 "\r\n";
         }
         m += "MIME-Version: 1.0\r\n";
         const std::string boundary = "------------" + std::to_string(m_rng());
         m += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
         m += "This is a multi-part message in MIME format.\r\n";
-        m += "--" + boundary + "\r\nContent-Type: text/plain; charset=UTF-8; format=flowed\r\n"
+        m += "--" + boundary +
+             "\r\nContent-Type: text/plain; charset=UTF-8; format=flowed\r\n"
              "Content-Transfer-Encoding: 8bit\r\n\r\n";
         const int lines = 20 + static_cast<int>(m_rng() % 200);
         for (int i = 0; i < lines; ++i) {
@@ -56,7 +59,9 @@ public:
 
 private:
     template <size_t N>
-    std::string Pick(const char* const (&items)[N]) { return items[m_rng() % N]; }
+    std::string Pick(const char* const (&items)[N]) {
+        return items[m_rng() % N];
+    }
     static std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
     std::string Mailbox() { return Pick(kWords) + std::to_string(m_rng() % 1000) + "@example.org"; }
 

@@ -20,8 +20,8 @@ int UsageError(std::string_view text, std::string_view usage) {
 }
 
 std::string OpenErrorText(const std::string& path, int error) {
-    const char* reason = error == EBUSY ? "the file is in use by another process"
-                                        : std::strerror(error);
+    const char* reason =
+        error == EBUSY ? "the file is in use by another process" : std::strerror(error);
     return "cannot open " + path + ": " + reason;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/CliCommon.h"
 
-int RunProfiles(CliArgs /*args*/) { return Fail("this command is not available yet"); }
-
+int RunProfiles(CliArgs /*args*/) {
+    return Fail("this command is not available yet");
+}

@@ -1,6 +1,9 @@
 #include "cli/CliCommon.h"
 
-int RunTree(CliArgs /*args*/) { return Fail("this command is not available yet"); }
+int RunTree(CliArgs /*args*/) {
+    return Fail("this command is not available yet");
+}
 
-int RunExport(CliArgs /*args*/) { return Fail("this command is not available yet"); }
-
+int RunExport(CliArgs /*args*/) {
+    return Fail("this command is not available yet");
+}

@@ -13,7 +13,6 @@ intptr_t CWindowMessageTarget::Send(int code, uintptr_t wParam, intptr_t lParam)
     }
     intptr_t result = 0;
     QMetaObject::invokeMethod(
-        owner, [&] { result = HandleMessage(code, wParam, lParam); },
-        Qt::BlockingQueuedConnection);
+        owner, [&] { result = HandleMessage(code, wParam, lParam); }, Qt::BlockingQueuedConnection);
     return result;
 }

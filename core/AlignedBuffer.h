@@ -14,7 +14,9 @@ public:
     CAlignedBuffer(size_t size, size_t headroom = 0)
         : m_headroom(RoundUp(headroom)),
           m_size(size),
-          m_block(static_cast<std::byte*>(std::aligned_alloc(kAlignment, RoundUp(m_headroom + size)))) {}
+          m_block(
+              static_cast<std::byte*>(std::aligned_alloc(kAlignment, RoundUp(m_headroom + size)))) {
+    }
 
     [[nodiscard]] bool IsValid() const { return m_block != nullptr; }
     [[nodiscard]] std::byte* data() { return m_block.get() + m_headroom; }

@@ -67,7 +67,9 @@ public:
                 return false;
             }
             const size_t n = static_cast<size_t>(got);
-            for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '-', static_cast<size_t>(data + n - p)))) != nullptr; ++p) {
+            for (const char* p = data; (p = static_cast<const char*>(std::memchr(
+                                            p, '-', static_cast<size_t>(data + n - p)))) != nullptr;
+                 ++p) {
                 const uint64_t dash = base + static_cast<uint64_t>(p - data);
                 if (dash < from + kMarkerSize - 1 || std::memcmp(p - 5, kMarker, 5) != 0) {
                     continue;
@@ -166,9 +168,13 @@ bool CRecoverTndrBrd::FindMarker(ByteReader& reader, uint64_t size, uint64_t fro
     return hit;
 }
 
-void CRecoverTndrBrd::AppendSpan(MessageSpan span) { m_spans.push_back(span); }
+void CRecoverTndrBrd::AppendSpan(MessageSpan span) {
+    m_spans.push_back(span);
+}
 
-void CRecoverTndrBrd::StopSplitting() { m_stopSplitting.store(true, std::memory_order_relaxed); }
+void CRecoverTndrBrd::StopSplitting() {
+    m_stopSplitting.store(true, std::memory_order_relaxed);
+}
 
 const MessageSpan* CRecoverTndrBrd::GetFirstSpan() const {
     return m_spans.empty() ? nullptr : m_spans.data();

@@ -33,7 +33,7 @@ DriveHandle OpenDrive(const std::string& name, OpenKind kind) {
     if (fd < 0) {
         return kInvalidDrive;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
@@ -63,7 +63,7 @@ bool SeekDrive(DriveHandle handle, uint64_t offset) {
 }
 
 uint64_t GetFileSize64(DriveHandle handle) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(handle, &st) != 0) {
         return 0;
     }
@@ -75,7 +75,7 @@ uint64_t GetFileSize64(DriveHandle handle) {
 }
 
 uint16_t GetBytesPerSector(DriveHandle handle) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(handle, &st) == 0) {
         if (S_ISBLK(st.st_mode)) {
             int sectorSize = 0;
@@ -110,7 +110,8 @@ int64_t ReadDriveAt(DriveHandle handle, uint64_t offset, void* buffer, size_t si
     auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(handle, out + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(handle, out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -152,7 +153,9 @@ CDriveHandle& CDriveHandle::operator=(CDriveHandle&& other) noexcept {
     return *this;
 }
 
-CDriveHandle::~CDriveHandle() { CloseDrive(m_handle); }
+CDriveHandle::~CDriveHandle() {
+    CloseDrive(m_handle);
+}
 
 DriveHandle CDriveHandle::Release() {
     const DriveHandle handle = m_handle;

@@ -32,17 +32,37 @@ void Write(std::string& slot, std::string value) {
 
 }  // namespace
 
-std::string GetCurrentSourcePath() { return Read(g_currentSourcePath); }
-void SetCurrentSourcePath(std::string value) { Write(g_currentSourcePath, std::move(value)); }
-std::string GetCurrentRelativePath() { return Read(g_currentRelativePath); }
-void SetCurrentRelativePath(std::string value) { Write(g_currentRelativePath, std::move(value)); }
-std::string GetRecoveredRootFolder() { return Read(g_recoveredRootFolder); }
-void SetRecoveredRootFolder(std::string value) { Write(g_recoveredRootFolder, std::move(value)); }
-std::string GetLastOutputFolder() { return Read(g_lastOutputFolder); }
-void SetLastOutputFolder(std::string value) { Write(g_lastOutputFolder, std::move(value)); }
+std::string GetCurrentSourcePath() {
+    return Read(g_currentSourcePath);
+}
+void SetCurrentSourcePath(std::string value) {
+    Write(g_currentSourcePath, std::move(value));
+}
+std::string GetCurrentRelativePath() {
+    return Read(g_currentRelativePath);
+}
+void SetCurrentRelativePath(std::string value) {
+    Write(g_currentRelativePath, std::move(value));
+}
+std::string GetRecoveredRootFolder() {
+    return Read(g_recoveredRootFolder);
+}
+void SetRecoveredRootFolder(std::string value) {
+    Write(g_recoveredRootFolder, std::move(value));
+}
+std::string GetLastOutputFolder() {
+    return Read(g_lastOutputFolder);
+}
+void SetLastOutputFolder(std::string value) {
+    Write(g_lastOutputFolder, std::move(value));
+}
 
-bool GetSaveEnabled() { return g_saveEnabled.load(); }
-void SetSaveEnabled(bool value) { g_saveEnabled.store(value); }
+bool GetSaveEnabled() {
+    return g_saveEnabled.load();
+}
+void SetSaveEnabled(bool value) {
+    g_saveEnabled.store(value);
+}
 
 PagePair GetCurrentPage() {
     std::lock_guard guard(g_lock);
@@ -54,10 +74,18 @@ void SetCurrentPage(PagePair value) {
     g_currentPage = value;
 }
 
-CUIRenderer* GetPageHost() { return g_pageHost.load(); }
-void SetPageHost(CUIRenderer* host) { g_pageHost.store(host); }
-CHeaderView* GetBannerView() { return g_bannerView.load(); }
-void SetBannerView(CHeaderView* banner) { g_bannerView.store(banner); }
+CUIRenderer* GetPageHost() {
+    return g_pageHost.load();
+}
+void SetPageHost(CUIRenderer* host) {
+    g_pageHost.store(host);
+}
+CHeaderView* GetBannerView() {
+    return g_bannerView.load();
+}
+void SetBannerView(CHeaderView* banner) {
+    g_bannerView.store(banner);
+}
 
 }  // namespace SharedSettings
 

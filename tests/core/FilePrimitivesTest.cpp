@@ -138,7 +138,7 @@ TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
         EXPECT_TRUE(splitter.SplitMailbox(file.Get()));
         EXPECT_EQ(splitter.SpanCount(), 2);
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
     EXPECT_EQ(testing_support::ReadFile(path), content);

@@ -49,7 +49,9 @@ struct SplitCase {
     std::vector<MessageSpan> spans;
 };
 
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Repeat(char c, size_t n) {
+    return std::string(n, c);
+}
 
 const SplitCase kSplitCases[] = {
     {"SeparatorAtOffsetZero", "From - a\nbody\nFrom - b\nx", {{0, 14}, {14, 10}}},
@@ -60,8 +62,14 @@ const SplitCase kSplitCases[] = {
     {"SeparatorAfterCrLf", "From - a\r\nx\r\nFrom - b\r\n", {{0, 13}, {13, 10}}},
     {"SeparatorAtVeryEnd", "From - a\nFrom -", {{0, 9}, {9, 6}}},
     {"BackToBackMarkersOnlyCountAtLineStart", "From -From -\n", {{0, 13}}},
-    {"ByteOrderMarkBeforeFirstSeparator", "\xEF\xBB\xBF" "From - a\nFrom - b\n", {{3, 9}, {12, 9}}},
-    {"ByteOrderMarkOnlyCountsAtFileStart", "x\xEF\xBB\xBF" "From - a\n", {}},
+    {"ByteOrderMarkBeforeFirstSeparator",
+     "\xEF\xBB\xBF"
+     "From - a\nFrom - b\n",
+     {{3, 9}, {12, 9}}},
+    {"ByteOrderMarkOnlyCountsAtFileStart",
+     "x\xEF\xBB\xBF"
+     "From - a\n",
+     {}},
     {"CarriageReturnIsNoLineStart", "x\rFrom - a\n", {}},
     {"FromWithoutDashIsNoSeparator", "From x\nFrom  -\nfrom - y\n", {}},
     {"SeparatorAcrossReadSeam",
@@ -101,7 +109,8 @@ TEST(SplitterProperty, RandomMailboxesMatchTheReference) {
             data.append(rng() % 40, static_cast<char>('a' + rng() % 26));
         }
         for (const size_t chunk : {size_t{7}, size_t{4096}, SIZE_MAX}) {
-            EXPECT_EQ(Split(data, chunk), ReferenceSpans(data)) << "seed " << seed << " chunk " << chunk;
+            EXPECT_EQ(Split(data, chunk), ReferenceSpans(data))
+                << "seed " << seed << " chunk " << chunk;
         }
     }
 }

@@ -12,7 +12,8 @@
 namespace testing_support {
 
 CTempDir::CTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mailvane-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "mailvane-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "cannot create a temporary folder";
     }
@@ -34,7 +35,9 @@ std::filesystem::path CTempDir::Write(const std::string& relative, std::string_v
     return path;
 }
 
-bool HasCorpus() { return std::filesystem::is_directory(MAILVANE_CORPUS_DIR); }
+bool HasCorpus() {
+    return std::filesystem::is_directory(MAILVANE_CORPUS_DIR);
+}
 
 std::filesystem::path CorpusPath(const std::string& relative) {
     return std::filesystem::path(MAILVANE_CORPUS_DIR) / relative;
