@@ -1,9 +1,160 @@
-#include "cli/CliCommon.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
-int RunDrives(CliArgs /*args*/) {
-    return Fail("this command is not available yet");
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/CliCommon.h"
+#include "core/FilePrimitives.h"
+#include "core/WindowMessages.h"
+#include "drives/CDriveScanEngine.h"
+#include "drives/CollectDrives.h"
+#include "drives/DriveRecoveryState.h"
+#include "drives/DriveTreeRows.h"
+
+namespace {
+
+bool WriteOut(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
-int RunScan(CliArgs /*args*/) {
-    return Fail("this command is not available yet");
+// Prints each hit as it is found, and draws the progress bar on standard error.
+class CScanPrinter final : public MessageTarget {
+public:
+    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
+        if (code == WM_APP_SCAN_PROGRESS) {
+            return m_progress.Send(code, wParam, lParam);
+        }
+        if (code != WM_APP_FILE_FOUND || wParam == 0 || lParam == 0) {
+            return 0;
+        }
+        const auto count = *reinterpret_cast<const uint64_t*>(wParam);
+        const auto* hit = reinterpret_cast<const FoundFile*>(lParam);
+        if (m_clearBar) {
+            std::fputs("\r\033[K", stderr);  // the hit takes the bar's line; the bar follows
+            m_progress.SetLabel("scanning");
+        }
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "File#%llu %llu %llu\n",
+                                    static_cast<unsigned long long>(count),
+                                    static_cast<unsigned long long>(hit->offset),
+                                    static_cast<unsigned long long>(hit->length));
+        m_writeFailed |=
+            std::fwrite(line, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n);
+        if (m_clearBar) {
+            std::fflush(stdout);
+        }
+        return 1;
+    }
+    [[nodiscard]] bool WriteFailed() const { return m_writeFailed; }
+
+private:
+    CTerminalProgress m_progress{"scanning"};
+    // Both streams on one terminal: the bar's line is cleared before a hit is printed.
+    bool m_clearBar = ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
+    bool m_writeFailed = false;
+};
+
+// OpenDrive reads a name without a slash as a device under /dev; an image file in the current
+// folder is meant when no such device exists.
+std::string DriveNameFor(const std::string& argument) {
+    if (argument.find('/') != std::string::npos) {
+        return argument;
+    }
+    struct stat st {};
+    if (::stat(("/dev/" + argument).c_str(), &st) != 0 && ::stat(argument.c_str(), &st) == 0) {
+        return "./" + argument;
+    }
+    return argument;
+}
+
+bool ParseSize(std::string_view text, uint64_t& size) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    return error == std::errc{} && end == text.data() + text.size() && size > 0;
+}
+
+}  // namespace
+
+int RunDrives(CliArgs args) {
+    if (!args.empty()) {
+        return UsageError("drives takes no arguments", "drives");
+    }
+    std::string out;
+    for (const DriveTreeRow& row : BuildDriveTreeRows(CollectDrives())) {
+        out.append(static_cast<size_t>(row.level) * 2, ' ');
+        out += row.text;
+        if (row.entry) {
+            out += '\t' + row.size + '\t' + row.model + '\t' + row.entry->name + '\t' +
+                   std::to_string(row.entry->size);
+        }
+        out += '\n';
+    }
+    if (!WriteOut(out) || std::fflush(stdout) != 0) {
+        return Fail("cannot write to standard output");
+    }
+    return kExitOk;
+}
+
+int RunScan(CliArgs args) {
+    constexpr std::string_view kUsage = "scan DEVICE-OR-IMAGE [--size BYTES]";
+    std::string path;
+    uint64_t size = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--size") {
+            if (i + 1 == args.size() || !ParseSize(args[i + 1], size)) {
+                return UsageError("--size takes a byte count above 0", kUsage);
+            }
+            ++i;
+        } else if (path.empty() && !arg.starts_with("--")) {
+            path = arg;
+        } else {
+            return UsageError("unexpected argument '" + std::string(arg) + "'", kUsage);
+        }
+    }
+    if (path.empty()) {
+        return UsageError("scan takes a device or an image file", kUsage);
+    }
+    const std::string name = DriveNameFor(path);
+    {
+        const CDriveHandle drive(OpenDrive(name, OpenKind::Raw));
+        if (!drive.IsValid()) {
+            return Fail(OpenErrorText(path, errno));
+        }
+        if (size == 0) {
+            size = GetFileSize64(drive.Get());
+        }
+    }
+    if (size == 0) {
+        return Fail(path + " is empty or has no media: nothing to scan");
+    }
+    DriveRecoveryState::SetSelectedDriveName(name);
+    DriveRecoveryState::SetSelectedDriveLabel(path);
+    DriveRecoveryState::SetSelectedDriveSize(size);
+    DriveRecoveryState::SetScanStopRequested(false);
+
+    int error = 0;
+    bool scanned = false;
+    bool written = false;
+    {
+        CScanPrinter printer;
+        CDriveScanEngine engine;
+        scanned = engine.Scan(&printer, name, &error);
+        written = !printer.WriteFailed() && std::fflush(stdout) == 0;
+    }  // the progress bar is gone before any message
+    if (!written) {
+        return Fail("cannot write to standard output");
+    }
+    if (error != 0) {
+        // Also when later reads succeeded: the hits printed leave out the unreadable areas.
+        return Fail("reading " + path + " failed (" + std::strerror(error) +
+                    "); the unreadable areas were skipped");
+    }
+    if (!scanned) {
+        return Fail("cannot read the sector size of " + path);
+    }
+    return kExitOk;
 }

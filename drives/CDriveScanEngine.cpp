@@ -14,10 +14,6 @@
 
 namespace {
 
-bool StopRequested() {
-    return DriveRecoveryState::GetScanStopRequested();
-}
-
 void StoreError(int* errorCode, int error) {
     if (errorCode != nullptr) {
         *errorCode = error != 0 ? error : EIO;
@@ -75,12 +71,17 @@ bool CDriveScanEngine::Scan(MessageTarget* notifyWindow, ByteReader& drive, uint
 
 bool CDriveScanEngine::ScanSteps(MessageTarget* notifyWindow, const ScanDrive& drive,
                                  uint64_t driveSize, std::byte* buffer, int* errorCode) {
+    const std::atomic<bool>& stop = DriveRecoveryState::ScanStopFlag();
+    const auto stopRequested = [&stop] { return stop.load(std::memory_order_relaxed); };
     const uint64_t sectorBytes = drive.bytesPerSector;
+    const size_t headerBytes = std::min<size_t>(SectorHeaderBytes, drive.bytesPerSector);
+    // The header's last byte stays zero; so do the bytes a sector shorter than it lacks.
+    std::array<std::byte, SectorHeaderBytes + 1> header{};
     uint64_t remaining = driveSize / sectorBytes;  // a partial last sector is never read
     uint64_t step = ScanChunkSectors;
     uint64_t offset = 0;
     bool result = true;
-    while (remaining > 0 && !StopRequested()) {
+    while (remaining > 0 && !stopRequested()) {
         step = std::min(step, remaining);
         const size_t stepBytes = static_cast<size_t>(step * sectorBytes);
         errno = 0;
@@ -98,10 +99,15 @@ bool CDriveScanEngine::ScanSteps(MessageTarget* notifyWindow, const ScanDrive& d
         // A short read (the end of an image, a device smaller than the size asked for) leaves
         // the sectors it did not reach unexamined: their buffer bytes belong to an earlier step.
         const uint64_t sectorsRead = std::min(step, static_cast<uint64_t>(read) / sectorBytes);
-        for (uint64_t i = 0; i < sectorsRead; ++i) {
-            const uint64_t sectorOffset = offset + i * sectorBytes;
-            ScanSector(notifyWindow, drive, sectorOffset, buffer + i * sectorBytes);
-            if (StopRequested()) {
+        const std::byte* sector = buffer;
+        for (uint64_t i = 0; i < sectorsRead; ++i, sector += sectorBytes) {
+            if (headerBytes == SectorHeaderBytes) {
+                std::memcpy(header.data(), sector, SectorHeaderBytes);  // a few moves, no call
+            } else {
+                std::memcpy(header.data(), sector, headerBytes);
+            }
+            ScanSector(notifyWindow, drive, offset + i * sectorBytes, header);
+            if (stopRequested()) {
                 break;
             }
         }
@@ -111,7 +117,7 @@ bool CDriveScanEngine::ScanSteps(MessageTarget* notifyWindow, const ScanDrive& d
         }
         offset += stepBytes;
         remaining -= step;
-        if (StopRequested()) {
+        if (stopRequested()) {
             break;
         }
     }
@@ -119,17 +125,16 @@ bool CDriveScanEngine::ScanSteps(MessageTarget* notifyWindow, const ScanDrive& d
 }
 
 void CDriveScanEngine::ScanSector(MessageTarget* notifyWindow, const ScanDrive& drive,
-                                  uint64_t offset, const std::byte* sector) {
-    std::array<std::byte, SectorHeaderBytes + 1> header{};
-    std::memcpy(header.data(), sector, std::min<size_t>(SectorHeaderBytes, drive.bytesPerSector));
-    CFoundFileList& found = DriveRecoveryState::FoundFileList();
+                                  uint64_t offset, SectorHeader header) {
+    const std::atomic<bool>& stop = DriveRecoveryState::ScanStopFlag();
     for (const std::unique_ptr<CScanner>& scanner : m_scanners) {
-        if (StopRequested()) {
+        if (stop.load(std::memory_order_relaxed)) {
             return;
         }
         if (!scanner->IsSignature(header)) {
             continue;
         }
+        CFoundFileList& found = DriveRecoveryState::FoundFileList();
         FoundFile* current = found.Current();
         current->offset = offset;
         if (scanner->Validate(drive, offset)) {

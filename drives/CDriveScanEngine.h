@@ -49,7 +49,7 @@ private:
     bool ScanSteps(MessageTarget* notifyWindow, const ScanDrive& drive, uint64_t driveSize,
                    std::byte* buffer, int* errorCode);
     void ScanSector(MessageTarget* notifyWindow, const ScanDrive& drive, uint64_t offset,
-                    const std::byte* sector);
+                    SectorHeader header);
 
     std::vector<std::unique_ptr<CScanner>> m_scanners;
 };

@@ -53,6 +53,9 @@ bool GetScanStopRequested() {
 void SetScanStopRequested(bool value) {
     g_scanStopRequested.store(value, std::memory_order_relaxed);
 }
+const std::atomic<bool>& ScanStopFlag() {
+    return g_scanStopRequested;
+}
 
 uint64_t GetSelectedFoundSize() {
     return g_selectedFoundSize.load();

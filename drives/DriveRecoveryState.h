@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,9 @@ void SetSelectedDriveSize(uint64_t value);
 // polled by a running scan from its own thread.
 bool GetScanStopRequested();
 void SetScanStopRequested(bool value);
+// The flag itself, for a scan loop that polls it at every sector (relaxed loads suffice: it
+// only ends the loop early).
+const std::atomic<bool>& ScanStopFlag();
 
 // Sum of the lengths of the ticked hits; the found-files page's own running total.
 uint64_t GetSelectedFoundSize();
