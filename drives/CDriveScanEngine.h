@@ -38,7 +38,9 @@ public:
     // errno stored through errorCode; a size or sector size of 0: errorCode untouched) or when
     // the read of the last step failed. A failed read skips that step (no progress for it);
     // errorCode then holds the first failure of the last run of failed reads. True when the
-    // last read succeeded, when the drive is smaller than one sector, and after a stop.
+    // last read succeeded (a stop keeps the outcome of the last read) or when nothing was read
+    // (a drive smaller than one sector, a stop before the first step). Sectors that a short
+    // read did not reach are not examined. A hit does not skip the sectors of its file.
     bool Scan(MessageTarget* notifyWindow, const std::string& driveName, int* errorCode);
     // The same over an open device: tests inject readers here.
     bool Scan(MessageTarget* notifyWindow, ByteReader& drive, uint32_t bytesPerSector,
