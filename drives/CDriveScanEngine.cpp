@@ -11,6 +11,7 @@
 #include "core/WindowMessages.h"
 #include "drives/CPSTScanner.h"
 #include "drives/DriveRecoveryState.h"
+#include "drives/ReadFully.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool CDriveScanEngine::ScanSteps(MessageTarget* notifyWindow, const ScanDrive& d
         step = std::min(step, remaining);
         const size_t stepBytes = static_cast<size_t>(step * sectorBytes);
         errno = 0;
-        const int64_t read = drive.reader.ReadAt(offset, std::span(buffer, stepBytes));
+        const int64_t read = ReadFully(drive.reader, offset, std::span(buffer, stepBytes));
         if (read < 0) {
             if (result) {
                 StoreError(errorCode, errno);

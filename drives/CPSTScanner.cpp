@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "drives/ReadFully.h"
+
 namespace {
 
 uint32_t LittleEndian32(const std::byte* p) {
@@ -25,7 +27,7 @@ uint64_t CPSTScanner::GetLength(const ScanDrive& drive, uint64_t offset) {
     // count read: bytes the read did not reach count as zero.
     const size_t sectorBytes = drive.bytesPerSector;
     std::vector<std::byte> block(std::max(sectorBytes, kLengthFieldOffset + 4) + 2);
-    const int64_t read = drive.reader.ReadAt(offset, std::span(block.data(), sectorBytes));
+    const int64_t read = ReadFully(drive.reader, offset, std::span(block.data(), sectorBytes));
     if (read >= 1) {
         m_length = LittleEndian32(block.data() + kLengthFieldOffset) + kLengthExtra;
     }

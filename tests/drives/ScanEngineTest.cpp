@@ -187,6 +187,22 @@ TEST_P(ScanPlacementTest, ReportsSignaturesOnlyAtSectorStarts) {
 INSTANTIATE_TEST_SUITE_P(Placements, ScanPlacementTest, testing::ValuesIn(kPlacementCases),
                          testing_support::RowName{});
 
+TEST_F(ScanEngineTest, ReadSizeOfTheReaderDoesNotMatter) {
+    Image image(kStepBytes + 4 * kSector + 100);
+    image.Plant(0, 1).Plant(kStepBytes - kSector, 2).Plant(kStepBytes + 3 * kSector, 3);
+    image.Plant(kStepBytes + 7);
+    const std::vector<Hit> expected{
+        {0, 641}, {kStepBytes - kSector, 642}, {kStepBytes + 3 * kSector, 643}};
+    for (const size_t chunk : {size_t{1}, size_t{2}, size_t{7}, size_t{4096}, SIZE_MAX}) {
+        testing_support::CMemoryReader reader(image.Bytes(), chunk);
+        DriveRecoveryState::SetSelectedDriveSize(reader.Size());
+        recorder.sent.clear();
+        CDriveScanEngine engine;
+        EXPECT_TRUE(engine.Scan(&recorder, reader, kSector, nullptr));
+        EXPECT_EQ(ReportedHits(), expected) << "read size " << chunk;
+    }
+}
+
 struct StepCase {
     const char* name;
     uint64_t size;
