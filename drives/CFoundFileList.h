@@ -30,7 +30,7 @@ public:
     // The trailing empty record that the next hit fills; null before Start.
     [[nodiscard]] FoundFile* Current();
     // Counts the current record as a hit, appends a new empty current record and returns the
-    // hit. Only after Start.
+    // hit (starting the list first if need be).
     FoundFile* Commit();
 
     // Number of hits; also sent by address as WM_APP_FILE_FOUND's wParam.
@@ -39,8 +39,9 @@ public:
 
     // Every record, the trailing empty one of a started list included.
     [[nodiscard]] const std::deque<FoundFile>& Records() const { return m_records; }
-    // The hit at index (0-based, below Count()), for the GUI to tick or untick.
-    [[nodiscard]] FoundFile& At(size_t index) { return m_records.at(index); }
+    // The hit at index (0-based, in found order), for the GUI to tick or untick; null when
+    // index is not below Count().
+    [[nodiscard]] FoundFile* At(size_t index);
 
 private:
     std::deque<FoundFile> m_records;
