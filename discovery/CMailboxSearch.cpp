@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/FilePrimitives.h"
@@ -71,6 +72,18 @@ size_t CharacterLength(std::string_view text, size_t at) {
 }
 
 }  // namespace
+
+std::string IdentityFilesFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        return JoinPath(dataHome, "Identities");
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return JoinPath(home, ".local/share/Identities");
+    }
+    return {};
+}
 
 std::string CMailboxSearch::PatternFor(std::string_view text) {
     std::string pattern(text);

@@ -17,6 +17,12 @@ struct FindHit {
     std::string path;      // "Path": the file's full path
 };
 
+// What the search dialog lists when it opens: Outlook Express identity files in the local
+// application-data folder ($XDG_DATA_HOME when absolute, else $HOME/.local/share) followed by
+// "/Identities", listed with ListMatches and IdentityFilePattern. Empty when neither is set.
+[[nodiscard]] std::string IdentityFilesFolder();
+inline constexpr const char* IdentityFilePattern = "*.DBX";
+
 // The search dialog's walk over a drive, without any window: it finds the files whose names
 // match a pattern and reports them to a MessageTarget (the dialog), synchronously, as:
 //   WM_APP_FIND_ROW     wParam = const FindHit*, lParam 0: append a row (valid during the call)

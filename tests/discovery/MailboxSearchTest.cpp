@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,42 @@ TEST_F(MailboxSearchTest, UnreadableFolderIsSkippedQuietly) {
     fs::permissions(m_dir.Path() / "a", fs::perms::owner_all);
     EXPECT_EQ(recorder.Paths(m_root),
               (Texts{"/Inbox", "/Inbox.msf", "/Inboxes old", "/b/Inbox.msf", "/b/InboxDir/Inbox"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class CScopedEnv {
+public:
+    CScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~CScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(IdentityFilesFolder, FollowsTheDataHomeOfTheUser) {
+    {
+        CScopedEnv data("XDG_DATA_HOME", "/data/ann/");
+        CScopedEnv home("HOME", "/home/ann");
+        EXPECT_EQ(IdentityFilesFolder(), "/data/ann/Identities");
+    }
+    {
+        CScopedEnv data("XDG_DATA_HOME", "relative/ignored");
+        CScopedEnv home("HOME", "/home/ann");
+        EXPECT_EQ(IdentityFilesFolder(), "/home/ann/.local/share/Identities");
+    }
+    CScopedEnv data("XDG_DATA_HOME", nullptr);
+    CScopedEnv home("HOME", nullptr);
+    EXPECT_EQ(IdentityFilesFolder(), "");
 }
 
 }  // namespace
