@@ -1,9 +1,185 @@
-#include "cli/CliCommon.h"
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string_view>
 
-int RunTree(CliArgs /*args*/) {
-    return Fail("this command is not available yet");
+#include "cli/CliCommon.h"
+#include "core/CFolderTree.h"
+#include "core/CRecoverTndrBrd.h"
+#include "core/RecoveredRoot.h"
+#include "core/SaveWalk.h"
+#include "core/SharedSettings.h"
+
+namespace {
+
+using ItemId = CFolderTree::ItemId;
+
+// The tree's text of a listed file: its full path, as the GUI's file dialog gives it.
+std::string FullPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
 }
 
-int RunExport(CliArgs /*args*/) {
-    return Fail("this command is not available yet");
+std::vector<std::string> FullPaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (const std::string& path : paths) {
+        out.push_back(FullPath(path));
+    }
+    return out;
+}
+
+void PrintItem(const CFolderTree& tree, ItemId id, size_t depth, std::string& out) {
+    out.append(depth * 2, ' ');
+    out += tree.GetItem(id).text;
+    out += '\n';
+    for (const ItemId child : tree.GetItem(id).children) {
+        PrintItem(tree, child, depth + 1, out);
+    }
+}
+
+// Shows one bar at a time on standard error; each new phase clears the previous bar.
+class CProgressRelay final : public MessageTarget {
+public:
+    void Start(std::string label) {
+        m_bar.reset();
+        m_bar.emplace(std::move(label));
+    }
+    void Stop() { m_bar.reset(); }
+    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
+        return m_bar ? m_bar->Send(code, wParam, lParam) : 0;
+    }
+
+private:
+    std::optional<CTerminalProgress> m_bar;
+};
+
+struct ExportArgs {
+    std::string dest;
+    std::optional<std::string> profile;
+    std::optional<std::vector<std::string>> files;
+    std::vector<std::string> mailboxes;
+};
+
+// Empty text on success, else the usage error.
+std::string ParseExportArgs(CliArgs args, ExportArgs& out) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--dest" && hasValue) {
+            out.dest = args[++i];
+        } else if (arg == "--profile" && hasValue) {
+            out.profile = args[++i];
+        } else if (arg == "--mailbox" && hasValue) {
+            out.mailboxes.emplace_back(args[++i]);
+        } else if (arg == "--files") {
+            out.files.emplace();
+            while (i + 1 < args.size() && !std::string_view(args[i + 1]).starts_with("--")) {
+                out.files->emplace_back(args[++i]);
+            }
+        } else {
+            return "unexpected argument '" + std::string(arg) + "'";
+        }
+    }
+    if (out.dest.empty()) {
+        return "export needs --dest DIR";
+    }
+    if (out.profile.has_value() == out.files.has_value()) {
+        return "export takes one of --profile DIR and --files F...";
+    }
+    if (out.files && out.files->empty()) {
+        return "--files needs at least one file";
+    }
+    return {};
+}
+
+// The mailbox item shown with this path, or kNoItem.
+ItemId FindMailbox(const CFolderTree& tree, const std::string& path) {
+    for (size_t i = 0; i < tree.ItemCount(); ++i) {
+        const auto id = static_cast<ItemId>(i);
+        if (tree.GetItem(id).kind == CFolderTree::Kind::Mailbox && tree.GetItemPath(id) == path) {
+            return id;
+        }
+    }
+    return CFolderTree::kNoItem;
+}
+
+}  // namespace
+
+int RunTree(CliArgs args) {
+    constexpr std::string_view kUsage = "tree DIR | tree --files F...";
+    CFolderTree tree;
+    if (args.size() == 1 && std::string_view(args[0]) != "--files") {
+        tree.LoadFolder(args[0]);
+    } else if (args.size() >= 2 && std::string_view(args[0]) == "--files") {
+        tree.LoadFileList(FullPaths({args.begin() + 1, args.end()}));
+    } else {
+        return UsageError("tree takes a folder or --files and at least one file", kUsage);
+    }
+    std::string out;
+    if (tree.Root() != CFolderTree::kNoItem) {
+        PrintItem(tree, tree.Root(), 0, out);
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        return Fail("cannot write to standard output");
+    }
+    return kExitOk;
+}
+
+int RunExport(CliArgs args) {
+    constexpr std::string_view kUsage =
+        "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]...";
+    ExportArgs parsed;
+    if (const std::string error = ParseExportArgs(args, parsed); !error.empty()) {
+        return UsageError(error, kUsage);
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(parsed.dest, error)) {
+        return Fail("destination " + parsed.dest + " is not a folder");
+    }
+
+    CFolderTree tree;
+    if (parsed.profile) {
+        tree.LoadFolder(*parsed.profile);
+    } else {
+        tree.LoadFileList(FullPaths(*parsed.files));
+    }
+    if (parsed.mailboxes.empty()) {
+        tree.SetTicked(tree.Root(), true);
+    }
+    for (const std::string& name : parsed.mailboxes) {
+        const ItemId item = FindMailbox(tree, parsed.files ? FullPath(name) : name);
+        if (item == CFolderTree::kNoItem) {
+            return Fail("no mailbox " + name + " in the tree (see mailvane-cli tree)");
+        }
+        tree.SetTicked(item, true);
+    }
+    const std::vector<CFolderTree::CheckedMailbox> mailboxes = tree.CheckedMailboxes();
+    if (mailboxes.empty()) {
+        return Fail("no mailbox to export");
+    }
+
+    const std::string root = BuildRecoveredRootFolder(parsed.dest);
+    SharedSettings::SetRecoveredRootFolder(root);
+    CProgressRelay progress;
+    SaveWalkHooks hooks;
+    hooks.logWindow = &progress;
+    hooks.splitMailbox = [&] {
+        const std::string name = SharedSettings::GetCurrentRelativePath();
+        progress.Start("split " + name);
+        auto splitter = SplitCurrentMailbox(&progress);
+        progress.Start("export " + name);
+        return splitter;
+    };
+    hooks.addLogRow = [&](const SaveLogRow& row) {
+        progress.Stop();
+        std::cout << (row.success ? "Success" : "Fail") << '\t' << row.outputFolder << '\t'
+                  << row.mailbox << std::endl;
+    };
+    const bool allSaved = SaveCheckedMailboxes(mailboxes, root, hooks);
+    if (!std::cout) {
+        return Fail("cannot write to standard output");
+    }
+    return allSaved ? kExitOk : Fail("some mailboxes could not be exported");
 }

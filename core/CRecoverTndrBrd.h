@@ -9,6 +9,7 @@
 #include "core/FilePrimitives.h"
 #include "core/MessageSpan.h"
 
+class MessageFileWriter;
 class MessageTarget;
 
 // Splits one Thunderbird mailbox into message spans and exports them.
@@ -54,6 +55,18 @@ public:
     [[nodiscard]] const MessageSpan* GetFirstSpan() const;
     [[nodiscard]] const std::vector<MessageSpan>& Spans() const { return m_spans; }
     [[nodiscard]] int64_t SpanCount() const { return static_cast<int64_t>(m_spans.size()); }
+
+    // Writes every span, byte for byte, as 0.eml, 1.eml, ... in the mailbox folder below
+    // outputRoot that mirrors CurrentRelativePath, and sets LastOutputFolder to outputRoot. The
+    // source is CurrentSourcePath, opened exclusively and never written. Sends WM_APP_PROGRESS
+    // to logWindow after each file. False when the source cannot be opened (nothing is created)
+    // or the mailbox folder cannot be made, and also, after every other file was attempted,
+    // when a message file could not be created or fully written or a piece could not be read.
+    bool ExportSpans(const std::string& outputRoot, MessageTarget* logWindow);
+    bool ExportSpans(const std::string& outputRoot, MessageTarget* logWindow,
+                     MessageFileWriter& writer);
+    bool ExportSpans(ByteReader& source, const std::string& outputRoot, MessageTarget* logWindow,
+                     MessageFileWriter& writer);
 
     // done * 100 / total (0 when total is 0), capped at 100, without overflow for any size.
     [[nodiscard]] static int ProgressPercent(uint64_t total, uint64_t done);

@@ -15,6 +15,8 @@ enum WindowMessage : int {
     WM_APP_ADD_PREVIEW_ITEM = WM_APP + 0x700,   // wParam: const char* text; lParam: kind
     WM_APP_CLEAR_ATTACHMENTS = WM_APP + 0x701,  //
     WM_APP_RELAYOUT = WM_APP + 0x800,           // wParam: 1 when the message has attachments
+    WM_APP_FIND_FOLDER = WM_APP + 0x900,        // file search: wParam: const char* folder walked
+    WM_APP_FIND_ROW = WM_APP + 0x901,           // file search: wParam: const FindHit* found file
     WM_APP_FILE_FOUND = WM_APP + 0x1100,        // drive scan: a hit was found
     WM_APP_SCAN_PROGRESS = WM_APP + 0x1101,     // drive scan: percent of the drive read
 };

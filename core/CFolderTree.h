@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One entry of a directory listing, in the order the file system returned it.
+struct DirectoryEntry {
+    std::string name;
+    bool isDirectory = false;
+    bool isFile = false;  // a regular file (after following a symbolic link)
+};
+
+// Lists one directory; tests put a fake here to fix the listing order.
+class DirectoryLister {
+public:
+    virtual ~DirectoryLister() = default;
+    // False when the directory cannot be listed. "." and ".." are not reported.
+    virtual bool List(const std::string& directory, std::vector<DirectoryEntry>& entries) = 0;
+};
+
+// The folder tree of a mail directory (folder mode) or of a list of mailbox files (file-list
+// mode): items with a tick flag each, children in insertion order, no sorting anywhere.
+//
+// Calling order: LoadFolder or LoadFileList (each replaces the whole content, all unticked),
+// then Tick items and read them back; CheckedMailboxes gives what a save walks. Clear empties
+// the tree and forgets its root, so a save started after a clear finds nothing.
+class CFolderTree {
+public:
+    using ItemId = int32_t;
+    static constexpr ItemId kNoItem = -1;
+    static constexpr std::string_view kRootText = "Root";
+
+    enum class Kind { Root, Folder, Mailbox };
+    // Normal image of an item: an index into the view's 16 x 16 image list.
+    enum Image : int { kImageFolder = 0, kImageInbox = 1, kImageTrash = 2, kImageLetter = 3 };
+    // Tick-box state image: an index into the view's 13 x 13 state image list.
+    enum StateImage : int { kStateUnticked = 1, kStateTicked = 3 };
+
+    struct Item {
+        Kind kind = Kind::Folder;
+        std::string text;
+        int image = kImageFolder;
+        bool checked = false;
+        bool expanded = false;
+        ItemId parent = kNoItem;
+        std::vector<ItemId> children;
+        [[nodiscard]] int State() const { return checked ? kStateTicked : kStateUnticked; }
+    };
+
+    // A ticked mailbox as a save needs it: the path as the tree shows it, and the file's path.
+    struct CheckedMailbox {
+        std::string relativePath;
+        std::string fullPath;
+        friend bool operator==(const CheckedMailbox&, const CheckedMailbox&) = default;
+    };
+
+    CFolderTree();
+    // lister may be null for the real file system.
+    explicit CFolderTree(std::unique_ptr<DirectoryLister> lister);
+    ~CFolderTree();
+    CFolderTree(const CFolderTree&) = delete;
+    CFolderTree& operator=(const CFolderTree&) = delete;
+
+    // Folder mode: the source root becomes directory + "/" and the profile's folders are added.
+    void LoadFolder(const std::string& directory);
+    // File-list mode: one mailbox item per distinct path, directly under the root.
+    void LoadFileList(const std::vector<std::string>& paths);
+    // Removes every item and forgets the root and the source root.
+    void Clear();
+
+    void AddProfileFolders();
+    void WalkMailFolder(const std::string& directory, ItemId parent);
+    void AddFileList(const std::vector<std::string>& paths);
+    ItemId InsertTreeNode(std::string text, ItemId parent, int image, Kind kind);
+
+    // The item's path relative to the source root ("Mail/Local Folders/Inbox"); in file-list
+    // mode the file's full path; empty for the root.
+    [[nodiscard]] std::string GetItemPath(ItemId item) const;
+    // True when some ticked mailbox exists: what enables Save.
+    [[nodiscard]] bool HasCheckedMailbox() const;
+    // Flips the item's tick and applies it to the item, its descendants and its ancestors.
+    void Tick(ItemId item);
+    // Sets the tick (ticking an unticked item or unticking a ticked one, as Tick does).
+    void SetTicked(ItemId item, bool ticked);
+    // Every ticked mailbox in tree order; children count whether or not their parent is ticked.
+    [[nodiscard]] std::vector<CheckedMailbox> CheckedMailboxes() const;
+
+    // The mailbox image for a file name, from its first five characters.
+    [[nodiscard]] static int MailboxImage(std::string_view name);
+
+    [[nodiscard]] ItemId Root() const { return m_root; }
+    [[nodiscard]] const std::string& SourceRoot() const { return m_sourceRoot; }
+    [[nodiscard]] bool IsValid(ItemId item) const {
+        return item >= 0 && static_cast<size_t>(item) < m_items.size();
+    }
+    // item must be valid.
+    [[nodiscard]] const Item& GetItem(ItemId item) const {
+        return m_items[static_cast<size_t>(item)];
+    }
+    [[nodiscard]] size_t ItemCount() const { return m_items.size(); }
+
+private:
+    Item& At(ItemId item) { return m_items[static_cast<size_t>(item)]; }
+    ItemId EnsureRoot();
+    void SetSubtree(ItemId item, bool checked);
+
+    std::unique_ptr<DirectoryLister> m_lister;
+    std::vector<Item> m_items;
+    ItemId m_root = kNoItem;
+    std::string m_sourceRoot;
+};

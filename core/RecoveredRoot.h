@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Local time of day, as the name of a save's output root carries it.
+struct ClockTime {
+    int hour = 0;  // 0 to 23
+    int minute = 0;
+    int second = 0;
+};
+
+using Clock = std::function<ClockTime()>;
+
+// The local time now.
+[[nodiscard]] ClockTime LocalClockTime();
+
+// destination + "/Brivane_Thunderbird_Recovered_Emails_" + hour_minute_second, joined with
+// exactly one separator whether or not destination ends with one (an empty destination gives
+// the bare name). Two saves in the same second
+// share a root; the date is not part of the name.
+[[nodiscard]] std::string BuildRecoveredRootFolder(const std::string& destination,
+                                                   const Clock& clock = LocalClockTime);
