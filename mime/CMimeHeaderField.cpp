@@ -80,7 +80,9 @@ bool CMimeHeaderField::FindParameter(std::string_view parameter, int64_t& offset
                 static_cast<const char*>(std::memchr(v + 1, '"', static_cast<size_t>(end - v - 1)));
             valueEnd = close != nullptr ? close + 1 : v;
         } else {
-            while (valueEnd < end && MimeChar::IsTokenChar(*valueEnd)) {
+            // RFC 2045 tokens may hold "." and real mail writes "=" unquoted (file names,
+            // "----=_Part" boundaries): an unquoted value runs to a blank, a control or ";".
+            while (valueEnd<end&& static_cast<unsigned char>(*valueEnd)> 0x20 && *valueEnd != ';') {
                 ++valueEnd;
             }
         }

@@ -24,7 +24,8 @@ public:
     // Locates the value of the ";"-separated parameter of that name (ASCII case-insensitive)
     // inside Value(): offset from the start of the value and length, quotes included. The name
     // is compared only where a parameter starts, so "name" never matches "filename", and the
-    // RFC 2231 forms ("name*") never match. An unclosed quote gives an empty value.
+    // RFC 2231 forms ("name*") never match. An unclosed quote gives an empty value; an
+    // unquoted value runs to the first blank, control byte or ";".
     [[nodiscard]] bool FindParameter(std::string_view parameter, int64_t& offset,
                                      int64_t& length) const;
     // The parameter's value with its surrounding double quotes removed (no unescaping); out is

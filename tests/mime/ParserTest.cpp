@@ -141,8 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"Unquoted", "text/plain; charset=utf-8; name=a-b", "name", true, "a-b"},
         ParameterCase{"UpperCaseName", "text/plain; NAME=a", "name", true, "a"},
         ParameterCase{"FoldedBeforeParameter", "text/plain;\r\n\tname=a", "name", true, "a"},
-        // "." and "=" are specials here, so an unquoted value ends before them.
-        ParameterCase{"UnquotedValueEndsAtSpecial", "text/plain; name=a.pdf", "name", true, "a"},
+        ParameterCase{"UnquotedValueKeepsDotAndEquals",
+                      "text/plain; name=a.pdf; boundary=----=_Part_1.2", "boundary", true,
+                      "----=_Part_1.2"},
+        ParameterCase{"UnquotedValueEndsAtBlank", "text/plain; name=a.pdf (x); y=z", "name", true,
+                      "a.pdf"},
         ParameterCase{"FilenameIsNotName", "application/pdf; filename=\"x.pdf\"", "name", false,
                       ""},
         ParameterCase{"Rfc2231FormNeverMatches", "application/pdf; name*=utf-8''x.pdf", "name",
