@@ -36,15 +36,15 @@ int64_t CMimeCodeBase64::Decode(const char* in, int64_t inLength, char* out, int
         }
         switch (count++ & 3u) {
             case 0:
-                kept = (v << 2) & 0xFFu;
+                kept = (static_cast<unsigned>(v) << 2) & 0xFFu;
                 break;
             case 1:
                 out[n++] = static_cast<char>(kept | (v >> 4));
-                kept = (v << 4) & 0xFFu;
+                kept = (static_cast<unsigned>(v) << 4) & 0xFFu;
                 break;
             case 2:
                 out[n++] = static_cast<char>(kept | (v >> 2));
-                kept = (v << 6) & 0xFFu;
+                kept = (static_cast<unsigned>(v) << 6) & 0xFFu;
                 break;
             default:
                 out[n++] = static_cast<char>(kept | v);

@@ -16,7 +16,7 @@ inline constexpr uint8_t kHexDigit = 4;
 struct CTable {
     uint8_t bits[128] = {};
     constexpr CTable() {
-        bits[' '] |= kWhitespace;
+        bits[0x20] |= kWhitespace;
         for (int c = 0x09; c <= 0x0D; ++c) {
             bits[c] |= kWhitespace;
         }
