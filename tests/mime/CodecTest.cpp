@@ -127,6 +127,16 @@ TEST(CodecTables, FieldCodecsByName) {
     EXPECT_EQ(dynamic_cast<CFieldCodeParameter*>(other.get()), nullptr);
 }
 
+TEST(CodecTables, RegisteringReplacesAndRemovesByName) {
+    RegisterTransferCodec("x-test", [] { return std::unique_ptr<CMimeCodeBase>(new CMimeCodeQP); });
+    EXPECT_EQ(DecodeTransfer("X-TEST", "=41"), "A");
+    RegisterTransferCodec("X-Test",
+                          [] { return std::unique_ptr<CMimeCodeBase>(new CMimeCodeBase64); });
+    EXPECT_EQ(DecodeTransfer("x-test", "QUJD"), "ABC");
+    RegisterTransferCodec("x-test", nullptr);
+    EXPECT_EQ(DecodeTransfer("x-test", "QUJD"), "QUJD");
+}
+
 TEST(CharacterClasses, FollowTheTables) {
     using namespace MimeChar;
     EXPECT_TRUE(IsWhitespaceChar('\v') && IsWhitespaceChar('\r') && !IsWhitespaceChar('\0'));
