@@ -352,4 +352,36 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"NoFromField", "eml/tb/mail-without-from", "Unknown", "mail with no from", ""}),
     testing_support::RowName());
 
+// The list's way: one open mailbox and one summary for every span.
+TEST(SummaryCorpus, MailboxRowsFromOneOpenFile) {
+    if (!testing_support::HasCorpus()) {
+        GTEST_SKIP() << "corpus not present";
+    }
+    CDriveHandle file(OpenDrive(CorpusPath("mbox/tb-movemailspool").string(), OpenKind::Raw));
+    ASSERT_TRUE(file.IsValid());
+    CRecoverTndrBrd splitter(nullptr);
+    splitter.SplitMailbox(file.Get());
+    ASSERT_EQ(splitter.Spans().size(), 3u);
+    CMessageSummary summary;
+    const char* const subjects[] = {"[Bug 397009] A filter will let me tag, but not untag",
+                                    "Hello, did you receive my bugmail?",
+                                    "[Bug 655578] list-id filter broken"};
+    for (size_t i = 0; i < 3; ++i) {
+        summary.Load(file.Get(), splitter.Spans()[i], SummaryMode::Light);
+        EXPECT_EQ(summary.SubjectText(), subjects[i]);
+    }
+    EXPECT_EQ(summary.FromText(), "PrimaryEmail1@test.invalid");
+    EXPECT_EQ(summary.DateText(), "Wed, 7 May 2008 14:55:10 -0700");
+
+    // Inline images after an attached message: named in Content-Type, so listed.
+    CDriveHandle netscape(
+        OpenDrive(CorpusPath("mbox/mimekit-content-length").string(), OpenKind::Raw));
+    ASSERT_TRUE(netscape.IsValid());
+    summary.Load(netscape.Get(), {1889, 6234}, SummaryMode::Light);
+    EXPECT_EQ(summary.SubjectText(), "attached image cache test (test 2: inline disposition)");
+    EXPECT_TRUE(summary.HasAttachments());
+    summary.Load(netscape.Get(), {1889, 6234}, SummaryMode::Full);
+    EXPECT_EQ(summary.AttachmentNames(), "one.gif???#two.gif???#three.gif???#four.gif???#");
+}
+
 }  // namespace
