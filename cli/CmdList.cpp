@@ -1,9 +1,123 @@
-#include "cli/CliCommon.h"
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <string>
 
-int RunList(CliArgs /*args*/) {
-    return Fail("this command is not available yet");
+#include "cli/CliCommon.h"
+#include "cli/JsonText.h"
+#include "core/CRecoverTndrBrd.h"
+#include "core/WindowMessages.h"
+#include "mime/CMessageSummary.h"
+
+namespace {
+
+bool WriteOut(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
-int RunShow(CliArgs /*args*/) {
-    return Fail("this command is not available yet");
+void AppendField(std::string& out, std::string_view name, std::string_view text) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+    AppendJsonString(out, text);
+}
+
+// Opens and splits the mailbox; on failure returns the exit code to give.
+int SplitMailbox(const std::string& path, CDriveHandle& file, CRecoverTndrBrd& splitter) {
+    file = CDriveHandle(CRecoverTndrBrd::OpenMailboxFile(path));
+    if (!file.IsValid()) {
+        return Fail(OpenErrorText(path, errno));
+    }
+    splitter.SplitMailbox(file.Get());
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunList(CliArgs args) {
+    constexpr std::string_view kUsage = "list MAILBOX";
+    if (args.size() != 1) {
+        return UsageError("list takes exactly one mailbox", kUsage);
+    }
+    const std::string path = args[0];
+    CTerminalProgress progress("splitting");
+    CRecoverTndrBrd splitter(&progress);
+    CDriveHandle file;
+    if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
+        return code;
+    }
+    progress.SetLabel("listing");
+    // One summary and one open file serve the whole list, as in the message list.
+    CMessageSummary summary;
+    std::string out;
+    const auto& spans = splitter.Spans();
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const MessageSpan& span = spans[i];
+        summary.Load(file.Get(), span, SummaryMode::Light);
+        out += "{\"n\":" + std::to_string(i + 1) + ",\"offset\":" + std::to_string(span.offset) +
+               ",\"length\":" + std::to_string(span.length);
+        AppendField(out, "from", summary.FromText());
+        AppendField(out, "to", summary.ToText());
+        AppendField(out, "subject", summary.SubjectText());
+        AppendField(out, "date", summary.DateText());
+        out += summary.HasAttachments() ? ",\"attachments\":true}\n" : ",\"attachments\":false}\n";
+        if (out.size() >= (1u << 20)) {
+            if (!WriteOut(out)) {
+                return Fail("cannot write to standard output");
+            }
+            out.clear();
+            progress.Send(WM_APP_PROGRESS,
+                          static_cast<uintptr_t>(CRecoverTndrBrd::ProgressPercent(
+                              spans.back().offset + spans.back().length, span.offset)),
+                          0);
+        }
+    }
+    if (!WriteOut(out) || std::fflush(stdout) != 0) {
+        return Fail("cannot write to standard output");
+    }
+    return kExitOk;
+}
+
+int RunShow(CliArgs args) {
+    constexpr std::string_view kUsage = "show MAILBOX N";
+    if (args.size() != 2) {
+        return UsageError("show takes a mailbox and a message number", kUsage);
+    }
+    const std::string path = args[0];
+    const std::string_view number = args[1];
+    uint64_t n = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
+    if (error != std::errc() || end != number.data() + number.size() || n == 0) {
+        return UsageError("N must be a message number from 1 on", kUsage);
+    }
+    CTerminalProgress progress("splitting");
+    CRecoverTndrBrd splitter(&progress);
+    CDriveHandle file;
+    if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
+        return code;
+    }
+    const auto& spans = splitter.Spans();
+    if (n > spans.size()) {
+        return Fail("message " + std::to_string(n) + " does not exist: the mailbox holds " +
+                    std::to_string(spans.size()) + " messages");
+    }
+    CMessageSummary summary;
+    summary.Load(file.Get(), spans[n - 1], SummaryMode::Full);
+    std::string out = "{\"n\":" + std::to_string(n);
+    AppendField(out, "html", summary.HtmlBody());
+    AppendField(out, "plain", summary.PlainBody());
+    out += ",\"attachments\":[";
+    bool first = true;
+    for (const std::string& name : summary.AttachmentList()) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        AppendJsonString(out, name);
+    }
+    out += "]}\n";
+    if (!WriteOut(out) || std::fflush(stdout) != 0) {
+        return Fail("cannot write to standard output");
+    }
+    return kExitOk;
 }

@@ -1,0 +1,9 @@
+// Quoted-printable body decoding.
+#include "fuzz/FuzzSupport.h"
+#include "mime/MimeCodecs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto codec = CreateTransferCodec("quoted-printable");
+    DecodeBothWays(*codec, data, size);
+    return 0;
+}
