@@ -92,7 +92,7 @@ protected:
 };
 
 TEST(RecoveredRoot, NameCarriesTheInjectedTimeJoinedWithOneSeparator) {
-    const Clock clock = [] { return ClockTime{9, 5, 7}; };
+    const SaveClock clock = [] { return ClockTime{9, 5, 7}; };
     EXPECT_EQ(BuildRecoveredRootFolder("/media/save", clock),
               "/media/save/Brivane_Thunderbird_Recovered_Emails_9_5_7");
     EXPECT_EQ(BuildRecoveredRootFolder("/", clock), "/Brivane_Thunderbird_Recovered_Emails_9_5_7");
