@@ -39,6 +39,12 @@ void PrintItem(const CFolderTree& tree, ItemId id, size_t depth, std::string& ou
     }
 }
 
+// The end of a long mailbox path, which names it best in the bar's short label.
+std::string BarLabel(const std::string& phase, const std::string& name) {
+    constexpr size_t kRoom = 28;  // the bar shows 40 characters of its label
+    return phase + " " + (name.size() > kRoom ? "..." + name.substr(name.size() - kRoom) : name);
+}
+
 // Shows one bar at a time on standard error; each new phase clears the previous bar.
 class CProgressRelay final : public MessageTarget {
 public:
@@ -167,9 +173,9 @@ int RunExport(CliArgs args) {
     hooks.logWindow = &progress;
     hooks.splitMailbox = [&] {
         const std::string name = SharedSettings::GetCurrentRelativePath();
-        progress.Start("split " + name);
+        progress.Start(BarLabel("split", name));
         auto splitter = SplitCurrentMailbox(&progress);
-        progress.Start("export " + name);
+        progress.Start(BarLabel("export", name));
         return splitter;
     };
     hooks.addLogRow = [&](const SaveLogRow& row) {

@@ -12,9 +12,9 @@ constexpr char kSeparator = '/';
 // readdir in the order the file system returns entries. A symbolic link counts as what it
 // points to, except that a link to a directory is left out: following it could walk in a
 // loop. Only regular files can be mailboxes (opening a FIFO would block the reader).
-class CPosixDirectoryLister final : public DirectoryLister {
+class CPosixFolderTreeLister final : public FolderTreeLister {
 public:
-    bool List(const std::string& directory, std::vector<DirectoryEntry>& entries) override {
+    bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) override {
         DIR* dir = ::opendir(directory.c_str());
         if (dir == nullptr) {
             return false;
@@ -24,7 +24,7 @@ public:
             if (name == "." || name == "..") {
                 continue;
             }
-            DirectoryEntry out{std::string(name)};
+            FolderTreeEntry out{std::string(name)};
             unsigned char type = entry->d_type;
             const std::string path = directory + kSeparator + out.name;
             struct stat st {};
@@ -63,8 +63,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 CFolderTree::CFolderTree() : CFolderTree(nullptr) {}
 
-CFolderTree::CFolderTree(std::unique_ptr<DirectoryLister> lister)
-    : m_lister(lister ? std::move(lister) : std::make_unique<CPosixDirectoryLister>()) {}
+CFolderTree::CFolderTree(std::unique_ptr<FolderTreeLister> lister)
+    : m_lister(lister ? std::move(lister) : std::make_unique<CPosixFolderTreeLister>()) {}
 
 CFolderTree::~CFolderTree() = default;
 
@@ -86,12 +86,12 @@ void CFolderTree::Clear() {
 }
 
 void CFolderTree::AddProfileFolders() {
-    std::vector<DirectoryEntry> entries;
+    std::vector<FolderTreeEntry> entries;
     if (!m_lister->List(m_sourceRoot, entries)) {
         return;
     }
     // Files directly in the source root are not mail folders and are not shown.
-    for (const DirectoryEntry& entry : entries) {
+    for (const FolderTreeEntry& entry : entries) {
         if (!entry.isDirectory) {
             continue;
         }
@@ -111,12 +111,12 @@ void CFolderTree::AddProfileFolders() {
 }
 
 void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
-    std::vector<DirectoryEntry> entries;
+    std::vector<FolderTreeEntry> entries;
     if (!m_lister->List(directory, entries)) {
         return;
     }
     // Each entry goes under this call's parent, whatever directories were walked before it.
-    for (const DirectoryEntry& entry : entries) {
+    for (const FolderTreeEntry& entry : entries) {
         if (entry.isDirectory) {
             const ItemId folder = InsertTreeNode(entry.name, parent, kImageFolder, Kind::Folder);
             WalkMailFolder(directory + kSeparator + entry.name, folder);

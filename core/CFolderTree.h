@@ -7,18 +7,18 @@
 #include <vector>
 
 // One entry of a directory listing, in the order the file system returned it.
-struct DirectoryEntry {
+struct FolderTreeEntry {
     std::string name;
     bool isDirectory = false;
     bool isFile = false;  // a regular file (after following a symbolic link)
 };
 
 // Lists one directory; tests put a fake here to fix the listing order.
-class DirectoryLister {
+class FolderTreeLister {
 public:
-    virtual ~DirectoryLister() = default;
+    virtual ~FolderTreeLister() = default;
     // False when the directory cannot be listed. "." and ".." are not reported.
-    virtual bool List(const std::string& directory, std::vector<DirectoryEntry>& entries) = 0;
+    virtual bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) = 0;
 };
 
 // The folder tree of a mail directory (folder mode) or of a list of mailbox files (file-list
@@ -59,7 +59,7 @@ public:
 
     CFolderTree();
     // lister may be null for the real file system.
-    explicit CFolderTree(std::unique_ptr<DirectoryLister> lister);
+    explicit CFolderTree(std::unique_ptr<FolderTreeLister> lister);
     ~CFolderTree();
     CFolderTree(const CFolderTree&) = delete;
     CFolderTree& operator=(const CFolderTree&) = delete;
@@ -107,7 +107,7 @@ private:
     ItemId EnsureRoot();
     void SetSubtree(ItemId item, bool checked);
 
-    std::unique_ptr<DirectoryLister> m_lister;
+    std::unique_ptr<FolderTreeLister> m_lister;
     std::vector<Item> m_items;
     ItemId m_root = kNoItem;
     std::string m_sourceRoot;

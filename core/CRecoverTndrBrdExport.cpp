@@ -19,6 +19,8 @@ constexpr char kSeparator = '/';
 // After a failed block read the span is retried in pieces of this size, so that only the
 // unreadable pieces go missing.
 constexpr size_t kPieceSize = 8192;
+// Largest kernel copy asked for at once (sendfile moves at most about 2 GiB per call).
+constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
 
 bool MakeDirectory(const std::string& path) {
     return ::mkdir(path.c_str(), 0755) == 0;
@@ -68,12 +70,17 @@ std::string MakeMailboxFolder(const std::string& root, const std::string& relati
     return IsDirectory(folder) ? folder : std::string();
 }
 
-// Copies spans from the source to files, serving each span from one large read block where it
-// can: consecutive messages share the blocks, and each file gets one write per block it spans.
+// Copies spans from the source to files. When the source is an open file, the kernel copies
+// each span straight into its file; whatever it does not copy (a writer without that path, a
+// failure) is served from one large read block, shared by consecutive messages, with one write
+// per block a span touches. That path tells unreadable pieces from failed writes.
 class CSpanCopier {
 public:
-    CSpanCopier(ByteReader& source, MessageFileWriter& writer)
-        : m_source(source), m_writer(writer), m_buffer(kExportBlockSize) {}
+    CSpanCopier(ByteReader& source, DriveHandle sourceFile, MessageFileWriter& writer)
+        : m_source(source),
+          m_sourceFile(sourceFile),
+          m_writer(writer),
+          m_buffer(kExportBlockSize) {}
 
     // False when the file could not be created or fully written, or a piece was unreadable;
     // whatever could be copied is in the file.
@@ -81,9 +88,18 @@ public:
         if (!m_buffer.IsValid() || !m_writer.Create(path)) {
             return false;
         }
-        bool ok = true;
         const uint64_t end = span.offset + span.length;
-        for (uint64_t pos = span.offset; pos < end;) {
+        uint64_t pos = span.offset;
+        while (m_sourceFile != kInvalidDrive && pos < end) {
+            const auto size = static_cast<size_t>(std::min<uint64_t>(end - pos, kKernelCopySize));
+            const int64_t copied = m_writer.CopyFromFile(m_sourceFile, pos, size);
+            if (copied <= 0) {
+                break;
+            }
+            pos += static_cast<uint64_t>(copied);
+        }
+        bool ok = true;
+        while (pos < end) {
             if (pos < m_blockStart || pos >= m_blockStart + m_blockLength) {
                 const Fill fill = FillAt(pos, end);
                 if (fill == Fill::EndOfFile) {
@@ -127,11 +143,43 @@ private:
     }
 
     ByteReader& m_source;
+    DriveHandle m_sourceFile;
     MessageFileWriter& m_writer;
     CAlignedBuffer m_buffer;
     uint64_t m_blockStart = 0;
     uint64_t m_blockLength = 0;
 };
+
+// ExportSpans after the source is open; sourceFile is kInvalidDrive when source is no file.
+bool ExportSpanList(const std::vector<MessageSpan>& spans, ByteReader& source,
+                    DriveHandle sourceFile, const std::string& outputRoot, MessageTarget* logWindow,
+                    MessageFileWriter& writer) {
+    MakeDirectory(outputRoot);  // it exists already from an earlier mailbox of the same save
+    SharedSettings::SetLastOutputFolder(outputRoot);
+
+    // In file-list mode the tree has no source root, so the relative path is the source path
+    // itself; in folder mode it never is. Nothing on disk is consulted to tell them apart.
+    const std::string relative = SharedSettings::GetCurrentRelativePath();
+    const bool fileListMode = relative == SharedSettings::GetCurrentSourcePath();
+    const std::string folder = MakeMailboxFolder(outputRoot, relative, fileListMode);
+    if (folder.empty()) {
+        return false;
+    }
+
+    bool ok = true;
+    CSpanCopier copier(source, sourceFile, writer);
+    const auto count = static_cast<uint64_t>(spans.size());
+    for (uint64_t n = 0; n < count; ++n) {
+        const std::string path = folder + kSeparator + std::to_string(n) + ".eml";
+        // A failed file does not stop the others: the mailbox is reported failed at the end.
+        ok = copier.Copy(spans[static_cast<size_t>(n)], path) && ok;
+        if (logWindow != nullptr) {
+            const int percent = CRecoverTndrBrd::ProgressPercent(count, n + 1);
+            logWindow->Send(WM_APP_PROGRESS, static_cast<uintptr_t>(percent), 0);
+        }
+    }
+    return ok;
+}
 
 }  // namespace
 
@@ -148,34 +196,10 @@ bool CRecoverTndrBrd::ExportSpans(const std::string& outputRoot, MessageTarget* 
         return false;
     }
     CFileReader reader(file.Get());
-    return ExportSpans(reader, outputRoot, logWindow, writer);
+    return ExportSpanList(m_spans, reader, file.Get(), outputRoot, logWindow, writer);
 }
 
 bool CRecoverTndrBrd::ExportSpans(ByteReader& source, const std::string& outputRoot,
                                   MessageTarget* logWindow, MessageFileWriter& writer) {
-    MakeDirectory(outputRoot);  // it exists already from an earlier mailbox of the same save
-    SharedSettings::SetLastOutputFolder(outputRoot);
-
-    // In file-list mode the tree has no source root, so the relative path is the source path
-    // itself; in folder mode it never is. Nothing on disk is consulted to tell them apart.
-    const std::string relative = SharedSettings::GetCurrentRelativePath();
-    const bool fileListMode = relative == SharedSettings::GetCurrentSourcePath();
-    const std::string folder = MakeMailboxFolder(outputRoot, relative, fileListMode);
-    if (folder.empty()) {
-        return false;
-    }
-
-    bool ok = true;
-    CSpanCopier copier(source, writer);
-    const auto count = static_cast<uint64_t>(m_spans.size());
-    for (uint64_t n = 0; n < count; ++n) {
-        const std::string path = folder + kSeparator + std::to_string(n) + ".eml";
-        // A failed file does not stop the others: the mailbox is reported failed at the end.
-        ok = copier.Copy(m_spans[static_cast<size_t>(n)], path) && ok;
-        if (logWindow != nullptr) {
-            logWindow->Send(WM_APP_PROGRESS, static_cast<uintptr_t>(ProgressPercent(count, n + 1)),
-                            0);
-        }
-    }
-    return ok;
+    return ExportSpanList(m_spans, source, kInvalidDrive, outputRoot, logWindow, writer);
 }

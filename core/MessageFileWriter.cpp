@@ -1,6 +1,7 @@
 #include "core/MessageFileWriter.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,4 +42,18 @@ bool CPosixMessageFileWriter::Close() {
     const bool ok = ::close(m_fd) == 0;
     m_fd = -1;
     return ok;
+}
+
+int64_t CPosixMessageFileWriter::CopyFromFile(int source, uint64_t offset, size_t size) {
+    if (m_fd < 0 || offset > static_cast<uint64_t>(INT64_MAX)) {
+        return -1;
+    }
+    // sendfile copies page-cache pages straight into the new file: one copy fewer than a read
+    // and a write, which is what keeps the export near a single pass over the mailbox.
+    auto position = static_cast<off_t>(offset);
+    ssize_t n = 0;
+    do {
+        n = ::sendfile(m_fd, source, &position, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
 }

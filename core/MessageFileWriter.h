@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The export reads a mailbox in blocks of this size and writes each message straight from the
@@ -19,9 +20,17 @@ public:
     [[nodiscard]] virtual bool Write(const std::byte* data, size_t size) = 0;
     // Closes the created file; false when the close reported an error. Harmless without one.
     virtual bool Close() = 0;
+    // Appends up to size bytes read at offset of the open file descriptor source, copied in the
+    // kernel without passing through a user buffer. The count copied (0 at the end of the
+    // source), or -1 when nothing could be copied this way; the caller then falls back to
+    // Write, which also tells a read failure from a write failure.
+    [[nodiscard]] virtual int64_t CopyFromFile(int /*source*/, uint64_t /*offset*/,
+                                               size_t /*size*/) {
+        return -1;
+    }
 };
 
-// Writes files with open(2), write(2) and close(2).
+// Writes files with open(2), write(2) and close(2); copies with sendfile(2).
 class CPosixMessageFileWriter final : public MessageFileWriter {
 public:
     CPosixMessageFileWriter() = default;
@@ -32,6 +41,7 @@ public:
     [[nodiscard]] bool Create(const std::string& path) override;
     [[nodiscard]] bool Write(const std::byte* data, size_t size) override;
     bool Close() override;
+    [[nodiscard]] int64_t CopyFromFile(int source, uint64_t offset, size_t size) override;
 
 private:
     int m_fd = -1;

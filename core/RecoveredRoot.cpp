@@ -12,7 +12,7 @@ ClockTime LocalClockTime() {
     return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-std::string BuildRecoveredRootFolder(const std::string& destination, const Clock& clock) {
+std::string BuildRecoveredRootFolder(const std::string& destination, const SaveClock& clock) {
     const ClockTime time = clock();
     char name[96];
     std::snprintf(name, sizeof name, "Brivane_Thunderbird_Recovered_Emails_%d_%d_%d", time.hour,

@@ -10,7 +10,7 @@ struct ClockTime {
     int second = 0;
 };
 
-using Clock = std::function<ClockTime()>;
+using SaveClock = std::function<ClockTime()>;
 
 // The local time now.
 [[nodiscard]] ClockTime LocalClockTime();
@@ -20,4 +20,4 @@ using Clock = std::function<ClockTime()>;
 // the bare name). Two saves in the same second
 // share a root; the date is not part of the name.
 [[nodiscard]] std::string BuildRecoveredRootFolder(const std::string& destination,
-                                                   const Clock& clock = LocalClockTime);
+                                                   const SaveClock& clock = LocalClockTime);

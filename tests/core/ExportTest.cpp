@@ -63,6 +63,27 @@ private:
     size_t m_budget;
 };
 
+// Lets the kernel copy a little of each file, then refuses, so the buffered path takes over
+// in the middle of a span.
+class CKernelCopyGivesUpWriter final : public MessageFileWriter {
+public:
+    bool Create(const std::string& path) override {
+        m_left = 1000;
+        return m_file.Create(path);
+    }
+    bool Write(const std::byte* data, size_t size) override { return m_file.Write(data, size); }
+    bool Close() override { return m_file.Close(); }
+    int64_t CopyFromFile(int source, uint64_t offset, size_t size) override {
+        const size_t n = std::min(size, m_left);
+        m_left -= n;
+        return n == 0 ? -1 : m_file.CopyFromFile(source, offset, n);
+    }
+
+private:
+    CPosixMessageFileWriter m_file;
+    size_t m_left = 0;
+};
+
 class ExportTest : public testing::Test {
 protected:
     void SetUp() override { SharedSettings::SetLastOutputFolder(""); }
@@ -71,7 +92,7 @@ protected:
 };
 
 TEST(RecoveredRoot, NameCarriesTheInjectedTimeJoinedWithOneSeparator) {
-    const Clock clock = [] { return ClockTime{9, 5, 7}; };
+    const SaveClock clock = [] { return ClockTime{9, 5, 7}; };
     EXPECT_EQ(BuildRecoveredRootFolder("/media/save", clock),
               "/media/save/Brivane_Thunderbird_Recovered_Emails_9_5_7");
     EXPECT_EQ(BuildRecoveredRootFolder("/", clock), "/Brivane_Thunderbird_Recovered_Emails_9_5_7");
@@ -94,18 +115,25 @@ TEST_F(ExportTest, OneMessageMailboxGivesItsBytesFromTheFirstSeparator) {
     EXPECT_EQ(SharedSettings::GetLastOutputFolder(), Root());
 }
 
-TEST_F(ExportTest, MessagesLargerThanABlockAreCopiedWhole) {
+TEST_F(ExportTest, MessagesLargerThanABlockAreCopiedWholeByEitherCopyPath) {
     const std::string big = Message("big", kExportBlockSize * 2 + 12345);
     const std::string mailbox = Message("a") + big + Message("c") + big;
     const fs::path path = m_dir.Write("p/Mail/L/Big", mailbox);
-    CMessageRecorder log;
-    ASSERT_TRUE(Export(path, "Mail/L/Big", Root(), nullptr, &log));
-    const fs::path folder = fs::path(Root()) / "L/Big";
-    EXPECT_EQ(ReadFile(folder / "0.eml"), Message("a"));
-    EXPECT_EQ(ReadFile(folder / "1.eml"), big);
-    EXPECT_EQ(ReadFile(folder / "2.eml"), Message("c"));
-    EXPECT_EQ(ReadFile(folder / "3.eml"), big);
-    EXPECT_EQ(log.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{25, 50, 75, 100}));
+    CPosixMessageFileWriter kernelCopy;
+    CFailingWriter bufferedCopy(SIZE_MAX);  // has no kernel copy: reads and writes blocks
+    CKernelCopyGivesUpWriter handOver;
+    const std::pair<MessageFileWriter*, std::string> writers[] = {
+        {&kernelCopy, "Kernel"}, {&bufferedCopy, "Buffered"}, {&handOver, "HandOver"}};
+    for (const auto& [writer, mailboxName] : writers) {
+        CMessageRecorder log;
+        ASSERT_TRUE(Export(path, "Mail/L/" + mailboxName, Root(), writer, &log));
+        const fs::path folder = fs::path(Root()) / "L" / mailboxName;
+        EXPECT_EQ(ReadFile(folder / "0.eml"), Message("a"));
+        EXPECT_EQ(ReadFile(folder / "1.eml"), big);
+        EXPECT_EQ(ReadFile(folder / "2.eml"), Message("c"));
+        EXPECT_EQ(ReadFile(folder / "3.eml"), big);
+        EXPECT_EQ(log.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{25, 50, 75, 100}));
+    }
 }
 
 TEST_F(ExportTest, SameNamedMailboxesOfDifferentFoldersStayApart) {

@@ -14,9 +14,9 @@ using ItemId = CFolderTree::ItemId;
 
 // Lists the real directory in a fixed order (directories first, then by name), so that the
 // expected trees do not depend on the file system's own order.
-class CSortedLister final : public DirectoryLister {
+class CSortedLister final : public FolderTreeLister {
 public:
-    bool List(const std::string& directory, std::vector<DirectoryEntry>& entries) override {
+    bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) override {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(directory, error)) {
             entries.push_back(
@@ -132,9 +132,9 @@ TEST(FolderTree, MailboxImageComesFromTheFirstFiveCharactersIgnoringCase) {
 }
 
 // A lister that returns a directory before the files of the same directory.
-class CDirectoryFirstLister final : public DirectoryLister {
+class CDirectoryFirstLister final : public FolderTreeLister {
 public:
-    bool List(const std::string& directory, std::vector<DirectoryEntry>& entries) override {
+    bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) override {
         if (directory.ends_with("/Mail")) {
             entries = {{"Sub", true, false}, {"Inbox", false, true}, {"Sent", false, true}};
         } else if (directory.ends_with("/")) {
