@@ -1,11 +1,9 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/CVantorApp.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Brivane Mailvane (Version 1.0)");
-    window.setFixedSize(1000, 700);
-    window.show();
-    return QApplication::exec();
+    CVantorApp app(argc, argv);
+    if (!app.InitInstance()) {
+        return 1;
+    }
+    return CVantorApp::exec();
 }

@@ -2,12 +2,22 @@
 
 #include <QApplication>
 
-// GUI tests run on the offscreen platform unless the caller chose another.
+#include "app/CFileDialogs.h"
+#include "app/CMessageBox.h"
+#include "app/CShellOpen.h"
+#include "controls/ControlFonts.h"
+
+// GUI tests run on the offscreen platform unless the caller chose another. No test may block on
+// a modal box or dialog, or start a program of the desktop: the seams answer instead.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    CMessageBox::SetTestMode(true);
+    CFileDialogs::SetTestMode(true);
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,35 @@
+#include "app/CVantorView.h"
+
+#include "app/CHeaderView.h"
+#include "app/CUIRenderer.h"
+#include "core/SharedSettings.h"
+
+CVantorView::CVantorView(QWidget* parent) : QWidget(parent) {
+    setObjectName("mainView");
+    resize(m_width, m_height);
+    m_bannerView = new CHeaderView(this);
+    m_bannerView->setGeometry(0, 0, m_width, 100);
+    m_bannerView->show();
+    SharedSettings::SetBannerView(m_bannerView);
+    m_pageHost = new CUIRenderer(this);
+    m_pageHost->setGeometry(0, 100, m_width, m_height - 100);
+    m_pageHost->show();
+    SharedSettings::SetPageHost(m_pageHost);
+}
+
+CVantorView::~CVantorView() {
+    m_pageHost->DestroyPages();
+    SharedSettings::SetPageHost(nullptr);
+    SharedSettings::SetBannerView(nullptr);
+}
+
+void CVantorView::OnInitialUpdate() {
+    m_pageHost->ShowPage(1, 1);
+}
+
+void CVantorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The menu bar takes its height from the 700 pixels of the window: the page host gets
+    // what is left below the banner, so no page is cut off at the bottom.
+    m_pageHost->setGeometry(0, 100, width(), std::max(0, height() - 100));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+// The text button of every page and dialog: a vertical blue gradient inside light and dark
+// rings, the caption in white. A click is reported only as WM_APP_CONTROL_CLICK (wParam = id,
+// lParam = 0), sent to the parent, which must be a MessageTarget.
+//
+// Pages lay buttons out in code: either construct with parent and id and then place it, give
+// SetText and SetFont (as a dialog template would), or use Create, which also widens the button
+// to fit its caption and gives it the 15-pixel bold face.
+class CTxGradiantButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit CTxGradiantButton(QWidget* parent = nullptr, int id = 0);
+
+    // Makes the button a visible child of parent at rect; when rect is narrower than the
+    // caption + 20 pixels it grows to max(80, caption + 20), leftwards when alignRight.
+    void Create(const QString& caption, const QRect& rect, QWidget* parent, int id,
+                bool alignRight = false);
+    [[nodiscard]] static QRect WidenedRect(const QRect& rect, int textWidth, bool alignRight);
+
+    void SetText(const QString& text);
+    void SetFont(int pixelHeight, const QString& face, int weight);
+    void Enable(bool enable);
+
+    [[nodiscard]] int ControlId() const { return m_id; }
+    [[nodiscard]] QString Text() const { return m_text; }
+    [[nodiscard]] bool IsHover() const { return m_hover; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void StartHover();
+
+    bool m_hover = false;
+    bool m_tracking = false;
+    bool m_enabled = true;
+    int m_id = 0;
+    QString m_text;
+    QFont m_font;
+};

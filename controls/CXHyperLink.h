@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+// A text that looks and acts like a web link: blue, purple once visited, red and underlined
+// while the mouse is over it; a click opens the address with the desktop's default handler.
+// With notify-parent set, a click also emits LinkClicked(id) for the parent.
+class CXHyperLink : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Underline { Hover = -1, Never = 0, Always = 1 };
+
+    explicit CXHyperLink(QWidget* parent = nullptr, int id = 0);
+
+    // An empty text shows the address; an empty address takes the text.
+    void SetURL(const QString& address);
+    void SetText(const QString& text);
+    void SetColours(const QColor& link, const QColor& visited, const QColor& hover,
+                    const QColor& background = QColor());
+    void SetUnderline(Underline mode);
+    void SetVisited(bool visited);
+    void SetNotifyParent(bool notify) { m_notifyParent = notify; }
+    void SetAutoSize(bool fitToText);
+    void SetOpenOnClick(bool open) { m_openOnClick = open; }
+    // Alignment decides which edge stays put when the control fits itself to its text.
+    void SetAlignment(Qt::Alignment alignment);
+
+    [[nodiscard]] QString URL() const { return m_url; }
+    [[nodiscard]] QString Text() const { return m_text; }
+    [[nodiscard]] bool IsVisited() const { return m_visited; }
+    [[nodiscard]] bool IsOverControl() const { return m_overControl; }
+    [[nodiscard]] QColor CurrentColour() const;
+    [[nodiscard]] bool IsUnderlined() const;
+    [[nodiscard]] int ControlId() const { return m_id; }
+
+signals:
+    void LinkClicked(int id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void FitToText();
+
+    QColor m_linkColour{0, 0, 238};
+    QColor m_visitedColour{85, 26, 139};
+    QColor m_hoverColour{255, 0, 0};
+    QColor m_background;
+    bool m_overControl = false;
+    bool m_visited = false;
+    Underline m_underline = Underline::Hover;
+    bool m_fitToText = true;
+    QString m_url;
+    QString m_text;
+    bool m_openOnClick = true;
+    bool m_notifyParent = false;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    QFont m_normalFont;
+    QFont m_underlineFont;
+    int m_id = 0;
+};

@@ -1,0 +1,13 @@
+#include "controls/ControlClick.h"
+
+#include <QWidget>
+
+#include "core/MessageTarget.h"
+#include "core/WindowMessages.h"
+
+void SendControlClick(QWidget* control, int id, intptr_t lParam) {
+    auto* parent = dynamic_cast<MessageTarget*>(control->parentWidget());
+    if (parent != nullptr) {
+        parent->Send(WM_APP_CONTROL_CLICK, static_cast<uintptr_t>(id), lParam);
+    }
+}

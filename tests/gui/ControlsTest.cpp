@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "controls/CTxButton.h"
+#include "controls/CTxCtrlCheckBox.h"
+#include "controls/CTxGradiantButton.h"
+#include "controls/CTxHeaderCtrl.h"
+#include "controls/CommandIds.h"
+#include "core/WindowMessages.h"
+#include "tests/gui/GuiProbe.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::CProbeWindow;
+
+TEST(OwnerDrawnControls, AMouseClickSendsControlClickWithTheIdToTheParentAtOnce) {
+    CProbeWindow parent;
+    auto* text = new CTxGradiantButton(&parent, 1026);
+    text->setGeometry(10, 10, 100, 30);
+    auto* picture = new CTxButton(&parent);
+    picture->CreateImage(120, 10, &parent, 173, 32781);
+    parent.show();
+
+    QTest::mouseClick(text, Qt::LeftButton);
+    QTest::mouseClick(picture, Qt::LeftButton);
+
+    ASSERT_EQ(parent.received.size(), 2u);
+    EXPECT_EQ(parent.received[0].code, WM_APP_CONTROL_CLICK);
+    EXPECT_EQ(parent.received[0].wParam, 1026u);
+    EXPECT_EQ(parent.received[0].lParam, 0);
+    EXPECT_EQ(parent.received[1].wParam, 32781u);
+    EXPECT_EQ(parent.received[1].lParam, 0);
+}
+
+TEST(OwnerDrawnControls, ADisabledButtonReportsNothing) {
+    CProbeWindow parent;
+    auto* text = new CTxGradiantButton(&parent, 7);
+    text->setGeometry(10, 10, 100, 30);
+    text->Enable(false);
+    parent.show();
+    QTest::mouseClick(text, Qt::LeftButton);
+    EXPECT_TRUE(parent.received.empty());
+}
+
+TEST(OwnerDrawnControls, ACheckBoxClickSendsTheNewTickState) {
+    CProbeWindow parent;
+    auto* box = new CTxCtrlCheckBox(&parent, 1038);
+    box->setGeometry(10, 10, 200, 24);
+    parent.show();
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton);
+
+    ASSERT_EQ(parent.received.size(), 2u);
+    EXPECT_EQ(parent.received[0].wParam, 1038u);
+    EXPECT_EQ(parent.received[0].lParam, 1);
+    EXPECT_EQ(parent.received[1].lParam, 0);
+    EXPECT_FALSE(box->GetCheck());
+    box->SetCheck(true);
+    EXPECT_EQ(parent.received.size(), 2u) << "SetCheck is silent";
+}
+
+struct WideningRow {
+    const char* name;
+    QRect rect;
+    int textWidth;
+    bool alignRight;
+    QRect expected;
+};
+
+class GradientButtonWidening : public testing::TestWithParam<WideningRow> {};
+
+TEST_P(GradientButtonWidening, GrowsToTheCaptionPlus20AndAtLeast80) {
+    const WideningRow& row = GetParam();
+    EXPECT_EQ(CTxGradiantButton::WidenedRect(row.rect, row.textWidth, row.alignRight),
+              row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GradientButtonWidening,
+    testing::Values(
+        WideningRow{"NarrowGrowsRightToText", {10, 5, 50, 30}, 100, false, {10, 5, 120, 30}},
+        WideningRow{
+            "NarrowGrowsLeftWhenAlignedRight", {10, 5, 50, 30}, 100, true, {-60, 5, 120, 30}},
+        WideningRow{"ShortCaptionGetsTheMinimum80", {10, 5, 40, 30}, 30, false, {10, 5, 80, 30}},
+        WideningRow{"FitsTextPlus20Exactly", {10, 5, 50, 30}, 30, false, {10, 5, 50, 30}},
+        WideningRow{"WideButtonKeepsItsWidth", {10, 5, 200, 30}, 100, true, {10, 5, 200, 30}}),
+    testing_support::RowName());
+
+TEST(PictureButton, DisabledPictureKeepsTheBackgroundAndGreysTheRest) {
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    const QRgb background = qRgba(0, 0, 0, 0);
+    picture.fill(background);
+    picture.setPixel(1, 0, qRgb(200, 100, 50));
+    picture.setPixel(2, 1, qRgba(10, 115, 159, 128));
+
+    const QImage grey = CTxButton::GreyDisabledPicture(picture);
+
+    EXPECT_EQ(grey.pixel(0, 0), background);
+    EXPECT_EQ(grey.pixel(0, 1), background);
+    // 0.3 * 200 + 0.59 * 100 + 0.11 * 50 + 0.5 = 125.0
+    EXPECT_EQ(grey.pixel(1, 0), qRgb(125, 125, 125));
+    // 3 + 67.85 + 17.49 + 0.5 = 88.84: truncated, alpha kept
+    EXPECT_EQ(grey.pixel(2, 1), qRgba(88, 88, 88, 128));
+}
+
+TEST(Banner, PlacesFourPictureButtonsAndForwardsTheirCommands) {
+    QWidget view;
+    view.resize(1000, 100);
+    CTxHeaderCtrl banner(&view);
+    std::vector<int> commands;
+    banner.SetCommandHandler([&](int id) { commands.push_back(id); });
+    const int ids[] = {ID_FILE_BACK, ID_FILE_NEXT, ID_FILE_SAVE_RECOVERED, ID_HELP_MANUAL};
+    for (int i = 0; i < 4; ++i) {
+        CTxButton* button = banner.Button(ids[i]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->geometry(), QRect(10 + 75 * i, 15, 72, 75));
+    }
+    view.show();
+    QTest::mouseClick(banner.Button(ID_FILE_SAVE_RECOVERED), Qt::LeftButton);
+    banner.Send(WM_APP_CONTROL_CLICK, ID_APP_ABOUT, 0);
+    banner.Send(WM_APP_CONTROL_CLICK, 1027, 0);
+    EXPECT_EQ(commands, (std::vector<int>{ID_FILE_SAVE_RECOVERED, ID_APP_ABOUT}));
+}
+
+}  // namespace
