@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/NumberText.h"
+
 namespace {
 
 // Last sector size a device answered; survives from one drive to the next.
@@ -92,18 +94,17 @@ uint16_t GetBytesPerSector(DriveHandle handle) {
 std::string FormatFileSize(uint64_t bytes) {
     constexpr uint64_t kGiB = 1ULL << 30;
     constexpr uint64_t kMiB = 1ULL << 20;
-    char text[64];
     // GB and MB show the whole quotient; the bounds are strict (2^30 bytes is "1024.00 MB").
     if (bytes > kGiB) {
-        std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes / kGiB));
-    } else if (bytes > kMiB) {
-        std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes / kMiB));
-    } else if (bytes > 1024) {
-        std::snprintf(text, sizeof text, "%.2f KB", static_cast<double>(bytes) / 1024.0);
-    } else {
-        std::snprintf(text, sizeof text, "%llu Bytes", static_cast<unsigned long long>(bytes));
+        return FixedTwoDecimals(static_cast<double>(bytes / kGiB)) + " GB";
     }
-    return text;
+    if (bytes > kMiB) {
+        return FixedTwoDecimals(static_cast<double>(bytes / kMiB)) + " MB";
+    }
+    if (bytes > 1024) {
+        return FixedTwoDecimals(static_cast<double>(bytes) / 1024.0) + " KB";
+    }
+    return std::to_string(bytes) + " Bytes";
 }
 
 int64_t ReadDriveAt(DriveHandle handle, uint64_t offset, void* buffer, size_t size) {
