@@ -7,7 +7,7 @@
 namespace {
 
 // A profiles.ini is a few hundred bytes; a wrong file named like one must not exhaust memory.
-constexpr std::streamsize kMaxFileBytes = 1 << 20;
+constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
 struct Section {
     std::string name;
@@ -33,12 +33,13 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 std::string ReadHead(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
+    std::string bytes;
+    char chunk[4096];
+    while (in && bytes.size() < kMaxFileBytes) {
+        in.read(chunk,
+                static_cast<std::streamsize>(std::min(sizeof chunk, kMaxFileBytes - bytes.size())));
+        bytes.append(chunk, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     }
-    std::string bytes(static_cast<size_t>(kMaxFileBytes), '\0');
-    in.read(bytes.data(), kMaxFileBytes);
-    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     return bytes;
 }
 

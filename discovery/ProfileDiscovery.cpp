@@ -106,10 +106,13 @@ std::string ThunderbirdFolderOf(const std::string& usersRoot, const std::string&
     return firstExisting;
 }
 
-std::vector<ThunderbirdProfile> LoadProfiles(const std::string& thunderbirdDir) {
+std::vector<ThunderbirdProfile> LoadProfiles(std::string thunderbirdDir) {
     std::vector<ThunderbirdProfile> profiles;
     if (thunderbirdDir.empty() || !IsDirectory(thunderbirdDir)) {
         return profiles;
+    }
+    if (thunderbirdDir.back() != '/') {
+        thunderbirdDir += '/';
     }
     CIniReader reader;
     reader.SetFile(thunderbirdDir + "profiles.ini");

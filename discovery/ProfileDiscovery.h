@@ -45,8 +45,9 @@ struct ThunderbirdProfile {
 // (its first Name and first Path); sections without Name (General, Install...) give none. A
 // value is everything after the first '=', so "Name=team=blue" names "team=blue". A Path is
 // joined to thunderbirdDir as written, unless its section says IsRelative=0: then it is used as
-// it stands. thunderbirdDir must end with '/'. Empty when the file is missing or names nothing.
-[[nodiscard]] std::vector<ThunderbirdProfile> LoadProfiles(const std::string& thunderbirdDir);
+// it stands (a '/' is put after thunderbirdDir when it lacks one). Empty when the folder or the
+// file is missing or the file names nothing.
+[[nodiscard]] std::vector<ThunderbirdProfile> LoadProfiles(std::string thunderbirdDir);
 
 // LoadProfiles on the Thunderbird folder of usersRoot/user; empty when the user has none.
 [[nodiscard]] std::vector<ThunderbirdProfile> LoadUserProfiles(const std::string& usersRoot,

@@ -98,8 +98,10 @@ TEST(ProfileDiscovery, SectionsKeepNameAndPathTogether) {
               "[PathOnly]\nPath=orphan\n"
               "[AbsoluteSaidLast]\nName=d\nPath=/abs/d\nIsRelative=0\n"
               "[Install4F96D1932A9F858E]\nDefault=pa\nLocked=1\n");
-    const std::string tb = dir.Path().string() + "/.thunderbird/";
+    std::string tb = dir.Path().string() + "/.thunderbird/";
     EXPECT_EQ(LoadProfiles(tb), (Profiles{{"d", "/abs/d"}, {"b", ""}, {"a", tb + "pa"}}));
+    tb.pop_back();
+    EXPECT_EQ(LoadProfiles(tb).back(), (ThunderbirdProfile{"a", tb + "/pa"}));
 }
 
 TEST(ProfileDiscovery, ThunderbirdFolderIsTheFirstHoldingProfilesIni) {
