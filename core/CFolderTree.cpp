@@ -29,13 +29,14 @@ public:
             const std::string path = directory + kSeparator + out.name;
             struct stat st {};
             if (type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0) {
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
+                       : S_ISREG(st.st_mode) ? DT_REG
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                                             : DT_UNKNOWN;
             }
-            if (type == DT_DIR) {
-                out.isDirectory = true;
-            } else if (type == DT_REG || type == DT_LNK) {
-                out.isFile = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-            }
+            out.isDirectory = type == DT_DIR;
+            out.isFile = type == DT_REG ||
+                         (type == DT_LNK && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
             entries.push_back(std::move(out));
         }
         ::closedir(dir);

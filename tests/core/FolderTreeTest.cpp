@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -116,6 +117,23 @@ TEST(FolderTree, ProfileLayoutKeepsFoldersWithMailOrSubFoldersOnly) {
     EXPECT_TRUE(tree.GetItem(tree.Root()).expanded);
     EXPECT_TRUE(tree.GetItem(Find(tree, "Mail/Local Folders")).expanded);
     EXPECT_FALSE(tree.GetItem(Find(tree, "Empty/a")).expanded);
+}
+
+TEST(FolderTree, OnlyRegularFilesAreMailboxesAndLinkedFoldersAreNotWalked) {
+    CTempDir dir;
+    const fs::path inbox = dir.Write("Mail/Local/Inbox", "From - x\n");
+    fs::create_symlink(inbox, dir.Path() / "Mail/Local/Linked");
+    fs::create_directory_symlink(dir.Path() / "Mail", dir.Path() / "Mail/Local/Loop");
+    ASSERT_EQ(::mkfifo((dir.Path() / "Mail/Local/Pipe").c_str(), 0600), 0);
+    CFolderTree real;  // the file system's own lister, which is what this is about
+    real.LoadFolder(dir.Path().string());
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < real.ItemCount(); ++i) {
+        paths.push_back(real.GetItemPath(static_cast<ItemId>(i)));
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"", "Mail", "Mail/Local", "Mail/Local/Inbox",
+                                               "Mail/Local/Linked"}));
 }
 
 TEST(FolderTree, MailboxImageComesFromTheFirstFiveCharactersIgnoringCase) {
