@@ -14,9 +14,12 @@
 #include "app/CMessageBox.h"
 #include "app/CShellOpen.h"
 #include "app/CVantorView.h"
+#include "controls/CColumnTreeCtrl.h"
+#include "controls/CCustomTreeChildCtrl.h"
 #include "controls/CTxButton.h"
 #include "controls/CTxCtrlCheckBox.h"
 #include "controls/CTxGradiantButton.h"
+#include "controls/CTxSpinner.h"
 #include "controls/CTxStaticWnd.h"
 #include "controls/CXHyperLink.h"
 #include "controls/ControlFonts.h"
@@ -160,6 +163,40 @@ void HyperLinks() {
     Save(sheet, "control-hyperlink");
 }
 
+void ColumnTree() {
+    CSheet sheet(520, 230);
+    auto* tree = new CColumnTreeCtrl(&sheet);
+    tree->setGeometry(10, 10, 500, 210);
+    tree->setFont(MakeFont(16, 700));
+    tree->InsertColumn(0, "Drive Name", CColumnTreeCtrl::FormatLeft, 190);
+    tree->InsertColumn(1, "Size", CColumnTreeCtrl::FormatRight, 110);
+    tree->InsertColumn(2, "Model", CColumnTreeCtrl::FormatLeft, 240);
+    const QIcon disk(QPixmap::fromImage(LoadPicture(130)));
+    const QIcon volume(QPixmap::fromImage(LoadPicture(131)));
+    QTreeWidgetItem* first = tree->InsertItem("/dev/sda\t476.94 GB\tSamsung SSD 860 EVO 500GB\t");
+    first->setIcon(0, disk);
+    tree->InsertItem("/dev/sda1\t512.00 MB\t\t", first)->setIcon(0, volume);
+    tree->InsertItem("/dev/sda2\t476.43 GB\t\t", first)->setIcon(0, volume);
+    QTreeWidgetItem* second =
+        tree->InsertItem("/dev/sdb\t1.82 TB\tWDC WD20EZRZ-00Z5HB0 external disk\t");
+    second->setIcon(0, disk);
+    tree->InsertItem("/dev/sdb1 (a long partition name)\t1.82 TB\t\t", second)->setIcon(0, volume);
+    tree->GetTreeCtrl()->expandAll();
+    tree->GetTreeCtrl()->setCurrentItem(first->child(1));
+    Save(sheet, "control-column-tree");
+}
+
+void Spinner() {
+    CSheet sheet(160, 60);
+    for (int i = 0; i < 3; ++i) {
+        auto* spinner = new CTxSpinner(&sheet);
+        spinner->setGeometry(10 + 50 * i, 10, 40, 40);
+        spinner->Start();
+        spinner->SetStep(4 * i);
+    }
+    Save(sheet, "control-spinner");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -189,5 +226,7 @@ int main(int argc, char* argv[]) {
     CheckBoxes();
     StaticTexts();
     HyperLinks();
+    ColumnTree();
+    Spinner();
     return g_failures == 0 ? 0 : 1;
 }
