@@ -146,7 +146,7 @@ void StaticTexts() {
 }
 
 void HyperLinks() {
-    CSheet sheet(360, 110);
+    CSheet sheet(420, 110);
     const char* states[] = {"Link", "Hover", "Visited"};
     for (int i = 0; i < 3; ++i) {
         sheet.Caption(10, 12 + 32 * i, states[i]);
