@@ -163,10 +163,9 @@ void HyperLinks() {
     Save(sheet, "control-hyperlink");
 }
 
-void ColumnTree() {
-    CSheet sheet(520, 230);
-    auto* tree = new CColumnTreeCtrl(&sheet);
-    tree->setGeometry(10, 10, 500, 210);
+// The drive page's columns; scrolled to the right end the vertical bar and the filler header
+// above it come into view.
+void FillColumnTree(CColumnTreeCtrl* tree, bool scrolled) {
     tree->setFont(MakeFont(16, 700));
     tree->InsertColumn(0, "Drive Name", CColumnTreeCtrl::FormatLeft, 190);
     tree->InsertColumn(1, "Size", CColumnTreeCtrl::FormatRight, 110);
@@ -181,8 +180,24 @@ void ColumnTree() {
         tree->InsertItem("/dev/sdb\t1.82 TB\tWDC WD20EZRZ-00Z5HB0 external disk\t");
     second->setIcon(0, disk);
     tree->InsertItem("/dev/sdb1 (a long partition name)\t1.82 TB\t\t", second)->setIcon(0, volume);
+    for (int i = 2; i <= 6; ++i) {
+        tree->InsertItem(QStringLiteral("/dev/sdb%1\t%2.00 GB\t\t").arg(i).arg(i * 16), second)
+            ->setIcon(0, volume);
+    }
     tree->GetTreeCtrl()->expandAll();
     tree->GetTreeCtrl()->setCurrentItem(first->child(1));
+    if (scrolled) {
+        tree->ScrollTo(10000);
+    }
+}
+
+void ColumnTree() {
+    CSheet sheet(520, 450);
+    for (int i = 0; i < 2; ++i) {
+        auto* tree = new CColumnTreeCtrl(&sheet);
+        tree->setGeometry(10, 10 + 220 * i, 500, 210);
+        FillColumnTree(tree, i == 1);
+    }
     Save(sheet, "control-column-tree");
 }
 
