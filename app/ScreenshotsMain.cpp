@@ -62,6 +62,7 @@ public:
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
         label->move(x, y);
+        label->adjustSize();
     }
 };
 
@@ -212,6 +213,41 @@ void Spinner() {
     Save(sheet, "control-spinner");
 }
 
+// Every picture of the resource file, small ones four times larger, with its name above it.
+void Artwork() {
+    CSheet sheet(1060, 700);
+    auto place = [&](int x, int y, const QString& name, int zoom, QSize size = QSize()) {
+        const QImage own = LoadPicture(name);
+        if (!size.isValid()) {
+            size = own.size() * zoom;
+        }
+        auto* label = new QLabel(&sheet);
+        label->setPixmap(QPixmap::fromImage(LoadPicture(name, size)));
+        label->setGeometry(x, y + 18, size.width(), size.height());
+        sheet.Caption(x, y,
+                      QStringLiteral("%1 (%2 x %3)").arg(name).arg(own.width()).arg(own.height()));
+    };
+    place(10, 10, "150", 1);
+    place(10, 140, "166", 1);
+    place(730, 140, "184", 1);
+    // The banner buttons have white captions: show them on the banner's blue.
+    auto* strip = new QLabel(&sheet);
+    strip->setPixmap(QPixmap::fromImage(LoadPicture(150).copy(0, 0, 370, 100)));
+    strip->setGeometry(0, 288, 370, 80);
+    const int buttons[] = {173, 174, 180, 141};
+    for (int i = 0; i < 4; ++i) {
+        place(10 + 90 * i, 270, QString::number(buttons[i]), 1);
+    }
+    const char* small[] = {"159", "160", "130", "131", "paperclip"};
+    for (int i = 0; i < 5; ++i) {
+        place(10 + 90 * i, 390, small[i], 4);
+    }
+    place(380, 270, "152", 4);
+    place(10, 480, "138", 1, QSize(276, 193));
+    place(320, 480, "app-icon", 1, QSize(96, 96));
+    Save(sheet, "artwork");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -243,5 +279,6 @@ int main(int argc, char* argv[]) {
     HyperLinks();
     ColumnTree();
     Spinner();
+    Artwork();
     return g_failures == 0 ? 0 : 1;
 }
