@@ -14,9 +14,12 @@
 #include "app/CMessageBox.h"
 #include "app/CShellOpen.h"
 #include "app/CVantorView.h"
+#include "controls/CColumnTreeCtrl.h"
+#include "controls/CCustomTreeChildCtrl.h"
 #include "controls/CTxButton.h"
 #include "controls/CTxCtrlCheckBox.h"
 #include "controls/CTxGradiantButton.h"
+#include "controls/CTxSpinner.h"
 #include "controls/CTxStaticWnd.h"
 #include "controls/CXHyperLink.h"
 #include "controls/ControlFonts.h"
@@ -59,6 +62,7 @@ public:
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
         label->move(x, y);
+        label->adjustSize();
     }
 };
 
@@ -143,7 +147,7 @@ void StaticTexts() {
 }
 
 void HyperLinks() {
-    CSheet sheet(360, 110);
+    CSheet sheet(420, 110);
     const char* states[] = {"Link", "Hover", "Visited"};
     for (int i = 0; i < 3; ++i) {
         sheet.Caption(10, 12 + 32 * i, states[i]);
@@ -158,6 +162,90 @@ void HyperLinks() {
         }
     }
     Save(sheet, "control-hyperlink");
+}
+
+// The drive page's columns; scrolled to the right end the vertical bar and the filler header
+// above it come into view.
+void FillColumnTree(CColumnTreeCtrl* tree, bool scrolled) {
+    tree->setFont(MakeFont(16, 700));
+    tree->InsertColumn(0, "Drive Name", CColumnTreeCtrl::FormatLeft, 190);
+    tree->InsertColumn(1, "Size", CColumnTreeCtrl::FormatRight, 110);
+    tree->InsertColumn(2, "Model", CColumnTreeCtrl::FormatLeft, 240);
+    const QIcon disk(QPixmap::fromImage(LoadPicture(130)));
+    const QIcon volume(QPixmap::fromImage(LoadPicture(131)));
+    QTreeWidgetItem* first = tree->InsertItem("/dev/sda\t476.94 GB\tSamsung SSD 860 EVO 500GB\t");
+    first->setIcon(0, disk);
+    tree->InsertItem("/dev/sda1\t512.00 MB\t\t", first)->setIcon(0, volume);
+    tree->InsertItem("/dev/sda2\t476.43 GB\t\t", first)->setIcon(0, volume);
+    QTreeWidgetItem* second =
+        tree->InsertItem("/dev/sdb\t1.82 TB\tWDC WD20EZRZ-00Z5HB0 external disk\t");
+    second->setIcon(0, disk);
+    tree->InsertItem("/dev/sdb1 (a long partition name)\t1.82 TB\t\t", second)->setIcon(0, volume);
+    for (int i = 2; i <= 6; ++i) {
+        tree->InsertItem(QStringLiteral("/dev/sdb%1\t%2.00 GB\t\t").arg(i).arg(i * 16), second)
+            ->setIcon(0, volume);
+    }
+    tree->GetTreeCtrl()->expandAll();
+    tree->GetTreeCtrl()->setCurrentItem(first->child(1));
+    if (scrolled) {
+        tree->ScrollTo(10000);
+    }
+}
+
+void ColumnTree() {
+    CSheet sheet(520, 450);
+    for (int i = 0; i < 2; ++i) {
+        auto* tree = new CColumnTreeCtrl(&sheet);
+        tree->setGeometry(10, 10 + 220 * i, 500, 210);
+        FillColumnTree(tree, i == 1);
+    }
+    Save(sheet, "control-column-tree");
+}
+
+void Spinner() {
+    CSheet sheet(160, 60);
+    for (int i = 0; i < 3; ++i) {
+        auto* spinner = new CTxSpinner(&sheet);
+        spinner->setGeometry(10 + 50 * i, 10, 40, 40);
+        spinner->Start();
+        spinner->SetStep(4 * i);
+    }
+    Save(sheet, "control-spinner");
+}
+
+// Every picture of the resource file, small ones four times larger, with its name above it.
+void Artwork() {
+    CSheet sheet(1060, 700);
+    auto place = [&](int x, int y, const QString& name, int zoom, QSize size = QSize()) {
+        const QImage own = LoadPicture(name);
+        if (!size.isValid()) {
+            size = own.size() * zoom;
+        }
+        auto* label = new QLabel(&sheet);
+        label->setPixmap(QPixmap::fromImage(LoadPicture(name, size)));
+        label->setGeometry(x, y + 18, size.width(), size.height());
+        sheet.Caption(x, y,
+                      QStringLiteral("%1 (%2 x %3)").arg(name).arg(own.width()).arg(own.height()));
+    };
+    place(10, 10, "150", 1);
+    place(10, 140, "166", 1);
+    place(730, 140, "184", 1);
+    // The banner buttons have white captions: show them on the banner's blue.
+    auto* strip = new QLabel(&sheet);
+    strip->setPixmap(QPixmap::fromImage(LoadPicture(150).copy(0, 0, 370, 100)));
+    strip->setGeometry(0, 288, 370, 80);
+    const int buttons[] = {173, 174, 180, 141};
+    for (int i = 0; i < 4; ++i) {
+        place(10 + 90 * i, 270, QString::number(buttons[i]), 1);
+    }
+    const char* small[] = {"159", "160", "130", "131", "paperclip"};
+    for (int i = 0; i < 5; ++i) {
+        place(10 + 90 * i, 390, small[i], 4);
+    }
+    place(380, 270, "152", 4);
+    place(10, 480, "138", 1, QSize(276, 193));
+    place(320, 480, "app-icon", 1, QSize(96, 96));
+    Save(sheet, "artwork");
 }
 
 }  // namespace
@@ -189,5 +277,8 @@ int main(int argc, char* argv[]) {
     CheckBoxes();
     StaticTexts();
     HyperLinks();
+    ColumnTree();
+    Spinner();
+    Artwork();
     return g_failures == 0 ? 0 : 1;
 }

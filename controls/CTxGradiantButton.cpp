@@ -25,7 +25,6 @@ const QColor kInnerRingDisabled(231, 155, 0);
 CTxGradiantButton::CTxGradiantButton(QWidget* parent, int id)
     : QAbstractButton(parent), m_id(id), m_font(MakeFont(15, 700)) {
     setMouseTracking(true);
-    setAttribute(Qt::WA_Hover, false);
     connect(this, &QAbstractButton::clicked, this, [this] { SendControlClick(this, m_id, 0); });
 }
 

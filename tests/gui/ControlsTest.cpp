@@ -2,10 +2,12 @@
 
 #include <QTest>
 
+#include "app/CShellOpen.h"
 #include "controls/CTxButton.h"
 #include "controls/CTxCtrlCheckBox.h"
 #include "controls/CTxGradiantButton.h"
 #include "controls/CTxHeaderCtrl.h"
+#include "controls/CXHyperLink.h"
 #include "controls/CommandIds.h"
 #include "core/WindowMessages.h"
 #include "tests/gui/GuiProbe.h"
@@ -123,6 +125,33 @@ TEST(Banner, PlacesFourPictureButtonsAndForwardsTheirCommands) {
     banner.Send(WM_APP_CONTROL_CLICK, ID_APP_ABOUT, 0);
     banner.Send(WM_APP_CONTROL_CLICK, 1027, 0);
     EXPECT_EQ(commands, (std::vector<int>{ID_FILE_SAVE_RECOVERED, ID_APP_ABOUT}));
+}
+
+TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
+    QWidget parent;
+    auto* link = new CXHyperLink(&parent, 1060);
+    link->SetURL("https://example.org/mailvane");
+    link->SetNotifyParent(true);
+    EXPECT_EQ(link->Text(), "https://example.org/mailvane") << "an empty text shows the address";
+    std::vector<QUrl> opened;
+    CShellOpen::SetHandler([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    std::vector<int> clicked;
+    QObject::connect(link, &CXHyperLink::LinkClicked, &parent,
+                     [&](int id) { clicked.push_back(id); });
+    parent.show();
+    EXPECT_EQ(link->CurrentColour(), QColor(0, 0, 238));
+
+    QTest::mouseClick(link, Qt::LeftButton);
+
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl("https://example.org/mailvane"));
+    EXPECT_TRUE(link->IsVisited());
+    EXPECT_EQ(link->CurrentColour(), QColor(85, 26, 139));
+    EXPECT_EQ(clicked, std::vector<int>{1060});
 }
 
 }  // namespace

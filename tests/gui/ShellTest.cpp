@@ -8,6 +8,7 @@
 #include "app/CMainDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
+#include "app/CShellOpen.h"
 #include "app/CUIRenderer.h"
 #include "app/CVantorView.h"
 #include "core/SharedSettings.h"
@@ -158,6 +159,27 @@ TEST_F(MainFrameTest, OpenRecoveredFolderAndImportAreGreyedUntilAnExportHasRun) 
     EXPECT_TRUE(Action("actionOpenRecoveredFolder")->isEnabled());
     EXPECT_TRUE(Action("actionImportRecoveredFile")->isEnabled());
     EXPECT_TRUE(Action("actionHelpManual")->isEnabled());
+}
+
+TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
+    std::vector<QUrl> opened;
+    CShellOpen::SetHandler([&](const QUrl& url) {
+        opened.push_back(url);
+        return false;  // no handler: nothing may be reported
+    });
+    SharedSettings::SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
+    Action("actionHelpManual")->trigger();
+    m_frame->OnImportRecoveredFile();
+    m_frame->OnOpenRecoveredFolder();
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+
+    const QUrl manual =
+        QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory()) + "vnhp.html");
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], manual);
+    EXPECT_EQ(opened[1], manual);
+    EXPECT_EQ(opened[2].toLocalFile(), "/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
+    EXPECT_TRUE(CMessageBox::Shown().empty());
 }
 
 TEST_F(MainFrameTest, SaveFlagFollowsSetSaveEnabledAndSaveRunsTheInstalledCommand) {
