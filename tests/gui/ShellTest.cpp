@@ -74,6 +74,22 @@ TEST_F(MainFrameTest, ShowPageHoldsZeroZeroWhileBuildingAndThePairAfter) {
     EXPECT_EQ(Host()->Page()->geometry(), Host()->rect());
 }
 
+TEST_F(MainFrameTest, ARetiredPageIsDeletedByTheEventLoopOrAtTheLatestWithTheHost) {
+    Host()->ShowPage(3, 5);
+    QPointer<QWidget> first = Host()->Page();
+    Host()->ShowPage(2, 2);
+    ASSERT_FALSE(first.isNull()) << "deleted only once control is back in the event loop";
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(first->parent(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    QPointer<QWidget> second = Host()->Page();
+    Host()->ShowPage(1, 1);
+    m_frame.reset();
+    EXPECT_TRUE(second.isNull()) << "the host deletes what the event loop has not";
+}
+
 TEST_F(MainFrameTest, APairWithoutAPageLeavesTheHostEmpty) {
     Host()->ShowPage(4, 4);
     EXPECT_EQ(Host()->Page(), nullptr);
