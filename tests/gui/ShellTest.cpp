@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "app/CAboutDlg.h"
 #include "app/CFileDialogs.h"
 #include "app/CMainDlg.h"
 #include "app/CMainFrame.h"
@@ -11,6 +12,9 @@
 #include "app/CShellOpen.h"
 #include "app/CUIRenderer.h"
 #include "app/CVantorView.h"
+#include "controls/CTxCtrlCheckBox.h"
+#include "controls/CTxStaticWnd.h"
+#include "controls/CXHyperLink.h"
 #include "core/SharedSettings.h"
 #include "tests/support/TestSupport.h"
 
@@ -63,6 +67,37 @@ TEST_F(MainFrameTest, StartsOnTheWelcomePageWithOnlyNextEnabled) {
     EXPECT_FALSE(m_frame->IsSaveEnabled());
     EXPECT_FALSE(SharedSettings::GetSaveEnabled());
     EXPECT_EQ(SharedSettings::GetPageHost(), Host());
+}
+
+TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
+    CMainDlg* welcome = Host()->WelcomePage();
+    ASSERT_NE(welcome, nullptr);
+    auto* title = welcome->findChild<CTxStaticWnd*>("welcomeTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Text(), "Brivane Mailvane");
+    EXPECT_EQ(title->TextFont().pixelSize(), 35);
+    EXPECT_EQ(title->TextFont().family(), "Segoe UI");
+    EXPECT_EQ(title->TextColour(), QColor(3, 31, 105));
+    EXPECT_TRUE(welcome->findChild<CTxStaticWnd*>("welcomeDescription")
+                    ->Text()
+                    .contains(QString(QChar(0x25CF)) + "  Preview of emails before saving.\n"));
+    EXPECT_EQ(welcome->findChild<CTxStaticWnd*>("welcomePressNext")->Text(),
+              "Press \"Next\" button to continue with Email Recovery");
+    auto* drive = welcome->findChild<CTxCtrlCheckBox*>("welcomeDriveOption");
+    ASSERT_NE(drive, nullptr);
+    EXPECT_TRUE(drive->isHidden());
+    EXPECT_FALSE(drive->GetCheck());
+    EXPECT_TRUE(welcome->findChild<CTxStaticWnd*>("welcomeDriveDescription")->isHidden());
+}
+
+TEST(AboutBox, ShowsTheNameTheVersionAndTheLink) {
+    CAboutDlg about(nullptr);
+    EXPECT_EQ(about.windowTitle(), "About ");
+    EXPECT_EQ(about.NameText()->Text(), "Mailvane");
+    EXPECT_EQ(about.NameText()->TextFont().pixelSize(), 24);
+    EXPECT_TRUE(about.VersionText()->Text().contains("Version 1.0"));
+    EXPECT_EQ(about.Link()->URL(), CAboutDlg::kProductAddress);
+    EXPECT_EQ(about.Link()->Text(), CAboutDlg::kProductAddress);
 }
 
 TEST_F(MainFrameTest, ShowPageHoldsZeroZeroWhileBuildingAndThePairAfter) {
