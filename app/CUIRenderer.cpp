@@ -24,6 +24,9 @@ CUIRenderer::CUIRenderer(QWidget* parent) : QWidget(parent) {
 
 CUIRenderer::~CUIRenderer() {
     delete m_page.data();
+    for (const QPointer<QWidget>& page : m_retired) {
+        delete page.data();
+    }
 }
 
 void CUIRenderer::SetPageFactory(PagePair pair, PageFactory factory) {
@@ -72,6 +75,8 @@ void CUIRenderer::DestroyPages() {
     page->hide();
     page->setParent(nullptr);
     page->deleteLater();
+    std::erase_if(m_retired, [](const QPointer<QWidget>& gone) { return gone.isNull(); });
+    m_retired.emplace_back(page);
 }
 
 CMainDlg* CUIRenderer::WelcomePage() const {

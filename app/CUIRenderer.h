@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "core/SharedSettings.h"
 
@@ -51,4 +52,6 @@ protected:
 
 private:
     QPointer<QWidget> m_page;
+    // Pages taken out of the host and not yet deleted; the host deletes them when it goes.
+    std::vector<QPointer<QWidget>> m_retired;
 };

@@ -31,12 +31,12 @@ CTxHeaderCtrl::CTxHeaderCtrl(QWidget* parent) : QWidget(parent), CWindowMessageT
     const int x = rect().left() + 10;
     const int y = m_height / 2 - 35;
     for (size_t i = 0; i < kBannerButtons.size(); ++i) {
-        const BannerButton& spec = kBannerButtons[i];
+        const BannerButton& entry = kBannerButtons[i];
         auto* button = new CTxButton(this);
-        button->setObjectName(spec.objectName);
-        button->setToolTip(spec.toolTip);
-        button->setAccessibleName(spec.toolTip);
-        button->CreateImage(x + 75 * static_cast<int>(i), y, this, spec.bitmapId, spec.commandId);
+        button->setObjectName(entry.objectName);
+        button->setToolTip(entry.toolTip);
+        button->setAccessibleName(entry.toolTip);
+        button->CreateImage(x + 75 * static_cast<int>(i), y, this, entry.bitmapId, entry.commandId);
         m_buttons[i] = button;
     }
 }

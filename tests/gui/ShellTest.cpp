@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "app/CAboutDlg.h"
 #include "app/CFileDialogs.h"
 #include "app/CMainDlg.h"
 #include "app/CMainFrame.h"
@@ -11,6 +12,9 @@
 #include "app/CShellOpen.h"
 #include "app/CUIRenderer.h"
 #include "app/CVantorView.h"
+#include "controls/CTxCtrlCheckBox.h"
+#include "controls/CTxStaticWnd.h"
+#include "controls/CXHyperLink.h"
 #include "core/SharedSettings.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,6 +69,37 @@ TEST_F(MainFrameTest, StartsOnTheWelcomePageWithOnlyNextEnabled) {
     EXPECT_EQ(SharedSettings::GetPageHost(), Host());
 }
 
+TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
+    CMainDlg* welcome = Host()->WelcomePage();
+    ASSERT_NE(welcome, nullptr);
+    auto* title = welcome->findChild<CTxStaticWnd*>("welcomeTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Text(), "Brivane Mailvane");
+    EXPECT_EQ(title->TextFont().pixelSize(), 35);
+    EXPECT_EQ(title->TextFont().family(), "Segoe UI");
+    EXPECT_EQ(title->TextColour(), QColor(3, 31, 105));
+    EXPECT_TRUE(welcome->findChild<CTxStaticWnd*>("welcomeDescription")
+                    ->Text()
+                    .contains(QString(QChar(0x25CF)) + "  Preview of emails before saving.\n"));
+    EXPECT_EQ(welcome->findChild<CTxStaticWnd*>("welcomePressNext")->Text(),
+              "Press \"Next\" button to continue with Email Recovery");
+    auto* drive = welcome->findChild<CTxCtrlCheckBox*>("welcomeDriveOption");
+    ASSERT_NE(drive, nullptr);
+    EXPECT_TRUE(drive->isHidden());
+    EXPECT_FALSE(drive->GetCheck());
+    EXPECT_TRUE(welcome->findChild<CTxStaticWnd*>("welcomeDriveDescription")->isHidden());
+}
+
+TEST(AboutBox, ShowsTheNameTheVersionAndTheLink) {
+    CAboutDlg about(nullptr);
+    EXPECT_EQ(about.windowTitle(), "About ");
+    EXPECT_EQ(about.NameText()->Text(), "Mailvane");
+    EXPECT_EQ(about.NameText()->TextFont().pixelSize(), 24);
+    EXPECT_TRUE(about.VersionText()->Text().contains("Version 1.0"));
+    EXPECT_EQ(about.Link()->URL(), CAboutDlg::kProductAddress);
+    EXPECT_EQ(about.Link()->Text(), CAboutDlg::kProductAddress);
+}
+
 TEST_F(MainFrameTest, ShowPageHoldsZeroZeroWhileBuildingAndThePairAfter) {
     Host()->ShowPage(3, 5);
     EXPECT_EQ(m_seenWhileBuilding, (PagePair{0, 0}));
@@ -72,6 +107,22 @@ TEST_F(MainFrameTest, ShowPageHoldsZeroZeroWhileBuildingAndThePairAfter) {
     EXPECT_NE(dynamic_cast<CNotePage*>(Host()->Page()), nullptr);
     EXPECT_EQ(Host()->WelcomePage(), nullptr);
     EXPECT_EQ(Host()->Page()->geometry(), Host()->rect());
+}
+
+TEST_F(MainFrameTest, ARetiredPageIsDeletedByTheEventLoopOrAtTheLatestWithTheHost) {
+    Host()->ShowPage(3, 5);
+    QPointer<QWidget> first = Host()->Page();
+    Host()->ShowPage(2, 2);
+    ASSERT_FALSE(first.isNull()) << "deleted only once control is back in the event loop";
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(first->parent(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    QPointer<QWidget> second = Host()->Page();
+    Host()->ShowPage(1, 1);
+    m_frame.reset();
+    EXPECT_TRUE(second.isNull()) << "the host deletes what the event loop has not";
 }
 
 TEST_F(MainFrameTest, APairWithoutAPageLeavesTheHostEmpty) {
