@@ -30,6 +30,7 @@
 #include "app/CMainFrame.h"
 #include "app/CShellOpen.h"
 #include "app/RecoveryHooks.h"
+#include "app/RegisterPages.h"
 #include "app/SaveCommand.h"
 #include "controls/CTxGradiantButton.h"
 #include "controls/CTxStaticWnd.h"
@@ -202,6 +203,7 @@ protected:
 
     void TearDown() override {
         SetSaveCheckedHandler(nullptr);
+        CMainFrame::SetSaveCommand(nullptr);
         CShellOpen::SetHandler([](const QUrl&) { return true; });
         m_frame.reset();
         SharedSettings::SetSaveEnabled(false);
@@ -248,6 +250,7 @@ protected:
                 }
                 shot = Snapshot(log);
                 Click(log, "savingOpenFolder");
+                Click(log, "savingImport");
                 Click(log, "savingClose");
                 return true;
             }});
@@ -303,9 +306,11 @@ TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
     }
     EXPECT_FALSE(fs::exists(MailboxFolder("Mail/Local Folders/Inbox")));
 
-    // Open Recovered Folder went through the main window to the folder of the save.
-    ASSERT_EQ(m_opened.size(), 1u);
+    // Open Recovered Folder went through the main window to the folder of the save, Import
+    // Recovered Emails to the help manual.
+    ASSERT_EQ(m_opened.size(), 2u);
     EXPECT_EQ(m_opened[0], QUrl::fromLocalFile(QString::fromStdString(ExpectedRoot())));
+    EXPECT_TRUE(m_opened[1].path().endsWith("/vnhp.html")) << m_opened[1].toString().toStdString();
     EXPECT_TRUE(m_frame->findChild<QAction*>("actionOpenRecoveredFolder")->isEnabled());
 }
 
@@ -362,7 +367,9 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
         Click(option, "saveOptionCancel");
         return true;
     }});
-    RunSaveCommand(*m_frame);
+    // Through the menu, as the program installs the command at start-up.
+    RegisterPages();
+    m_frame->findChild<QAction*>("actionSave")->trigger();
 
     EXPECT_EQ(driver.seen, std::vector<QString>{"saveOptionDialog"});
     EXPECT_FALSE(saved);
