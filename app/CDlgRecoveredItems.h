@@ -28,9 +28,11 @@ class QTableWidget;
 // RunSaveChecked, the ticked mailboxes of the recovery page; another save (files found on a
 // drive) passes its own.
 //
-// The dialog refuses to close (Close, Esc, the close box) until "Saving complete.": its worker
-// reports into it through blocking calls, and the save cannot be interrupted half way. The
-// worker is joined before the dialog goes away.
+// The dialog refuses to close until "Saving complete.": Close stays disabled, Esc and the close
+// box are ignored. Its worker reports into it through blocking calls and the save has no point
+// at which it could stop half way, so closing early could only hide a save still writing. The
+// worker is joined before the dialog goes away; should the dialog be destroyed while saving
+// all the same, its destructor serves the worker's calls until the work has ended.
 class CDlgRecoveredItems : public QDialog, public CWindowMessageTarget, public SaveLogWindow {
     Q_OBJECT
 
