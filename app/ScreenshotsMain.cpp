@@ -8,14 +8,19 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/CAboutDlg.h"
+#include "app/CDlgEmailSaveOption.h"
+#include "app/CDlgRecoveredItems.h"
+#include "app/CFileDialogs.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
 #include "app/CShellOpen.h"
 #include "app/CVantorView.h"
 #include "controls/CColumnTreeCtrl.h"
 #include "controls/CCustomTreeChildCtrl.h"
+#include "app/RecoveryHooks.h"
 #include "controls/CTxButton.h"
 #include "controls/CTxCtrlCheckBox.h"
 #include "controls/CTxGradiantButton.h"
@@ -24,6 +29,11 @@
 #include "controls/CXHyperLink.h"
 #include "controls/ControlFonts.h"
 #include "controls/Pictures.h"
+#include "core/CFolderTree.h"
+#include "core/FilePrimitives.h"
+#include "core/RecoveredRoot.h"
+#include "core/SaveWalk.h"
+#include "core/SharedSettings.h"
 
 namespace {
 
@@ -246,6 +256,66 @@ void Artwork() {
     place(10, 480, "138", 1, QSize(276, 193));
     place(320, 480, "app-icon", 1, QSize(96, 96));
     Save(sheet, "artwork");
+// The saving dialogs around a real save of mailboxes from the shared corpus, arranged as a
+// profile; one mailbox is held open elsewhere, so the log also shows a red "Fail" row.
+void SavingDialogs(QWidget* parent) {
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path(MAILVANE_CORPUS_DIR) / "mbox";
+    if (!fs::exists(corpus)) {
+        std::printf("corpus not found, saving dialogs skipped\n");
+        return;
+    }
+    const fs::path work = fs::temp_directory_path() / "mailvane-screenshots";
+    fs::remove_all(work);
+    const fs::path folders = work / "profile" / "Mail" / "Local Folders";
+    fs::create_directories(folders / "Inbox.sbd");
+    fs::create_directories(work / "Recovered mail");
+    fs::copy_file(corpus / "tb-movemailspool", folders / "Inbox");
+    fs::copy_file(corpus / "tb-bugmail-1", folders / "Inbox.sbd" / "Bugzilla");
+    fs::copy_file(corpus / "gmime-substring", folders / "Sent");
+    fs::copy_file(corpus / "mimekit-content-length", folders / "Archive");
+    fs::copy_file(corpus / "tb-mbox_modern", folders / "Trash");
+
+    const QString destination = QString::fromStdString((work / "Recovered mail").string());
+    {
+        QString chosen;
+        CDlgEmailSaveOption option(&chosen, parent);
+        CFileDialogs::PushFolderAnswer(destination);
+        option.OnControlClick(CDlgEmailSaveOption::IDC_BROWSE);
+        option.show();
+        QApplication::processEvents();
+        Save(option, "saving-option");
+    }
+
+    CFolderTree tree;
+    tree.LoadFolder((work / "profile").string());
+    tree.SetTicked(tree.Root(), true);
+    const std::vector<CFolderTree::CheckedMailbox> mailboxes = tree.CheckedMailboxes();
+    const std::string root = BuildRecoveredRootFolder(destination.toStdString(), [] {
+        return ClockTime{9, 5, 7};
+    });
+    SharedSettings::SetRecoveredRootFolder(root);
+    SetSaveCheckedHandler([&](SaveLogWindow& log) {
+        SaveWalkHooks hooks;
+        hooks.logWindow = log.ProgressTarget();
+        hooks.addLogRow = [&log](const SaveLogRow& row) {
+            log.AddLogRow(row.outputFolder, row.success);
+        };
+        return SaveCheckedMailboxes(mailboxes, root, hooks);
+    });
+    // Trash is held exclusively, as a running mail client would hold it.
+    CDriveHandle held(OpenDrive((folders / "Trash").string(), OpenKind::Exclusive));
+    {
+        CDlgRecoveredItems log(parent, root);
+        log.show();
+        while (!log.IsComplete()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        QApplication::processEvents();
+        Save(log, "saving-log");
+    }
+    SetSaveCheckedHandler(nullptr);
+    fs::remove_all(work);
 }
 
 }  // namespace
@@ -258,6 +328,7 @@ int main(int argc, char* argv[]) {
     InstallFontSubstitutions();
     CMessageBox::SetTestMode(true);
     CShellOpen::SetHandler([](const QUrl&) { return true; });
+    CFileDialogs::SetTestMode(true);
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(g_folder);
 
@@ -271,6 +342,7 @@ int main(int argc, char* argv[]) {
         about.show();
         QApplication::processEvents();
         Save(about, "about-box");
+        SavingDialogs(&frame);
     }
     GradientButtons();
     PictureButtons();
