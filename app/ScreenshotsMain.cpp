@@ -18,9 +18,9 @@
 #include "app/CMessageBox.h"
 #include "app/CShellOpen.h"
 #include "app/CVantorView.h"
+#include "app/RecoveryHooks.h"
 #include "controls/CColumnTreeCtrl.h"
 #include "controls/CCustomTreeChildCtrl.h"
-#include "app/RecoveryHooks.h"
 #include "controls/CTxButton.h"
 #include "controls/CTxCtrlCheckBox.h"
 #include "controls/CTxGradiantButton.h"
@@ -256,6 +256,8 @@ void Artwork() {
     place(10, 480, "138", 1, QSize(276, 193));
     place(320, 480, "app-icon", 1, QSize(96, 96));
     Save(sheet, "artwork");
+}
+
 // The saving dialogs around a real save of mailboxes from the shared corpus, arranged as a
 // profile; one mailbox is held open elsewhere, so the log also shows a red "Fail" row.
 void SavingDialogs(QWidget* parent) {
