@@ -328,6 +328,8 @@ void SavingDialogs(QWidget* parent) {
     }
     SetSaveCheckedHandler(nullptr);
     fs::remove_all(work);
+}
+
 // The source tabs at their size in the recovery page's tab control (193 x 95).
 void ProfileTab() {
     QTemporaryDir users;
