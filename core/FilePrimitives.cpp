@@ -107,12 +107,15 @@ std::string FormatFileSize(uint64_t bytes) {
     return std::to_string(bytes) + " Bytes";
 }
 
-int64_t ReadDriveAt(DriveHandle handle, uint64_t offset, void* buffer, size_t size) {
-    auto* out = static_cast<char*>(buffer);
+namespace {
+
+// Repeats read(done) until size bytes are in, the end is reached or an error other than EINTR
+// occurs; an error after some bytes still answers those bytes.
+template <typename ReadSome>
+int64_t ReadFully(size_t size, ReadSome readSome) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pread(handle, out + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = readSome(done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -127,23 +130,18 @@ int64_t ReadDriveAt(DriveHandle handle, uint64_t offset, void* buffer, size_t si
     return static_cast<int64_t>(done);
 }
 
+}  // namespace
+
+int64_t ReadDriveAt(DriveHandle handle, uint64_t offset, void* buffer, size_t size) {
+    auto* out = static_cast<char*>(buffer);
+    return ReadFully(size, [&](size_t done) {
+        return ::pread(handle, out + done, size - done, static_cast<off_t>(offset + done));
+    });
+}
+
 int64_t ReadDrive(DriveHandle handle, void* buffer, size_t size) {
     auto* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(handle, out + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return ReadFully(size, [&](size_t done) { return ::read(handle, out + done, size - done); });
 }
 
 CDriveHandle& CDriveHandle::operator=(CDriveHandle&& other) noexcept {

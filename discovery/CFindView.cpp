@@ -15,16 +15,6 @@ namespace {
 constexpr int kButtonAbove = 7;
 constexpr int kButtonBelow = 23;
 
-CTxStaticWnd* MakeLabel(QWidget* parent, int id, const char* name, const QString& text,
-                        const QRect& rect) {
-    auto* label = new CTxStaticWnd(parent, id);
-    label->setObjectName(name);
-    label->SetText(text);
-    label->SetTextFont(16, "Segoe UI", 400, Qt::black);
-    label->setGeometry(LabelWidgetRect(rect, label->TextFont()));
-    return label;
-}
-
 CTxGradiantButton* MakeButton(QWidget* parent, int id, const char* name, const QString& caption,
                               const QRect& labelRect) {
     auto* button = new CTxGradiantButton(parent, id);
@@ -42,13 +32,13 @@ CFindView::CFindView(QWidget* parent, const RecoveryPanes& panes)
     : QWidget(parent), CWindowMessageTarget(this), m_panes(panes) {
     setObjectName("findView");
     const int width = parent != nullptr ? parent->width() : this->width();
-    m_title = MakeLabel(this, IDC_TITLE, "findTitle",
-                        "Search / Select file from disk:", LabelRect(LabelRow::Title, width));
+    m_title = MakeTabLabel(this, IDC_TITLE, "findTitle",
+                           "Search / Select file from disk:", LabelRect(LabelRow::Title, width));
     const QRect browseRect = LabelRect(LabelRow::First, width);
     const QRect findRect = LabelRect(LabelRow::Second, width);
-    m_browseLabel = MakeLabel(this, IDC_BROWSE_LABEL, "findBrowseLabel", "Browse:", browseRect);
+    m_browseLabel = MakeTabLabel(this, IDC_BROWSE_LABEL, "findBrowseLabel", "Browse:", browseRect);
     m_browse = MakeButton(this, IDC_BROWSE, "findBrowse", "Browse", browseRect);
-    m_findLabel = MakeLabel(this, IDC_FIND_LABEL, "findFindLabel", "Find:", findRect);
+    m_findLabel = MakeTabLabel(this, IDC_FIND_LABEL, "findFindLabel", "Find:", findRect);
     m_find = MakeButton(this, IDC_FIND, "findFind", "Find", findRect);
 }
 

@@ -13,16 +13,6 @@ namespace {
 // The drop-down box is as tall as its font needs; the row table gives only its top.
 constexpr int kComboHeight = 22;
 
-CTxStaticWnd* MakeLabel(QWidget* parent, int id, const char* name, const QString& text,
-                        const QRect& rect) {
-    auto* label = new CTxStaticWnd(parent, id);
-    label->setObjectName(name);
-    label->SetText(text);
-    label->SetTextFont(16, "Segoe UI", 400, Qt::black);
-    label->setGeometry(LabelWidgetRect(rect, label->TextFont()));
-    return label;
-}
-
 QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labelRect) {
     auto* list = new QComboBox(parent);
     list->setObjectName(name);
@@ -44,14 +34,15 @@ CProfileView::CProfileView(QWidget* parent, const RecoveryPanes& panes, std::str
       m_usersRoot(std::move(usersRoot)) {
     setObjectName("profileView");
     const int width = parent != nullptr ? parent->width() : this->width();
-    m_title = MakeLabel(this, IDC_TITLE, "profileTitle",
-                        "Select email from listed profile(s):", LabelRect(LabelRow::Title, width));
+    m_title =
+        MakeTabLabel(this, IDC_TITLE, "profileTitle",
+                     "Select email from listed profile(s):", LabelRect(LabelRow::Title, width));
     const QRect userRect = LabelRect(LabelRow::First, width);
     const QRect profileRect = LabelRect(LabelRow::Second, width);
-    m_userLabel = MakeLabel(this, IDC_USER_LABEL, "profileUserLabel", "User:", userRect);
+    m_userLabel = MakeTabLabel(this, IDC_USER_LABEL, "profileUserLabel", "User:", userRect);
     m_userList = MakeList(this, IDC_USER_LIST, "profileUserList", userRect);
     m_profileLabel =
-        MakeLabel(this, IDC_PROFILE_LABEL, "profileProfileLabel", "Profile:", profileRect);
+        MakeTabLabel(this, IDC_PROFILE_LABEL, "profileProfileLabel", "Profile:", profileRect);
     m_profileList = MakeList(this, IDC_PROFILE_LIST, "profileProfileList", profileRect);
 
     // activated comes only from the user's own choice, as a selection-change notification does.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "controls/CTxStaticWnd.h"
+
 namespace {
 
 constexpr int kLeft = 10;
@@ -34,4 +36,14 @@ QRect LabelWidgetRect(const QRect& labelRect, const QFont& font) {
     QRect rect = labelRect;
     rect.setHeight(std::max(labelRect.height(), QFontMetrics(font).height()));
     return rect;
+}
+
+CTxStaticWnd* MakeTabLabel(QWidget* parent, int id, const char* name, const QString& text,
+                           const QRect& rect) {
+    auto* label = new CTxStaticWnd(parent, id);
+    label->setObjectName(name);
+    label->SetText(text);
+    label->SetTextFont(16, "Segoe UI", 400, Qt::black);
+    label->setGeometry(LabelWidgetRect(rect, label->TextFont()));
+    return label;
 }

@@ -3,6 +3,10 @@
 #include <QFont>
 #include <QRect>
 
+class CTxStaticWnd;
+class QString;
+class QWidget;
+
 // The label layout shared by the two source tabs: a title across the page and two row labels
 // under it, each row label 50 x 15 with its control to its right from x 60 to 185.
 enum class LabelRow : int { Title, First, Second };
@@ -24,3 +28,7 @@ inline constexpr int kRowControlRight = 185;
 // The rectangle a label widget takes for a LabelRect: the same place and width, made as tall as
 // one line of its font so that the substitute face's descenders are not cut off.
 [[nodiscard]] QRect LabelWidgetRect(const QRect& labelRect, const QFont& font);
+
+// A row or title label of a source tab: Segoe UI 16 in black at its LabelRect.
+CTxStaticWnd* MakeTabLabel(QWidget* parent, int id, const char* name, const QString& text,
+                           const QRect& rect);
