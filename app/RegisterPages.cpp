@@ -1,14 +1,14 @@
 #include "app/RegisterPages.h"
 
+#include "app/CMainFrame.h"
 #include "app/CUIRenderer.h"
+#include "app/SaveCommand.h"
 #include "drives/CRecoverDriveDlg.h"
 #include "drives/CRecoverFoundFileDlg.h"
 
 // Each page adds one line here when it lands, for example
 //     CUIRenderer::SetPageFactory({3, 5}, [](CUIRenderer* host) { return new CRepairFile(host); });
-// and the save flow adds
-//     CMainFrame::SetSaveCommand([](CMainFrame& frame) { RunSaveCommand(frame); });
-// Until then those pairs leave the page host empty and Save does nothing.
+// Until then those pairs leave the page host empty.
 void RegisterPages() {
     CUIRenderer::SetPageFactory({2, 2}, [](CUIRenderer* host) {
         auto* page = new CRecoverDriveDlg(host);
@@ -22,4 +22,5 @@ void RegisterPages() {
         page->OnInitialUpdate();
         return page;
     });
+    CMainFrame::SetSaveCommand([](CMainFrame& frame) { RunSaveCommand(frame); });
 }

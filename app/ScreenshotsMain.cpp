@@ -14,13 +14,18 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/CAboutDlg.h"
+#include "app/CDlgEmailSaveOption.h"
+#include "app/CDlgRecoveredItems.h"
+#include "app/CFileDialogs.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
 #include "app/CShellOpen.h"
 #include "app/CUIRenderer.h"
 #include "app/CVantorView.h"
+#include "app/RecoveryHooks.h"
 #include "app/RegisterPages.h"
 #include "controls/CColumnTreeCtrl.h"
 #include "controls/CCustomTreeChildCtrl.h"
@@ -32,7 +37,12 @@
 #include "controls/CXHyperLink.h"
 #include "controls/ControlFonts.h"
 #include "controls/Pictures.h"
+#include "core/CFolderTree.h"
+#include "core/FilePrimitives.h"
 #include "core/MessageTarget.h"
+#include "core/RecoveredRoot.h"
+#include "core/SaveWalk.h"
+#include "core/SharedSettings.h"
 #include "core/WindowMessages.h"
 #include "drives/CDlgCollectDrives.h"
 #include "drives/CRecoverFoundFileDlg.h"
@@ -353,6 +363,68 @@ void DrivePages() {
     CDlgCollectDrives::SetInventorySource({});
 }
 
+// The saving dialogs around a real save of mailboxes from the shared corpus, arranged as a
+// profile; one mailbox is held open elsewhere, so the log also shows a red "Fail" row.
+void SavingDialogs(QWidget* parent) {
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path(MAILVANE_CORPUS_DIR) / "mbox";
+    if (!fs::exists(corpus)) {
+        std::printf("corpus not found, saving dialogs skipped\n");
+        return;
+    }
+    const fs::path work = fs::temp_directory_path() / "mailvane-screenshots";
+    fs::remove_all(work);
+    const fs::path folders = work / "profile" / "Mail" / "Local Folders";
+    fs::create_directories(folders / "Inbox.sbd");
+    fs::create_directories(work / "Recovered mail");
+    fs::copy_file(corpus / "tb-movemailspool", folders / "Inbox");
+    fs::copy_file(corpus / "tb-bugmail-1", folders / "Inbox.sbd" / "Bugzilla");
+    fs::copy_file(corpus / "gmime-substring", folders / "Sent");
+    fs::copy_file(corpus / "mimekit-content-length", folders / "Archive");
+    fs::copy_file(corpus / "tb-mbox_modern", folders / "Trash");
+
+    const QString destination = QString::fromStdString((work / "Recovered mail").string());
+    {
+        QString chosen;
+        CDlgEmailSaveOption option(&chosen, parent);
+        CFileDialogs::PushFolderAnswer(destination);
+        option.OnControlClick(CDlgEmailSaveOption::IDC_BROWSE);
+        option.show();
+        QApplication::processEvents();
+        Save(option, "saving-option");
+    }
+
+    CFolderTree tree;
+    tree.LoadFolder((work / "profile").string());
+    tree.SetTicked(tree.Root(), true);
+    const std::vector<CFolderTree::CheckedMailbox> mailboxes = tree.CheckedMailboxes();
+    const std::string root = BuildRecoveredRootFolder(destination.toStdString(), [] {
+        return ClockTime{9, 5, 7};
+    });
+    SharedSettings::SetRecoveredRootFolder(root);
+    SetSaveCheckedHandler([&](SaveLogWindow& log) {
+        SaveWalkHooks hooks;
+        hooks.logWindow = log.ProgressTarget();
+        hooks.addLogRow = [&log](const SaveLogRow& row) {
+            log.AddLogRow(row.outputFolder, row.success);
+        };
+        return SaveCheckedMailboxes(mailboxes, root, hooks);
+    });
+    // Trash is held exclusively, as a running mail client would hold it.
+    CDriveHandle held(OpenDrive((folders / "Trash").string(), OpenKind::Exclusive));
+    {
+        CDlgRecoveredItems log(parent, root);
+        log.show();
+        while (!log.IsComplete()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        QApplication::processEvents();
+        Save(log, "saving-log");
+    }
+    SetSaveCheckedHandler(nullptr);
+    fs::remove_all(work);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -363,6 +435,7 @@ int main(int argc, char* argv[]) {
     InstallFontSubstitutions();
     CMessageBox::SetTestMode(true);
     CShellOpen::SetHandler([](const QUrl&) { return true; });
+    CFileDialogs::SetTestMode(true);
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(g_folder);
 
@@ -376,6 +449,7 @@ int main(int argc, char* argv[]) {
         about.show();
         QApplication::processEvents();
         Save(about, "about-box");
+        SavingDialogs(&frame);
     }
     GradientButtons();
     PictureButtons();

@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CDlgEmailSaveOption.h"
+#include "app/CDlgRecoveredItems.h"
+#include "app/CFileDialogs.h"
+#include "app/CMainFrame.h"
+#include "app/CShellOpen.h"
+#include "app/RecoveryHooks.h"
+#include "app/RegisterPages.h"
+#include "app/SaveCommand.h"
+#include "controls/CTxGradiantButton.h"
+#include "controls/CTxStaticWnd.h"
+#include "core/CFolderTree.h"
+#include "core/SaveWalk.h"
+#include "core/SharedSettings.h"
+#include "core/WindowMessages.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CTempDir;
+using testing_support::ReadFile;
+
+constexpr const char* kBrowseTitle = "Select destination path to save recovered file.";
+
+void Click(QWidget& dialog, const char* name) {
+    auto* button = dialog.findChild<CTxGradiantButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Answers the modal dialogs a command opens, from a short timer: each step is handed the modal
+// dialog on top and returns true once it is done with it.
+class CModalDriver {
+public:
+    using Step = std::function<bool(QDialog&)>;
+
+    explicit CModalDriver(std::vector<Step> steps) : m_steps(std::move(steps)) {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Tick(); });
+        m_timer.start(5);
+    }
+
+    std::vector<QString> seen;  // object names of the dialogs met, in order
+
+private:
+    void Tick() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || m_next >= m_steps.size()) {
+            return;
+        }
+        if (seen.size() == m_next) {
+            seen.push_back(dialog->objectName());
+        }
+        if (m_steps[m_next](*dialog)) {
+            ++m_next;
+        }
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    QTimer m_timer;
+};
+
+// What the log dialog shows once saving is complete.
+struct LogSnapshot {
+    struct Row {
+        QString path;
+        QString status;
+        QColor background;
+        QColor pathColour;
+        QColor statusColour;
+    };
+    std::vector<Row> rows;
+    QString state;
+    bool percentVisible = true;
+    bool openFolderEnabled = false;
+    bool importEnabled = false;
+};
+
+LogSnapshot Snapshot(QDialog& dialog) {
+    LogSnapshot shot;
+    auto* log = dialog.findChild<QTableWidget*>("savingLog");
+    for (int row = 0; log != nullptr && row < log->rowCount(); ++row) {
+        shot.rows.push_back({log->item(row, 0)->text(), log->item(row, 1)->text(),
+                             log->item(row, 0)->background().color(),
+                             log->item(row, 0)->foreground().color(),
+                             log->item(row, 1)->foreground().color()});
+    }
+    shot.state = dialog.findChild<QLabel*>("savingState")->text();
+    shot.percentVisible = dialog.findChild<QWidget*>("savingPercent")->isVisible();
+    shot.openFolderEnabled = dialog.findChild<QWidget*>("savingOpenFolder")->isEnabled();
+    shot.importEnabled = dialog.findChild<QWidget*>("savingImport")->isEnabled();
+    return shot;
+}
+
+// Passes the export's progress on to the log dialog and notes, after each message has been
+// handled, what its bar and percent label show; one group per mailbox.
+class CProgressSpy final : public MessageTarget {
+public:
+    struct Seen {
+        int bar;
+        QString label;
+    };
+
+    explicit CProgressSpy(MessageTarget* dialog) : m_dialog(dialog) { groups.emplace_back(); }
+
+    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
+        const intptr_t result = m_dialog->Send(code, wParam, lParam);
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                groups.back().push_back(
+                    {dialog->findChild<QProgressBar*>("savingProgress")->value(),
+                     dialog->findChild<CTxStaticWnd*>("savingPercent")->Text()});
+            },
+            Qt::BlockingQueuedConnection);
+        return result;
+    }
+    void NextMailbox() { groups.emplace_back(); }
+
+    std::vector<std::vector<Seen>> groups;
+
+private:
+    MessageTarget* m_dialog;
+};
+
+std::string Message(int mailbox, int n, size_t bodyBytes) {
+    return "From - Mon Jan 1 00:00:00 2024\r\nSubject: " + std::to_string(mailbox) + "." +
+           std::to_string(n) + "\r\n\r\n" + std::string(bodyBytes, 'a' + static_cast<char>(n)) +
+           "\r\n";
+}
+
+// A generated profile of three mailboxes (one nested) and the save flow of the main window,
+// with the recovery page's part played by a handler over the engine's folder tree.
+class SaveFlowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::vector<std::pair<std::string, size_t>> layout = {
+            {"Mail/Local Folders/Inbox", 3},
+            {"Mail/Local Folders/Sent", 2},
+            {"Mail/Local Folders/Inbox.sbd/Work", 3},
+        };
+        for (size_t i = 0; i < layout.size(); ++i) {
+            std::string mailbox;
+            for (size_t n = 0; n < layout[i].second; ++n) {
+                // The second message is longer than one 8192-byte piece of the copy.
+                const std::string message =
+                    Message(static_cast<int>(i), static_cast<int>(n), n == 1 ? 20000 : 40);
+                m_messages[layout[i].first].push_back(message);
+                mailbox += message;
+            }
+            m_profile.Write("profile/" + layout[i].first, mailbox);
+        }
+        m_profile.Write("profile/Mail/Local Folders/Inbox.msf", "index");
+        fs::create_directories(Destination());
+        m_tree.LoadFolder((m_profile.Path() / "profile").string());
+
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->SetSaveEnabled(true);
+        CShellOpen::SetHandler([this](const QUrl& url) {
+            m_opened.push_back(url);
+            return true;
+        });
+        SetSaveCheckedHandler([this](SaveLogWindow& log) {
+            m_spy = std::make_unique<CProgressSpy>(log.ProgressTarget());
+            SaveWalkHooks hooks;
+            hooks.logWindow = m_spy.get();
+            hooks.addLogRow = [&](const SaveLogRow& row) {
+                log.AddLogRow(row.outputFolder, row.success);
+                m_spy->NextMailbox();
+            };
+            return SaveCheckedMailboxes(m_checked, SharedSettings::GetRecoveredRootFolder(), hooks);
+        });
+        SharedSettings::SetLastOutputFolder("");
+        CFileDialogs::AskedTitles().clear();
+    }
+
+    void TearDown() override {
+        SetSaveCheckedHandler(nullptr);
+        CMainFrame::SetSaveCommand(nullptr);
+        CShellOpen::SetHandler([](const QUrl&) { return true; });
+        m_frame.reset();
+        SharedSettings::SetSaveEnabled(false);
+        SharedSettings::SetLastOutputFolder("");
+        SharedSettings::SetRecoveredRootFolder("");
+    }
+
+    fs::path Destination() const { return m_profile.Path() / "destination"; }
+    std::string ExpectedRoot() const {
+        return (Destination() / "Brivane_Thunderbird_Recovered_Emails_9_5_7").string();
+    }
+    // Where a mailbox's messages go: its relative path without the first component.
+    fs::path MailboxFolder(const std::string& relativePath) const {
+        return fs::path(ExpectedRoot()) / relativePath.substr(relativePath.find('/') + 1);
+    }
+
+    void Tick(const std::vector<std::string>& names) {
+        for (CFolderTree::ItemId item = 0; static_cast<size_t>(item) < m_tree.ItemCount(); ++item) {
+            for (const std::string& name : names) {
+                if (m_tree.GetItem(item).kind == CFolderTree::Kind::Mailbox &&
+                    m_tree.GetItem(item).text == name) {
+                    m_tree.SetTicked(item, true);
+                }
+            }
+        }
+        // Collected on the GUI thread, walked on the saving thread.
+        m_checked = m_tree.CheckedMailboxes();
+    }
+
+    // Runs Save with the destination answered by the folder browser and closes the log dialog
+    // once it is complete, after pressing Open Recovered Folder.
+    LogSnapshot SaveToDestination() {
+        LogSnapshot shot;
+        CFileDialogs::PushFolderAnswer(QString::fromStdString(Destination().string()));
+        m_driver = std::make_unique<CModalDriver>(std::vector<CModalDriver::Step>{
+            [](QDialog& option) {
+                Click(option, "saveOptionBrowse");
+                Click(option, "saveOptionOk");
+                return true;
+            },
+            [&shot](QDialog& log) {
+                if (!static_cast<CDlgRecoveredItems&>(log).IsComplete()) {
+                    return false;
+                }
+                shot = Snapshot(log);
+                Click(log, "savingOpenFolder");
+                Click(log, "savingImport");
+                Click(log, "savingClose");
+                return true;
+            }});
+        RunSaveCommand(*m_frame, [] { return ClockTime{9, 5, 7}; });
+        return shot;
+    }
+
+    void ExpectMailboxSaved(const std::string& relativePath) {
+        const fs::path folder = MailboxFolder(relativePath);
+        const std::vector<std::string>& messages = m_messages.at(relativePath);
+        for (size_t n = 0; n < messages.size(); ++n) {
+            EXPECT_EQ(ReadFile(folder / (std::to_string(n) + ".eml")), messages[n])
+                << relativePath << " message " << n;
+        }
+        EXPECT_FALSE(fs::exists(folder / (std::to_string(messages.size()) + ".eml")));
+    }
+
+    CTempDir m_profile;
+    CFolderTree m_tree;
+    std::vector<CFolderTree::CheckedMailbox> m_checked;
+    std::map<std::string, std::vector<std::string>> m_messages;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CProgressSpy> m_spy;
+    std::unique_ptr<CModalDriver> m_driver;
+    std::vector<QUrl> m_opened;
+};
+
+TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
+    Tick({"Sent", "Work"});
+    ASSERT_EQ(m_checked.size(), 2u);
+    const LogSnapshot shot = SaveToDestination();
+
+    EXPECT_EQ(m_driver->seen, (std::vector<QString>{"saveOptionDialog", "recoveredItemsDialog"}));
+    EXPECT_EQ(CFileDialogs::AskedTitles(), QStringList{kBrowseTitle});
+    EXPECT_EQ(SharedSettings::GetRecoveredRootFolder(), ExpectedRoot());
+    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), ExpectedRoot());
+
+    ASSERT_EQ(shot.rows.size(), 2u);
+    for (const LogSnapshot::Row& row : shot.rows) {
+        EXPECT_EQ(row.path.toStdString(), ExpectedRoot());
+        EXPECT_EQ(row.status, "Success");
+        EXPECT_NE(row.statusColour, QColor(255, 0, 0));
+    }
+    EXPECT_EQ(shot.rows[0].background, QColor(Qt::white));
+    EXPECT_EQ(shot.rows[1].background, QColor(232, 232, 244));
+    EXPECT_EQ(shot.state, "Saving complete.");
+    EXPECT_FALSE(shot.percentVisible);
+    EXPECT_TRUE(shot.openFolderEnabled);
+    EXPECT_TRUE(shot.importEnabled);
+
+    for (const CFolderTree::CheckedMailbox& mailbox : m_checked) {
+        ExpectMailboxSaved(mailbox.relativePath);
+    }
+    EXPECT_FALSE(fs::exists(MailboxFolder("Mail/Local Folders/Inbox")));
+
+    // Open Recovered Folder went through the main window to the folder of the save, Import
+    // Recovered Emails to the help manual.
+    ASSERT_EQ(m_opened.size(), 2u);
+    EXPECT_EQ(m_opened[0], QUrl::fromLocalFile(QString::fromStdString(ExpectedRoot())));
+    EXPECT_TRUE(m_opened[1].path().endsWith("/vnhp.html")) << m_opened[1].toString().toStdString();
+    EXPECT_TRUE(m_frame->findChild<QAction*>("actionOpenRecoveredFolder")->isEnabled());
+}
+
+TEST_F(SaveFlowTest, ProgressReachesOneHundredForEachMailboxAndStartsLowForTheNext) {
+    Tick({"Inbox", "Sent", "Work"});
+    SaveToDestination();
+    ASSERT_NE(m_spy, nullptr);
+    // One group per mailbox, plus the empty one opened after the last row.
+    ASSERT_EQ(m_spy->groups.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& group = m_spy->groups[i];
+        ASSERT_EQ(group.size(), m_messages.at(m_checked[i].relativePath).size());
+        for (const CProgressSpy::Seen& seen : group) {
+            EXPECT_EQ(seen.label, QString::number(seen.bar) + " %");
+        }
+        EXPECT_LT(group.front().bar, 100) << m_checked[i].relativePath;
+        EXPECT_EQ(group.back().bar, 100) << m_checked[i].relativePath;
+    }
+}
+
+TEST_F(SaveFlowTest, AMailboxLockedElsewhereGetsARedFailRowWhileTheOthersAreSaved) {
+    Tick({"Inbox", "Sent", "Work"});
+    ASSERT_EQ(m_checked.size(), 3u);
+    // Another descriptor holds the middle mailbox, as the mail client would.
+    const int holder = ::open(m_checked[1].fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const LogSnapshot shot = SaveToDestination();
+    ::close(holder);
+
+    ASSERT_EQ(shot.rows.size(), 3u);
+    EXPECT_EQ(shot.rows[0].status, "Success");
+    EXPECT_EQ(shot.rows[1].status, "Fail");
+    EXPECT_EQ(shot.rows[2].status, "Success");
+    // The failed row shows the folder left by the export before it, in red in both cells.
+    EXPECT_EQ(shot.rows[1].path.toStdString(), ExpectedRoot());
+    EXPECT_EQ(shot.rows[1].pathColour, QColor(255, 0, 0));
+    EXPECT_EQ(shot.rows[1].statusColour, QColor(255, 0, 0));
+    EXPECT_EQ(shot.rows[1].background, QColor(232, 232, 244));
+
+    ExpectMailboxSaved(m_checked[0].relativePath);
+    ExpectMailboxSaved(m_checked[2].relativePath);
+    EXPECT_FALSE(fs::exists(MailboxFolder(m_checked[1].relativePath)));
+}
+
+TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
+    Tick({"Sent"});
+    SharedSettings::SetRecoveredRootFolder("before");
+    bool saved = false;
+    SetSaveCheckedHandler([&saved](SaveLogWindow&) { return saved = true; });
+    CFileDialogs::PushFolderAnswer(QString::fromStdString(Destination().string()));
+    CModalDriver driver({[](QDialog& option) {
+        Click(option, "saveOptionBrowse");
+        Click(option, "saveOptionCancel");
+        return true;
+    }});
+    // Through the menu, as the program installs the command at start-up.
+    RegisterPages();
+    m_frame->findChild<QAction*>("actionSave")->trigger();
+
+    EXPECT_EQ(driver.seen, std::vector<QString>{"saveOptionDialog"});
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(fs::is_empty(Destination()));
+    EXPECT_EQ(SharedSettings::GetRecoveredRootFolder(), "before");
+    EXPECT_TRUE(SharedSettings::GetLastOutputFolder().empty());
+
+    // Save while it is disabled opens nothing at all.
+    m_frame->SetSaveEnabled(false);
+    RunSaveCommand(*m_frame);
+    EXPECT_EQ(driver.seen.size(), 1u);
+}
+
+TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
+    CFileDialogs::AskedTitles().clear();
+    QString destination = "unchanged";
+    CDlgEmailSaveOption dialog(&destination, nullptr);
+    dialog.show();
+    auto* path = dialog.findChild<QLineEdit*>("saveOptionPath");
+    auto* ok = dialog.findChild<CTxGradiantButton*>("saveOptionOk");
+    auto* group = dialog.findChild<QGroupBox*>("saveOptionGroup");
+    ASSERT_TRUE(path && ok && group);
+    EXPECT_EQ(dialog.windowTitle(), "Saving Option");
+    EXPECT_EQ(group->title(), "Select path to save recovered emails");
+    EXPECT_EQ(group->font().pixelSize(), 22);
+    EXPECT_EQ(group->font().family(), "Segoe UI");
+    EXPECT_TRUE(path->isReadOnly());
+    EXPECT_FALSE(ok->isEnabled());
+
+    CFileDialogs::PushFolderAnswer("/srv/first");
+    Click(dialog, "saveOptionBrowse");
+    EXPECT_EQ(path->text(), "/srv/first");
+    EXPECT_EQ(destination, "/srv/first");
+    EXPECT_TRUE(ok->isEnabled());
+
+    Click(dialog, "saveOptionBrowse");  // cancelled this time
+    EXPECT_TRUE(path->text().isEmpty());
+    EXPECT_TRUE(destination.isEmpty());
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.OnControlClick(CDlgEmailSaveOption::IDC_OK);
+    EXPECT_TRUE(dialog.isVisible());
+
+    CFileDialogs::PushFolderAnswer("/srv/second");
+    Click(dialog, "saveOptionBrowse");
+    Click(dialog, "saveOptionOk");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(destination, "/srv/second");
+    EXPECT_EQ(CFileDialogs::AskedTitles(), QStringList(3, kBrowseTitle));
+}
+
+// The log dialog runs any work it is given (here rows of files found on a drive) and cannot be
+// closed until that work has ended.
+TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
+    std::atomic<bool> release = false;
+    CDlgRecoveredItems dialog(nullptr, "/dest/root", [&release](SaveLogWindow& log) {
+        log.ProgressTarget()->Send(WM_APP_PROGRESS, 40, 0);
+        log.AddLogRow("/dest/File#1.dbx", true);
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        log.AddLogRow("/dest/File#2.dbx", false);
+    });
+    dialog.show();
+    auto* log = dialog.findChild<QTableWidget*>("savingLog");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1; }, 10000));
+
+    Click(dialog, "savingClose");
+    dialog.OnControlClick(CDlgRecoveredItems::IDC_CLOSE);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    dialog.close();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Saving is in progress.");
+    EXPECT_EQ(dialog.findChild<QProgressBar*>("savingProgress")->value(), 40);
+    EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("savingPercent")->Text(), "40 %");
+    EXPECT_FALSE(dialog.findChild<QWidget*>("savingOpenFolder")->isEnabled());
+
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
+    ASSERT_EQ(log->rowCount(), 2);
+    EXPECT_EQ(log->item(1, 0)->text(), "/dest/File#2.dbx");
+    EXPECT_EQ(log->item(1, 1)->text(), "Fail");
+    EXPECT_EQ(log->horizontalHeaderItem(0)->text(), "File Path");
+    EXPECT_EQ(log->columnWidth(0), 3 * (dialog.width() / 4));
+    EXPECT_EQ(log->columnWidth(1), dialog.width() / 4);
+    Click(dialog, "savingClose");
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(RecoveredItemsDialog, DestroyedWhileSavingServesItsWorkerInsteadOfDeadlocking) {
+    std::atomic<bool> release = false;
+    auto dialog =
+        std::make_unique<CDlgRecoveredItems>(nullptr, "/dest/root", [&release](SaveLogWindow& log) {
+            while (!release) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            log.AddLogRow("/dest/late", true);
+        });
+    dialog->show();
+    QTimer::singleShot(20, qApp, [&release] { release = true; });
+    dialog.reset();  // returns once the worker's last row has been served
+    EXPECT_TRUE(release);
+}
+
+}  // namespace
