@@ -7,16 +7,20 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "app/CDlgRecoveredItems.h"
+#include "app/CFileDialogs.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
 #include "app/CUIRenderer.h"
 #include "app/CVantorView.h"
+#include "app/RecoveryHooks.h"
 #include "app/RegisterPages.h"
 #include "controls/CColumnTreeCtrl.h"
 #include "controls/CCustomTreeChildCtrl.h"
@@ -189,6 +193,20 @@ private:
     std::string m_image;
 };
 
+// The page factories and the Save command as the program registers them, for one test.
+class CRegisteredPages {
+public:
+    CRegisteredPages() { RegisterPages(); }
+    ~CRegisteredPages() {
+        CUIRenderer::SetPageFactory({2, 2}, nullptr);
+        CUIRenderer::SetPageFactory({2, 3}, nullptr);
+        CMainFrame::SetSaveCommand(nullptr);
+        SharedSettings::SetCurrentPage({});
+    }
+    CRegisteredPages(const CRegisteredPages&) = delete;
+    CRegisteredPages& operator=(const CRegisteredPages&) = delete;
+};
+
 class FoundFilesPageTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -302,7 +320,7 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
 TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
     CDriveInventoryFixture machine;
     CFoundFilesFixture drive;
-    RegisterPages();
+    CRegisteredPages pages;
     {
         CMainFrame frame;
         frame.View()->OnInitialUpdate();
@@ -325,9 +343,75 @@ TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
         EXPECT_FALSE(frame.IsNextEnabled());
         EXPECT_TRUE(frame.IsBackEnabled());
     }
-    CUIRenderer::SetPageFactory({2, 2}, nullptr);
-    CUIRenderer::SetPageFactory({2, 3}, nullptr);
-    SharedSettings::SetCurrentPage({});
+}
+
+// Save on the found-files page copies the ticked hits, and only those, byte for byte out of the
+// drive into File#n.dbx under a new folder of the chosen destination; the mailbox save is not run.
+TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
+    CFoundFilesFixture drive;
+    CTempDir destination;
+    CRegisteredPages pages;
+    bool mailboxSave = false;
+    SetSaveCheckedHandler([&mailboxSave](SaveLogWindow&) { return mailboxSave = true; });
+    std::vector<std::pair<QString, QString>> logRows;
+    {
+        CMainFrame frame;
+        frame.View()->OnInitialUpdate();
+        frame.View()->PageHost()->ShowPage(2, 3);
+        auto* page = frame.View()->PageHost()->PageAs<CRecoverFoundFileDlg>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return page->IsScanFinished(); }));
+        ClickTickBox(*page, 0);
+        ClickTickBox(*page, 1);
+        ASSERT_TRUE(frame.IsSaveEnabled());
+
+        // Answers the option dialog and closes the log once it is complete.
+        CFileDialogs::PushFolderAnswer(QString::fromStdString(destination.Path().string()));
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, &driver, [&logRows] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            auto click = [dialog](const char* name) {
+                QTest::mouseClick(dialog->findChild<CTxGradiantButton*>(name), Qt::LeftButton);
+            };
+            if (dialog->objectName() == "saveOptionDialog") {
+                click("saveOptionBrowse");
+                click("saveOptionOk");
+            } else if (auto* log = qobject_cast<CDlgRecoveredItems*>(dialog);
+                       log != nullptr && log->IsComplete()) {
+                auto* table = log->findChild<QTableWidget*>("savingLog");
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    logRows.emplace_back(table->item(row, 0)->text(), table->item(row, 1)->text());
+                }
+                click("savingClose");
+            }
+        });
+        driver.start(5);
+        frame.OnSave();
+    }
+    SetSaveCheckedHandler(nullptr);
+
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(destination.Path())) {
+        folders.push_back(entry.path());
+    }
+    ASSERT_EQ(folders.size(), 1U);
+    const std::filesystem::path folder = folders[0];
+    EXPECT_EQ(folder.filename().string().rfind("Brivane_Recovered_DBX_Files_", 0), 0U);
+    EXPECT_EQ(testing_support::ReadFile(folder / "File#1.dbx"), drive.Image().substr(0, 2048));
+    EXPECT_EQ(testing_support::ReadFile(folder / "File#2.dbx"),
+              drive.Image().substr(4096, 1048576));
+    EXPECT_FALSE(std::filesystem::exists(folder / "File#3.dbx"));
+    EXPECT_EQ(logRows, (std::vector<std::pair<QString, QString>>{
+                           {QString::fromStdString((folder / "File#1.dbx").string()), "Success"},
+                           {QString::fromStdString((folder / "File#2.dbx").string()), "Success"},
+                       }));
+    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), folder.string());
+    EXPECT_FALSE(mailboxSave);
+    SharedSettings::SetLastOutputFolder("");
+    SharedSettings::SetRecoveredRootFolder("");
 }
 
 }  // namespace
