@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -156,6 +160,40 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     EXPECT_FALSE(next->isEnabled());
 }
 
+// The inventory blocks on a mountinfo that is a FIFO until the test writes to it: meanwhile
+// Escape and the close box leave the dialog open; once the worker is done it closes itself.
+TEST(CollectDrivesDialogTest, CannotBeClosedWhileTheInventoryRuns) {
+    CTempDir dir;
+    std::filesystem::create_directories(dir.Path() / "sys" / "block");
+    const std::string fifo = (dir.Path() / "mountinfo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CDlgCollectDrives::SetInventorySource({dir.Path() / "sys", fifo});
+    CRecoverDriveDlg page(nullptr);
+    {
+        CDlgCollectDrives dialog(&page);
+        EXPECT_EQ(dialog.windowTitle(), "Wait...Analysing drives");
+        dialog.show();
+        ASSERT_TRUE(WaitUntil([&] { return dialog.IsBusy(); }));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible());
+
+        // A writer can open the FIFO once the worker waits in its open for reading.
+        int writer = -1;
+        ASSERT_TRUE(WaitUntil([&] {
+            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        }));
+        ::close(writer);
+        ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
+        EXPECT_FALSE(dialog.IsBusy());
+    }
+    CDlgCollectDrives::SetInventorySource({});
+    // No disk: the tree holds the two group rows only.
+    EXPECT_EQ(TreeRows(*page.Tree()),
+              (std::vector<std::string>{"Physical Drives||", "Logical Drives||"}));
+}
+
 // A disk image with three DBX headers at sector starts: 2048 bytes at 0, 1 MiB at 4096 and 740
 // bytes at 2 MiB; every other byte is a pattern without the signature.
 class CFoundFilesFixture {
@@ -267,6 +305,27 @@ TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
     ClickTickBox(page, 1);
     EXPECT_EQ(Text(page, "foundSize"), "0.00 MB");
     EXPECT_FALSE(SharedSettings::GetSaveEnabled());
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
+// A drive without hits and a drive that cannot be opened both end in the finished look with an
+// empty list, a count of 0 and the size text as the form has it.
+TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
+    CTempDir dir;
+    const std::string blank = dir.Write("blank.img", std::string(65536, '\x5A')).string();
+    for (const std::string& name : {blank, dir.Path().string() + "/missing.img"}) {
+        SCOPED_TRACE(name);
+        DriveRecoveryState::SetSelectedDriveName(name);
+        DriveRecoveryState::SetSelectedDriveSize(65536);
+        CRecoverFoundFileDlg page(nullptr);
+        page.show();
+        page.OnInitialUpdate();
+        ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
+        EXPECT_EQ(page.FoundList()->rowCount(), 0);
+        EXPECT_EQ(Text(page, "foundCount"), "0");
+        EXPECT_EQ(Text(page, "foundSize"), "0 MB");
+        EXPECT_TRUE(page.findChild<CTxGradiantButton*>("foundBack")->isEnabled());
+    }
     EXPECT_TRUE(CMessageBox::Shown().empty());
 }
 
