@@ -2,13 +2,16 @@
 
 #include "app/CMainFrame.h"
 #include "app/CUIRenderer.h"
+#include "app/RecoveryHooks.h"
 #include "app/SaveCommand.h"
+#include "discovery/CFindView.h"
+#include "discovery/CProfileView.h"
 #include "drives/CRecoverDriveDlg.h"
 #include "drives/CRecoverFoundFileDlg.h"
 
-// Each page adds one line here when it lands, for example
+// Each page adds its factory here, for example
 //     CUIRenderer::SetPageFactory({3, 5}, [](CUIRenderer* host) { return new CRepairFile(host); });
-// Until then those pairs leave the page host empty.
+// A pair without a factory leaves the page host empty.
 void RegisterPages() {
     CUIRenderer::SetPageFactory({2, 2}, [](CUIRenderer* host) {
         auto* page = new CRecoverDriveDlg(host);
@@ -23,4 +26,10 @@ void RegisterPages() {
         return page;
     });
     CMainFrame::SetSaveCommand([](CMainFrame& frame) { RunSaveCommand(frame); });
+    SetSourceTabFactory(0, [](QWidget* parent, const RecoveryPanes& panes) {
+        return new CProfileView(parent, panes);
+    });
+    SetSourceTabFactory(1, [](QWidget* parent, const RecoveryPanes& panes) {
+        return new CFindView(parent, panes);
+    });
 }

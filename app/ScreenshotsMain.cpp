@@ -2,15 +2,18 @@
 // the offscreen platform: mailvane_screenshots [FOLDER] (default docs/screenshots).
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -44,6 +47,9 @@
 #include "core/SaveWalk.h"
 #include "core/SharedSettings.h"
 #include "core/WindowMessages.h"
+#include "discovery/CFindDlg.h"
+#include "discovery/CFindView.h"
+#include "discovery/CProfileView.h"
 #include "drives/CDlgCollectDrives.h"
 #include "drives/CRecoverFoundFileDlg.h"
 #include "drives/DriveRecoveryState.h"
@@ -425,6 +431,78 @@ void SavingDialogs(QWidget* parent) {
     fs::remove_all(work);
 }
 
+// The source tabs at their size in the recovery page's tab control (193 x 95).
+void ProfileTab() {
+    QTemporaryDir users;
+    const auto write = [&users](const QString& relative, const QByteArray& bytes) {
+        const QString path = users.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    write("ann/.thunderbird/profiles.ini",
+          "[Profile0]\nName=default\nIsRelative=1\nPath=x1y2z3.default\n\n"
+          "[Profile1]\nName=work\nIsRelative=1\nPath=k7m8n9.work\n");
+    QDir().mkpath(users.filePath("bob"));
+    CSheet sheet(193, 95);
+    auto* page = new CProfileView(&sheet, {}, QFile::encodeName(users.path()).toStdString());
+    page->setGeometry(0, 0, 193, 95);
+    Save(sheet, "profile-tab");
+}
+
+void FindTab() {
+    CSheet sheet(193, 95);
+    auto* page = new CFindView(&sheet, {});
+    page->setGeometry(0, 0, 193, 95);
+    Save(sheet, "find-tab");
+}
+
+void FindDialog() {
+    std::vector<std::string> chosen;
+    CFindDlg dialog(&chosen, nullptr, CFindDlg::Places{{"/", "/mnt/windows"}, {}});
+    dialog.findChild<QLineEdit*>("findFileName")->setText("Inbox");
+    const FindHit hits[] = {
+        {"Inbox", "2.41 MB", "/home/ann/.thunderbird/x1y2z3.default/Mail/Local Folders/Inbox"},
+        {"Inbox.msf", "18.6 KB",
+         "/home/ann/.thunderbird/x1y2z3.default/Mail/Local Folders/Inbox.msf"},
+        {"Inbox", "611 KB",
+         "/home/ann/.thunderbird/x1y2z3.default/ImapMail/imap.example.org/Inbox"},
+        {"Inbox_old", "", "/home/ann/Backup/Inbox_old"},
+    };
+    for (const FindHit& hit : hits) {
+        dialog.Send(WM_APP_FIND_ROW, reinterpret_cast<uintptr_t>(&hit), 0);
+    }
+    // The end of a run sets the group's caption from the rows.
+    dialog.Send(WM_APP_WORK_DONE, 0, 0);
+    dialog.show();
+    QApplication::processEvents();
+    dialog.findChild<QLineEdit*>("findFileName")->deselect();
+    dialog.OnResultClick(dialog.StateImageRect(0).center());
+    dialog.OnResultClick(dialog.StateImageRect(2).center());
+    QApplication::processEvents();
+    Save(dialog, "find-dialog");
+}
+
+// A real run over "/" for a name nobody has, caught while it walks.
+void FindDialogSearching() {
+    std::vector<std::string> chosen;
+    CFindDlg dialog(&chosen, nullptr, CFindDlg::Places{{"/"}, {}});
+    dialog.findChild<QLineEdit*>("findFileName")->setText("Inbox-of-nobody");
+    dialog.show();
+    QApplication::processEvents();
+    dialog.findChild<QLineEdit*>("findFileName")->deselect();
+    dialog.StartOrStopSearch();
+    for (int i = 0; i < 40 && !dialog.SearchIdle(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    Save(dialog, "find-dialog-searching");
+    dialog.StartOrStopSearch();
+    while (!dialog.SearchIdle()) {
+        QApplication::processEvents();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -459,6 +537,10 @@ int main(int argc, char* argv[]) {
     ColumnTree();
     Spinner();
     Artwork();
+    ProfileTab();
+    FindTab();
+    FindDialog();
+    FindDialogSearching();
     DrivePages();
     return g_failures == 0 ? 0 : 1;
 }

@@ -239,6 +239,8 @@ public:
         CUIRenderer::SetPageFactory({2, 2}, nullptr);
         CUIRenderer::SetPageFactory({2, 3}, nullptr);
         CMainFrame::SetSaveCommand(nullptr);
+        SetSourceTabFactory(0, nullptr);
+        SetSourceTabFactory(1, nullptr);
         SharedSettings::SetCurrentPage({});
     }
     CRegisteredPages(const CRegisteredPages&) = delete;

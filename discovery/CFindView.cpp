@@ -1,0 +1,91 @@
+#include "discovery/CFindView.h"
+
+#include <QFile>
+
+#include "app/CFileDialogs.h"
+#include "controls/CTxGradiantButton.h"
+#include "controls/CTxStaticWnd.h"
+#include "core/WindowMessages.h"
+#include "discovery/CFindDlg.h"
+#include "discovery/LabelRect.h"
+
+namespace {
+
+// Each button reaches from 7 pixels above its row label to 23 pixels below the label's top.
+constexpr int kButtonAbove = 7;
+constexpr int kButtonBelow = 23;
+
+CTxStaticWnd* MakeLabel(QWidget* parent, int id, const char* name, const QString& text,
+                        const QRect& rect) {
+    auto* label = new CTxStaticWnd(parent, id);
+    label->setObjectName(name);
+    label->SetText(text);
+    label->SetTextFont(16, "Segoe UI", 400, Qt::black);
+    label->setGeometry(LabelWidgetRect(rect, label->TextFont()));
+    return label;
+}
+
+CTxGradiantButton* MakeButton(QWidget* parent, int id, const char* name, const QString& caption,
+                              const QRect& labelRect) {
+    auto* button = new CTxGradiantButton(parent, id);
+    button->setObjectName(name);
+    button->SetText(caption);
+    button->SetFont(16, "Segoe UI", 400);
+    button->setGeometry(EdgeRect(kRowControlLeft, labelRect.top() - kButtonAbove, kRowControlRight,
+                                 labelRect.top() + kButtonBelow));
+    return button;
+}
+
+}  // namespace
+
+CFindView::CFindView(QWidget* parent, const RecoveryPanes& panes)
+    : QWidget(parent), CWindowMessageTarget(this), m_panes(panes) {
+    setObjectName("findView");
+    const int width = parent != nullptr ? parent->width() : this->width();
+    m_title = MakeLabel(this, IDC_TITLE, "findTitle",
+                        "Search / Select file from disk:", LabelRect(LabelRow::Title, width));
+    const QRect browseRect = LabelRect(LabelRow::First, width);
+    const QRect findRect = LabelRect(LabelRow::Second, width);
+    m_browseLabel = MakeLabel(this, IDC_BROWSE_LABEL, "findBrowseLabel", "Browse:", browseRect);
+    m_browse = MakeButton(this, IDC_BROWSE, "findBrowse", "Browse", browseRect);
+    m_findLabel = MakeLabel(this, IDC_FIND_LABEL, "findFindLabel", "Find:", findRect);
+    m_find = MakeButton(this, IDC_FIND, "findFind", "Find", findRect);
+}
+
+intptr_t CFindView::OnControlClick(int id) {
+    if (id == IDC_BROWSE) {
+        BrowseFiles();
+    } else if (id == IDC_FIND) {
+        CFindDlg dialog(&m_chosenFiles, this);
+        dialog.exec();
+    }
+    if (m_panes.tree != nullptr) {
+        m_panes.tree->Send(WM_APP_CLEAR_TREE, 0, 0);
+    }
+    if (m_chosenFiles.empty()) {
+        return 0;
+    }
+    if (m_panes.tree != nullptr) {
+        m_panes.tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&m_chosenFiles), 1);
+    }
+    return 1;
+}
+
+void CFindView::BrowseFiles() {
+    const QStringList files = CFileDialogs::OpenFiles(this, "Open", kBrowseFilter);
+    for (const QString& file : files) {
+        m_chosenFiles.push_back(QFile::encodeName(file).toStdString());
+    }
+}
+
+intptr_t CFindView::HandleMessage(int code, uintptr_t wParam, intptr_t) {
+    if (code == WM_APP_CONTROL_CLICK) {
+        return OnControlClick(static_cast<int>(wParam));
+    }
+    return 0;
+}
+
+void CFindView::resizeEvent(QResizeEvent* event) {
+    m_title->setGeometry(LabelWidgetRect(LabelRect(LabelRow::Title, width()), m_title->TextFont()));
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CMessageBox.h"
+#include "controls/CTxGradiantButton.h"
+#include "core/FilePrimitives.h"
+#include "discovery/CFindDlg.h"
+#include "discovery/CSearchAnimation.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::CTempDir;
+
+class FindDlgTest : public testing::Test {
+protected:
+    void SetUp() override { CMessageBox::ResetTestSeam(); }
+    void TearDown() override { CMessageBox::ResetTestSeam(); }
+
+    // A dialog over the temporary folder as its only drive, shown so that clicks land.
+    std::unique_ptr<CFindDlg> MakeDialog(const std::string& identityFolder = {}) {
+        auto dialog = std::make_unique<CFindDlg>(&m_target, nullptr,
+                                                 CFindDlg::Places{{Drive()}, identityFolder});
+        dialog->show();
+        QApplication::processEvents();
+        return dialog;
+    }
+
+    [[nodiscard]] std::string Drive() const { return m_dir.Path().string(); }
+
+    static QTableWidget* Results(const CFindDlg& dialog) {
+        return dialog.findChild<QTableWidget*>("findResultList");
+    }
+    static CTxGradiantButton* Button(const CFindDlg& dialog, const char* name) {
+        return dialog.findChild<CTxGradiantButton*>(name);
+    }
+    static QString GroupTitle(const CFindDlg& dialog) {
+        return dialog.findChild<QGroupBox*>("findResultGroup")->title();
+    }
+    static std::vector<std::string> Column(const CFindDlg& dialog, int column) {
+        std::vector<std::string> texts;
+        const QTableWidget* list = Results(dialog);
+        for (int row = 0; row < list->rowCount(); ++row) {
+            texts.push_back(list->item(row, column)->text().toStdString());
+        }
+        return texts;
+    }
+    static void StartSearch(CFindDlg& dialog, const QString& text) {
+        dialog.findChild<QLineEdit*>("findFileName")->setText(text);
+        QTest::mouseClick(Button(dialog, "findSearch"), Qt::LeftButton);
+    }
+    static bool WaitUntilIdle(const CFindDlg& dialog) {
+        return QTest::qWaitFor([&dialog] { return dialog.SearchIdle(); }, 20000);
+    }
+    static void ClickStateImage(CFindDlg& dialog, int row) {
+        QTest::mouseClick(Results(dialog)->viewport(), Qt::LeftButton, {},
+                          dialog.StateImageRect(row).center());
+    }
+
+    CTempDir m_dir;
+    std::vector<std::string> m_target;
+};
+
+TEST_F(FindDlgTest, ListsPrefixMatchesFolderByFolderDepthFirst) {
+    m_dir.Write("Inbox", "From - 1\r\n");
+    m_dir.Write("Inbox.msf", std::string(2048, 'm'));
+    m_dir.Write("notes.txt", "");
+    m_dir.Write("a/Inbox", "");
+    m_dir.Write("a/deep/InboxOld", "");
+    m_dir.Write("a/Inbox-folder/Inbox", "");  // a folder named like a match is walked, not listed
+    m_dir.Write("b/Inbox.msf", "");
+    m_dir.Write("b/inbox", "");     // names compare as the file system compares them
+    m_dir.Write("b/My Inbox", "");  // the text must begin the name
+    auto dialog = MakeDialog();
+    StartSearch(*dialog, "Inbox");
+    ASSERT_TRUE(WaitUntilIdle(*dialog));
+
+    const std::string d = Drive();
+    EXPECT_EQ(Column(*dialog, 0), (std::vector<std::string>{"Inbox", "Inbox.msf", "Inbox", "Inbox",
+                                                            "InboxOld", "Inbox.msf"}));
+    EXPECT_EQ(Column(*dialog, 2),
+              (std::vector<std::string>{d + "/Inbox", d + "/Inbox.msf", d + "/a/Inbox",
+                                        d + "/a/Inbox-folder/Inbox", d + "/a/deep/InboxOld",
+                                        d + "/b/Inbox.msf"}));
+    EXPECT_EQ(Column(*dialog, 1)[0], FormatFileSize(10));
+    EXPECT_EQ(Column(*dialog, 1)[1], FormatFileSize(2048));
+    EXPECT_EQ(GroupTitle(*dialog), "Select file to Recover");
+    EXPECT_EQ(Button(*dialog, "findSearch")->Text(), "Search");
+    EXPECT_FALSE(Button(*dialog, "findOk")->isEnabled()) << "nothing is ticked yet";
+    EXPECT_TRUE(Button(*dialog, "findCancel")->isEnabled());
+    EXPECT_FALSE(dialog->findChild<CSearchAnimation*>("findAnimation")->isVisible());
+    EXPECT_FALSE(dialog->findChild<QWidget*>("findCurrentFolder")->isVisible());
+
+    // A second run starts from an empty list.
+    StartSearch(*dialog, "InboxO");
+    ASSERT_TRUE(WaitUntilIdle(*dialog));
+    EXPECT_EQ(Column(*dialog, 2), (std::vector<std::string>{d + "/a/deep/InboxOld"}));
+}
+
+TEST_F(FindDlgTest, WhileARunIsActiveNothingClosesAndStopKeepsTheRowsFound) {
+    m_dir.Write("Inbox", "");
+    m_dir.Write("sub/Inbox", "");
+    auto dialog = MakeDialog();
+    StartSearch(*dialog, "Inbox");
+    // No event has been served yet: the worker waits on its first row.
+    EXPECT_FALSE(dialog->SearchIdle());
+    EXPECT_EQ(Button(*dialog, "findSearch")->Text(), "Stop");
+    EXPECT_FALSE(Button(*dialog, "findOk")->isEnabled());
+    EXPECT_FALSE(Button(*dialog, "findCancel")->isEnabled());
+    EXPECT_TRUE(dialog->findChild<CSearchAnimation*>("findAnimation")->IsPlaying());
+    EXPECT_TRUE(dialog->findChild<QWidget*>("findCurrentFolder")->isVisible());
+
+    dialog->reject();
+    dialog->accept();
+    QTest::keyClick(dialog->findChild<QLineEdit*>("findFileName"), Qt::Key_Return);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(dialog->OnControlClick(CFindDlg::IDC_OK), 0);
+    EXPECT_TRUE(dialog->isVisible()) << "OK, Cancel, Enter and Esc are refused during a run";
+    QTest::mouseClick(Results(*dialog)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text,
+              "Searching is in progress. Please stop searching process to select email file.");
+    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Information");
+
+    // Stop before the walk reaches a subfolder: the drive's own matches stay, nothing more.
+    QTest::mouseClick(Button(*dialog, "findSearch"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(*dialog));
+    EXPECT_EQ(Column(*dialog, 2), (std::vector<std::string>{Drive() + "/Inbox"}));
+    EXPECT_EQ(Button(*dialog, "findSearch")->Text(), "Search");
+    EXPECT_TRUE(Button(*dialog, "findCancel")->isEnabled());
+    EXPECT_FALSE(Button(*dialog, "findOk")->isEnabled());
+    EXPECT_EQ(GroupTitle(*dialog), "Select file to Recover");
+
+    QTest::mouseClick(Button(*dialog, "findCancel"), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(m_target.empty());
+}
+
+TEST_F(FindDlgTest, DestroyedDuringARunServesTheWorkerToItsEnd) {
+    for (int i = 0; i < 50; ++i) {
+        m_dir.Write("d" + std::to_string(i) + "/Inbox", "");
+    }
+    auto dialog = MakeDialog();
+    StartSearch(*dialog, "Inbox");
+    EXPECT_FALSE(dialog->SearchIdle());
+    dialog.reset();  // must neither hang nor leave the worker on a destroyed dialog
+}
+
+TEST_F(FindDlgTest, OkFollowsTheRowJustTickedAndTakesEveryTickedRow) {
+    CTempDir identities;
+    identities.Write("a.DBX", "");
+    identities.Write("b.DBX", "");
+    identities.Write("c.dbx", "");
+    auto dialog = MakeDialog(identities.Path().string());
+    ASSERT_EQ(Column(*dialog, 0), (std::vector<std::string>{"a.DBX", "b.DBX"}))
+        << "identity files are listed when the dialog opens";
+    CTxGradiantButton* ok = Button(*dialog, "findOk");
+    EXPECT_FALSE(ok->isEnabled());
+
+    ClickStateImage(*dialog, 0);
+    EXPECT_EQ(dialog->StateImage(0), CFindDlg::kStateTicked);
+    EXPECT_EQ(dialog->ItemValue(0), 1);
+    EXPECT_TRUE(ok->isEnabled());
+    ClickStateImage(*dialog, 1);
+    ClickStateImage(*dialog, 1);
+    EXPECT_EQ(dialog->StateImage(1), CFindDlg::kStateEmpty);
+    EXPECT_EQ(dialog->ItemValue(0), 1);
+    EXPECT_FALSE(ok->isEnabled()) << "unticking a row disables OK though another stays ticked";
+
+    // A click beside the state image selects the row and ticks nothing.
+    QTest::mouseClick(Results(*dialog)->viewport(), Qt::LeftButton, {},
+                      dialog->StateImageRect(1).center() + QPoint(60, 0));
+    EXPECT_EQ(dialog->ItemValue(1), 0);
+    EXPECT_FALSE(ok->isEnabled());
+
+    ClickStateImage(*dialog, 1);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const std::string folder = identities.Path().string();
+    EXPECT_EQ(m_target, (std::vector<std::string>{folder + "/a.DBX", folder + "/b.DBX"}));
+}
+
+TEST_F(FindDlgTest, EnterWhileIdleClosesWithOkAndAddsNothing) {
+    CTempDir identities;
+    identities.Write("a.DBX", "");
+    auto dialog = MakeDialog(identities.Path().string());
+    ClickStateImage(*dialog, 0);
+    QTest::keyClick(dialog->findChild<QLineEdit*>("findFileName"), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(m_target.empty());
+}
+
+TEST_F(FindDlgTest, OpensWithTheTemplatesTextsAndRefusesAnEmptyName) {
+    auto dialog = MakeDialog();
+    EXPECT_EQ(dialog->windowTitle(), "Search ");
+    EXPECT_EQ(dialog->size(), QSize(695, 514));
+    EXPECT_EQ(GroupTitle(*dialog), "Found files");
+    EXPECT_EQ(dialog->findChild<QGroupBox*>("findOptionGroup")->title(), "Search option");
+    const QTableWidget* list = Results(*dialog);
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), "File Name");
+    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), "Size");
+    EXPECT_EQ(list->horizontalHeaderItem(2)->text(), "Path");
+    EXPECT_EQ(list->columnWidth(0), 695 / 4);
+    EXPECT_EQ(list->columnWidth(2), 2 * (695 / 4));
+    EXPECT_EQ(dialog->findChild<QComboBox*>("findDriveList")->currentText().toStdString(), Drive());
+    EXPECT_EQ(Button(*dialog, "findOk")->Text(), "OK");
+    EXPECT_EQ(Button(*dialog, "findCancel")->Text(), "Cancel");
+
+    QTest::mouseClick(Button(*dialog, "findSearch"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->SearchIdle());
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text, "Enter file name to search");
+    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Information");
+}
+
+TEST_F(FindDlgTest, NoDrivesIsReportedAndLeavesTheListEmpty) {
+    CFindDlg dialog(&m_target, nullptr, CFindDlg::Places{});
+    EXPECT_EQ(dialog.findChild<QComboBox*>("findDriveList")->count(), 0);
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text, "Drive Info retrieval failed ");
+    EXPECT_EQ(CMessageBox::Shown()[0].caption, "ERROR");
+    EXPECT_EQ(CMessageBox::Shown()[0].icon, QMessageBox::Critical);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "app/CFileDialogs.h"
+#include "controls/CTxGradiantButton.h"
+#include "controls/CTxStaticWnd.h"
+#include "core/WindowMessages.h"
+#include "discovery/CFindDlg.h"
+#include "discovery/CFindView.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::CMessageRecorder;
+using testing_support::CTempDir;
+
+// What the tree received: the code and, for a list of files, the list (valid only during the
+// call, so copied there).
+struct TreeMessage {
+    int code;
+    std::vector<std::string> files;
+    friend bool operator==(const TreeMessage&, const TreeMessage&) = default;
+};
+
+class FindViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_tree.onSend = [this](const CMessageRecorder::Sent& sent) {
+            std::vector<std::string> files;
+            if (sent.code == WM_APP_LOAD_TREE && sent.lParam == 1) {
+                files = *reinterpret_cast<const std::vector<std::string>*>(sent.wParam);
+            }
+            m_log.push_back({sent.code, files});
+        };
+        m_panes.tree = &m_tree;
+    }
+
+    static void Click(CFindView& view, const char* button) {
+        QTest::mouseClick(view.findChild<CTxGradiantButton*>(button), Qt::LeftButton);
+    }
+
+    CMessageRecorder m_tree;
+    RecoveryPanes m_panes;
+    std::vector<TreeMessage> m_log;
+};
+
+TEST_F(FindViewTest, BrowseAppendsInOrderWithDuplicatesAndRebuildsTheTreeFromTheWholeList) {
+    CFindView view(nullptr, m_panes);
+    CFileDialogs::AskedTitles().clear();
+    CFileDialogs::PushFilesAnswer({"/m/Inbox", "/m/Sent"});
+    CFileDialogs::PushFilesAnswer({"/m/Inbox"});
+    Click(view, "findBrowse");
+    Click(view, "findBrowse");
+    const std::vector<std::string> all = {"/m/Inbox", "/m/Sent", "/m/Inbox"};
+    EXPECT_EQ(view.ChosenFiles(), all);
+    ASSERT_EQ(m_log.size(), 4u);
+    EXPECT_EQ(m_log[2], (TreeMessage{WM_APP_CLEAR_TREE, {}}));
+    EXPECT_EQ(m_log[3], (TreeMessage{WM_APP_LOAD_TREE, all}));
+    EXPECT_EQ(CFileDialogs::AskedTitles().size(), 2);
+
+    // Cancelling adds nothing, but the tree is still rebuilt from what was chosen before.
+    m_log.clear();
+    EXPECT_EQ(view.OnControlClick(CFindView::IDC_BROWSE), 1);
+    EXPECT_EQ(view.ChosenFiles(), all);
+    EXPECT_EQ(m_log, (std::vector<TreeMessage>{{WM_APP_CLEAR_TREE, {}}, {WM_APP_LOAD_TREE, all}}));
+}
+
+TEST_F(FindViewTest, NothingChosenOnlyClearsTheTree) {
+    CFindView view(nullptr, m_panes);
+    EXPECT_EQ(view.OnControlClick(CFindView::IDC_BROWSE), 0);
+    EXPECT_EQ(m_log, (std::vector<TreeMessage>{{WM_APP_CLEAR_TREE, {}}}));
+}
+
+TEST_F(FindViewTest, TheBrowseFilterOffersFilesWithoutADot) {
+    const QString filter = CFindView::kBrowseFilter;
+    EXPECT_TRUE(filter.startsWith("Thunderbird Data Files ("));
+    const QString patterns = filter.section('(', 1).chopped(1);
+    EXPECT_TRUE(QDir::match(patterns, "Inbox")) << "mailbox files have no extension";
+    EXPECT_TRUE(QDir::match(patterns, "Inbox.msf"));
+}
+
+TEST_F(FindViewTest, FindAppendsTheTickedHitsOfTheSearchDialog) {
+    CTempDir data;
+    data.Write("Identities/main.DBX", "");
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.Path().string()));
+    CFindView view(nullptr, m_panes);
+    bool driven = false;
+    QTimer::singleShot(0, &view, [&driven] {
+        auto* dialog = qobject_cast<CFindDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        QApplication::processEvents();
+        QTest::mouseClick(dialog->findChild<QAbstractItemView*>("findResultList")->viewport(),
+                          Qt::LeftButton, {}, dialog->StateImageRect(0).center());
+        QTest::mouseClick(dialog->findChild<CTxGradiantButton*>("findOk"), Qt::LeftButton);
+        driven = true;
+    });
+    Click(view, "findFind");
+    qputenv("XDG_DATA_HOME", saved);
+    ASSERT_TRUE(driven);
+    const std::vector<std::string> chosen = {(data.Path() / "Identities/main.DBX").string()};
+    EXPECT_EQ(view.ChosenFiles(), chosen);
+    EXPECT_EQ(m_log,
+              (std::vector<TreeMessage>{{WM_APP_CLEAR_TREE, {}}, {WM_APP_LOAD_TREE, chosen}}));
+}
+
+TEST_F(FindViewTest, ControlsSitInTheirRectangles) {
+    QWidget host;
+    host.resize(193, 95);
+    CFindView view(&host, {});
+    const auto geometry = [&view](const char* name) {
+        return view.findChild<QWidget*>(name)->geometry();
+    };
+    EXPECT_EQ(geometry("findTitle").topLeft(), QPoint(10, 10));
+    EXPECT_EQ(geometry("findBrowseLabel").topLeft(), QPoint(10, 40));
+    EXPECT_EQ(geometry("findFindLabel").topLeft(), QPoint(10, 72));
+    EXPECT_EQ(geometry("findFindLabel").width(), 50);
+    EXPECT_EQ(geometry("findBrowse"), QRect(QPoint(60, 33), QPoint(184, 62)));
+    EXPECT_EQ(geometry("findFind"), QRect(QPoint(60, 65), QPoint(184, 94)));
+    EXPECT_EQ(view.findChild<CTxStaticWnd*>("findTitle")->Text(),
+              "Search / Select file from disk:");
+    EXPECT_EQ(view.findChild<CTxGradiantButton*>("findBrowse")->Text(), "Browse");
+    EXPECT_EQ(view.findChild<CTxGradiantButton*>("findFind")->ControlId(), 8212);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTest>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controls/CTxStaticWnd.h"
+#include "core/CTreeFldrView.h"
+#include "core/WindowMessages.h"
+#include "discovery/CProfileView.h"
+#include "discovery/LabelRect.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::CMessageRecorder;
+using testing_support::CTempDir;
+
+// One entry per message a pane received: which pane, the code, and for WM_APP_LOAD_TREE the
+// folder (valid only during the call, so copied there).
+struct PaneMessage {
+    std::string pane;
+    int code;
+    std::string folder;
+    friend bool operator==(const PaneMessage&, const PaneMessage&) = default;
+};
+
+void PrintTo(const PaneMessage& m, std::ostream* out) {
+    *out << m.pane << ":" << m.code << (m.folder.empty() ? "" : " " + m.folder);
+}
+
+std::vector<std::string> Entries(const QComboBox* box) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < box->count(); ++i) {
+        entries.push_back(box->itemText(i).toStdString());
+    }
+    return entries;
+}
+
+// Chooses the next entry of a box the way the keyboard does, which reports a user's choice.
+void ChooseNext(QComboBox* box) {
+    QTest::keyClick(box, Qt::Key_Down);
+}
+
+class ProfileViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_users = (m_dir.Path() / "users").string();
+        m_thunderbird = m_users + "/ann/AppData/Roaming/Thunderbird/";
+        m_elsewhere = (m_dir.Path() / "elsewhere/y511cq7o.team=blue").string();
+        m_dir.Write("users/ann/AppData/Roaming/Thunderbird/profiles.ini",
+                    "[General]\r\nStartWithLastProfile=1\r\n\r\n"
+                    "[Profile2]\r\nName=team=blue\r\nIsRelative=0\r\nPath=" +
+                        m_elsewhere +
+                        "\r\n\r\n"
+                        "[Profile0]\r\nName=alpha\r\nIsRelative=1\r\nPath=Profiles/a1.alpha\r\n\r\n"
+                        "[Profile1]\r\nName=beta\r\nIsRelative=1\r\nPath=Profiles/b2.beta\r\n"
+                        "Default=1\r\n");
+        m_dir.Write("users/bob/Documents/notes.txt", "no mail here");
+        for (auto& [name, recorder] : m_recorders) {
+            recorder.onSend = [this, pane = name](const CMessageRecorder::Sent& sent) {
+                std::string folder;
+                if (sent.code == WM_APP_LOAD_TREE && sent.lParam == 0) {
+                    folder = *reinterpret_cast<const std::string*>(sent.wParam);
+                }
+                m_log.push_back({pane, sent.code, folder});
+            };
+        }
+        m_panes = {&m_recorders[0].second, &m_recorders[1].second, &m_recorders[2].second,
+                   &m_recorders[3].second};
+    }
+
+    [[nodiscard]] std::vector<PaneMessage> ClearsThenLoad(const std::string& folder) const {
+        std::vector<PaneMessage> expected = {{"tree", WM_APP_CLEAR_TREE, ""},
+                                             {"header", WM_APP_CLEAR_ATTACHMENTS, ""},
+                                             {"body", WM_APP_CLEAR_BODY, ""},
+                                             {"list", WM_APP_CLEAR_LIST, ""}};
+        if (!folder.empty()) {
+            expected.push_back({"tree", WM_APP_LOAD_TREE, folder});
+        }
+        return expected;
+    }
+
+    CTempDir m_dir;
+    std::string m_users;
+    std::string m_thunderbird;
+    std::string m_elsewhere;
+    std::pair<std::string, CMessageRecorder> m_recorders[4] = {
+        {"tree", {}}, {"list", {}}, {"header", {}}, {"body", {}}};
+    RecoveryPanes m_panes;
+    std::vector<PaneMessage> m_log;
+};
+
+TEST_F(ProfileViewTest, ListsProfilesLastSectionFirstAndLoadsTheChosenOne) {
+    CProfileView view(nullptr, m_panes, m_users);
+    EXPECT_EQ(Entries(view.UserList()), (std::vector<std::string>{"ann", "bob"}));
+    EXPECT_EQ(Entries(view.ProfileList()),
+              (std::vector<std::string>{"beta", "alpha", "team=blue"}));
+    EXPECT_EQ(view.ProfilePaths(),
+              (std::vector<std::string>{m_thunderbird + "Profiles/b2.beta",
+                                        m_thunderbird + "Profiles/a1.alpha", m_elsewhere}))
+        << "a relative path joins the Thunderbird folder, an absolute one stands as written";
+    EXPECT_EQ(m_log, ClearsThenLoad(m_thunderbird + "Profiles/b2.beta"))
+        << "the first user's first profile is loaded as soon as the page exists";
+
+    m_log.clear();
+    ChooseNext(view.ProfileList());
+    EXPECT_EQ(m_log, (std::vector<PaneMessage>{
+                         {"tree", WM_APP_LOAD_TREE, m_thunderbird + "Profiles/a1.alpha"}}));
+    m_log.clear();
+    ChooseNext(view.ProfileList());
+    EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"tree", WM_APP_LOAD_TREE, m_elsewhere}}));
+
+    EXPECT_EQ(view.Send(WM_APP_CONTROL_CLICK, CProfileView::IDC_USER_LIST, 0), 1);
+}
+
+TEST_F(ProfileViewTest, AUserWithoutThunderbirdClearsThePanesAndListsNothing) {
+    CProfileView view(nullptr, m_panes, m_users);
+    m_log.clear();
+    ChooseNext(view.UserList());
+    EXPECT_EQ(view.UserList()->currentText(), "bob");
+    EXPECT_EQ(m_log, ClearsThenLoad(""));
+    EXPECT_EQ(view.ProfileList()->count(), 0);
+    EXPECT_EQ(view.ProfileList()->currentIndex(), -1);
+    EXPECT_TRUE(view.ProfilePaths().empty());
+
+    // Back to ann: her profiles come back in the same order.
+    m_log.clear();
+    QTest::keyClick(view.UserList(), Qt::Key_Up);
+    EXPECT_EQ(m_log, ClearsThenLoad(m_thunderbird + "Profiles/b2.beta"));
+}
+
+TEST_F(ProfileViewTest, AProfileWithoutAPathClearsTheTreeInsteadOfShowingAnother) {
+    m_dir.Write("users/ann/AppData/Roaming/Thunderbird/profiles.ini",
+                "[Profile0]\nName=nopath\n\n[Profile1]\nName=beta\nPath=Profiles/b2.beta\n");
+    CProfileView view(nullptr, m_panes, m_users);
+    EXPECT_EQ(Entries(view.ProfileList()), (std::vector<std::string>{"beta", "nopath"}));
+    m_log.clear();
+    ChooseNext(view.ProfileList());
+    EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"tree", WM_APP_CLEAR_TREE, ""}}));
+}
+
+TEST_F(ProfileViewTest, TheFolderTreeShowsTheChosenProfilesMailboxes) {
+    m_dir.Write("users/ann/AppData/Roaming/Thunderbird/Profiles/b2.beta/Mail/Local Folders/Inbox",
+                "From - x\r\n");
+    m_dir.Write("users/ann/AppData/Roaming/Thunderbird/Profiles/a1.alpha/Mail/Local Folders/Sent",
+                "From - x\r\n");
+    CTreeFldrView tree;
+    RecoveryPanes panes = m_panes;
+    panes.tree = &tree;
+    CProfileView view(nullptr, panes, m_users);
+    const auto paths = [&tree] {
+        std::vector<std::string> all;
+        for (size_t i = 0; i < tree.Tree().ItemCount(); ++i) {
+            all.push_back(tree.Tree().GetItemPath(static_cast<CFolderTree::ItemId>(i)));
+        }
+        return all;
+    };
+    EXPECT_THAT(paths(), testing::Contains("Mail/Local Folders/Inbox"));
+    ChooseNext(view.ProfileList());
+    EXPECT_THAT(paths(), testing::Contains("Mail/Local Folders/Sent"));
+    EXPECT_THAT(paths(), testing::Not(testing::Contains("Mail/Local Folders/Inbox")));
+}
+
+TEST_F(ProfileViewTest, ControlsSitInTheirRectangles) {
+    QWidget host;
+    host.resize(193, 95);
+    CProfileView view(&host, {}, m_users);
+    const auto geometry = [&view](const char* name) {
+        return view.findChild<QWidget*>(name)->geometry();
+    };
+    // Labels keep the top left and width of their rectangle and grow to one line of text.
+    EXPECT_EQ(LabelRect(LabelRow::Title, 193), QRect(10, 10, 193, 20));
+    EXPECT_EQ(LabelRect(LabelRow::First, 193), QRect(10, 40, 50, 15));
+    EXPECT_EQ(LabelRect(LabelRow::Second, 193), QRect(10, 72, 50, 15));
+    EXPECT_EQ(geometry("profileTitle").topLeft(), QPoint(10, 10));
+    EXPECT_EQ(geometry("profileTitle").width(), 193);
+    EXPECT_EQ(geometry("profileUserLabel").topLeft(), QPoint(10, 40));
+    EXPECT_EQ(geometry("profileUserLabel").width(), 50);
+    EXPECT_GE(geometry("profileUserLabel").height(), 15);
+    EXPECT_EQ(geometry("profileProfileLabel").topLeft(), QPoint(10, 72));
+    EXPECT_EQ(geometry("profileUserList").topLeft(), QPoint(60, 40));
+    EXPECT_EQ(geometry("profileUserList").right(), 184);
+    EXPECT_EQ(geometry("profileProfileList").topLeft(), QPoint(60, 72));
+    EXPECT_EQ(view.findChild<CTxStaticWnd*>("profileTitle")->Text(),
+              "Select email from listed profile(s):");
+    EXPECT_EQ(view.UserList()->property("controlId").toInt(), 8211);
+    EXPECT_EQ(view.ProfileList()->property("controlId").toInt(), 8212);
+}
+
+}  // namespace
