@@ -51,6 +51,7 @@
 #include "discovery/CFindView.h"
 #include "discovery/CProfileView.h"
 #include "drives/CDlgCollectDrives.h"
+#include "drives/CRecoverDriveDlg.h"
 #include "drives/CRecoverFoundFileDlg.h"
 #include "drives/DriveRecoveryState.h"
 
@@ -327,6 +328,11 @@ void DrivePages() {
     frame.View()->OnInitialUpdate();
     CUIRenderer* host = frame.View()->PageHost();
     host->ShowPage(2, 2);
+    {
+        // Rendered without being shown, so that its worker does not start.
+        CDlgCollectDrives analysing(host->PageAs<CRecoverDriveDlg>());
+        Save(analysing, "collect-drives-dialog");
+    }
     QApplication::processEvents();  // the inventory dialog runs and closes here
     if (auto* tree = host->Page()->findChild<QTreeWidget*>("columnTreeItems")) {
         tree->setCurrentItem(tree->topLevelItem(0)->child(2));
