@@ -3,6 +3,7 @@
 #include "app/CHeaderView.h"
 #include "app/CUIRenderer.h"
 #include "core/SharedSettings.h"
+#include "drives/DriveRecoveryState.h"
 
 CVantorView::CVantorView(QWidget* parent) : QWidget(parent) {
     setObjectName("mainView");
@@ -18,7 +19,9 @@ CVantorView::CVantorView(QWidget* parent) : QWidget(parent) {
 }
 
 CVantorView::~CVantorView() {
+    // Closing the pages stops a running scan; then nothing refers to the found files any more.
     m_pageHost->DestroyPages();
+    DriveRecoveryState::FoundFileList().Release();
     SharedSettings::SetPageHost(nullptr);
     SharedSettings::SetBannerView(nullptr);
 }

@@ -9,9 +9,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,8 +26,10 @@
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
 #include "app/CShellOpen.h"
+#include "app/CUIRenderer.h"
 #include "app/CVantorView.h"
 #include "app/RecoveryHooks.h"
+#include "app/RegisterPages.h"
 #include "controls/CColumnTreeCtrl.h"
 #include "controls/CCustomTreeChildCtrl.h"
 #include "controls/CTxButton.h"
@@ -37,6 +42,7 @@
 #include "controls/Pictures.h"
 #include "core/CFolderTree.h"
 #include "core/FilePrimitives.h"
+#include "core/MessageTarget.h"
 #include "core/RecoveredRoot.h"
 #include "core/SaveWalk.h"
 #include "core/SharedSettings.h"
@@ -44,6 +50,10 @@
 #include "discovery/CFindDlg.h"
 #include "discovery/CFindView.h"
 #include "discovery/CProfileView.h"
+#include "drives/CDlgCollectDrives.h"
+#include "drives/CRecoverDriveDlg.h"
+#include "drives/CRecoverFoundFileDlg.h"
+#include "drives/DriveRecoveryState.h"
 
 namespace {
 
@@ -268,6 +278,103 @@ void Artwork() {
     Save(sheet, "artwork");
 }
 
+void WriteText(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++g_failures;
+    }
+}
+
+// A machine of three disks in a stand-in /sys: a system disk with two mounted partitions, a card
+// reader without a card and a USB stick.
+void WriteDriveInventory(const QString& root) {
+    const QString block = root + "/sys/block/";
+    auto disk = [&](const char* name, const char* sectors, const char* model) {
+        WriteText(block + name + "/size", sectors);
+        WriteText(block + name + "/device/type", "0");
+        WriteText(block + name + "/device/model", model);
+    };
+    auto partition = [&](const char* owner, const char* name, const char* number,
+                         const char* sectors, const char* dev) {
+        const QString folder = block + owner + "/" + name + "/";
+        WriteText(folder + "partition", number);
+        WriteText(folder + "size", sectors);
+        WriteText(folder + "dev", dev);
+    };
+    disk("sda", "976773168", "Samsung SSD 860 EVO 500GB");
+    partition("sda", "sda1", "1", "1048576", "8:1");
+    partition("sda", "sda2", "2", "975722496", "8:2");
+    disk("sdb", "0", "Multi-Card");
+    disk("sdc", "31266816", "SanDisk Ultra");
+    partition("sdc", "sdc1", "1", "31264768", "8:33");
+    WriteText(root + "/mountinfo",
+              "30 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+              "31 30 8:1 / /boot/efi rw,relatime shared:2 - vfat /dev/sda1 rw\n"
+              "32 30 8:33 / /media/USB rw,relatime shared:3 - vfat /dev/sdc1 rw\n");
+}
+
+// The drive road in the main window: the drive page over a stand-in inventory, with a disk
+// chosen, and the found-files page after a scan with three hits, one of them ticked.
+void DrivePages() {
+    QTemporaryDir machine;
+    WriteDriveInventory(machine.path());
+    CDlgCollectDrives::SetInventorySource(
+        {machine.path().toStdString() + "/sys", machine.path().toStdString() + "/mountinfo"});
+    RegisterPages();
+    CMainFrame frame;
+    frame.show();
+    frame.View()->OnInitialUpdate();
+    CUIRenderer* host = frame.View()->PageHost();
+    host->ShowPage(2, 2);
+    {
+        // Rendered without being shown, so that its worker does not start.
+        CDlgCollectDrives analysing(host->PageAs<CRecoverDriveDlg>());
+        Save(analysing, "collect-drives-dialog");
+    }
+    QApplication::processEvents();  // the inventory dialog runs and closes here
+    if (auto* tree = host->Page()->findChild<QTreeWidget*>("columnTreeItems")) {
+        tree->setCurrentItem(tree->topLevelItem(0)->child(2));
+    }
+    QApplication::processEvents();
+    Save(frame, "drive-page");
+
+    CRecoverFoundFileDlg::SetScanRunner([](MessageTarget* page, const std::string&, int*) {
+        CFoundFileList& found = DriveRecoveryState::FoundFileList();
+        found.Release();
+        found.ResetCount();
+        found.Start();
+        const FoundFile hits[] = {
+            {1048576, 2106368, 0}, {73400320, 262784, 0}, {5368709120, 1250304, 0}};
+        for (const FoundFile& hit : hits) {
+            *found.Current() = hit;
+            FoundFile* record = found.Commit();
+            page->Send(WM_APP_FILE_FOUND, reinterpret_cast<uintptr_t>(found.CountAddress()),
+                       reinterpret_cast<intptr_t>(record));
+        }
+        page->Send(WM_APP_SCAN_PROGRESS, 99, 0);
+        return true;
+    });
+    host->ShowPage(2, 3);
+    auto* page = host->PageAs<CRecoverFoundFileDlg>();
+    while (page != nullptr && !page->IsScanFinished()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (page != nullptr) {
+        const QPointF at = page->StateImageRect(0).center();
+        QMouseEvent click(QEvent::MouseButtonPress, at,
+                          page->FoundList()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page->FoundList()->viewport(), &click);
+    }
+    QApplication::processEvents();
+    Save(frame, "found-files-page");
+    host->DestroyPages();
+    CRecoverFoundFileDlg::SetScanRunner({});
+    CDlgCollectDrives::SetInventorySource({});
+}
+
 // The saving dialogs around a real save of mailboxes from the shared corpus, arranged as a
 // profile; one mailbox is held open elsewhere, so the log also shows a red "Fail" row.
 void SavingDialogs(QWidget* parent) {
@@ -440,5 +547,6 @@ int main(int argc, char* argv[]) {
     FindTab();
     FindDialog();
     FindDialogSearching();
+    DrivePages();
     return g_failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/CDlgRecoveredItems.h"
+#include "app/CFileDialogs.h"
+#include "app/CMainFrame.h"
+#include "app/CMessageBox.h"
+#include "app/CUIRenderer.h"
+#include "app/CVantorView.h"
+#include "app/RecoveryHooks.h"
+#include "app/RegisterPages.h"
+#include "controls/CColumnTreeCtrl.h"
+#include "controls/CCustomTreeChildCtrl.h"
+#include "controls/CTxGradiantButton.h"
+#include "controls/CTxStaticWnd.h"
+#include "core/SharedSettings.h"
+#include "core/WindowMessages.h"
+#include "drives/CDlgCollectDrives.h"
+#include "drives/CRecoverDriveDlg.h"
+#include "drives/CRecoverFoundFileDlg.h"
+#include "drives/DriveRecoveryState.h"
+#include "drives/FoundFile.h"
+#include "tests/support/TestSupport.h"
+
+using testing_support::CTempDir;
+
+namespace {
+
+// Runs the event loop until done() holds; false after ten seconds.
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 10000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A machine of two disks in a stand-in /sys: a 20 GiB disk with one mounted partition and a
+// card reader without a card.
+class CDriveInventoryFixture {
+public:
+    CDriveInventoryFixture() {
+        m_dir.Write("sys/block/sda/size", "41943040\n");
+        m_dir.Write("sys/block/sda/device/type", "0\n");
+        m_dir.Write("sys/block/sda/device/model", "Samsung SSD 870\n");
+        m_dir.Write("sys/block/sda/sda1/partition", "1\n");
+        m_dir.Write("sys/block/sda/sda1/size", "2097152\n");
+        m_dir.Write("sys/block/sda/sda1/dev", "8:1\n");
+        m_dir.Write("sys/block/sdb/size", "0\n");
+        m_dir.Write("sys/block/sdb/device/type", "0\n");
+        m_dir.Write("sys/block/sdb/device/model", "Card Reader\n");
+        m_dir.Write("mountinfo", "30 1 8:1 / /data rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
+        CDlgCollectDrives::SetInventorySource({m_dir.Path() / "sys", m_dir.Path() / "mountinfo"});
+    }
+    ~CDriveInventoryFixture() { CDlgCollectDrives::SetInventorySource({}); }
+    CDriveInventoryFixture(const CDriveInventoryFixture&) = delete;
+    CDriveInventoryFixture& operator=(const CDriveInventoryFixture&) = delete;
+
+private:
+    CTempDir m_dir;
+};
+
+// Every row of the tree as "text|size|model", children indented by two blanks.
+std::vector<std::string> TreeRows(const CColumnTreeCtrl& tree) {
+    std::vector<std::string> rows;
+    for (QTreeWidgetItemIterator it(tree.GetTreeCtrl()); *it != nullptr; ++it) {
+        const std::string indent = (*it)->parent() != nullptr ? "  " : "";
+        rows.push_back(indent + tree.GetItemText(*it, 0).toStdString() + "|" +
+                       tree.GetItemText(*it, 1).toStdString() + "|" +
+                       tree.GetItemText(*it, 2).toStdString());
+    }
+    return rows;
+}
+
+QTreeWidgetItem* FindRow(const CColumnTreeCtrl& tree, const QString& text) {
+    for (QTreeWidgetItemIterator it(tree.GetTreeCtrl()); *it != nullptr; ++it) {
+        if (tree.GetItemText(*it, 0) == text) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
+    CDriveInventoryFixture machine;
+    CRecoverDriveDlg page(nullptr);
+    page.show();
+    page.OnInitialUpdate();
+    ASSERT_TRUE(WaitUntil([&] { return page.InventoryRuns() == 1; }));
+
+    const CColumnTreeCtrl& tree = *page.Tree();
+    EXPECT_EQ(TreeRows(tree), (std::vector<std::string>{
+                                  "Physical Drives||",
+                                  "  Drive #1|20.00 GB|Samsung SSD 870",
+                                  "  Drive #2|0.00 MB|Card Reader",
+                                  "Logical Drives||",
+                                  "  /dev/sda1 (/data)|1.00 GB|",
+                              }));
+    EXPECT_TRUE(FindRow(tree, "Physical Drives")->font(0).bold());
+    EXPECT_FALSE(FindRow(tree, "Logical Drives")->font(0).bold());
+    EXPECT_EQ(tree.palette().color(QPalette::Text), QColor(3, 31, 105));
+    EXPECT_EQ(tree.GetHeaderCtrl()->model()->headerData(1, Qt::Horizontal).toString(), "Size");
+    EXPECT_EQ(tree.ColumnFormat(1), CColumnTreeCtrl::FormatRight);
+    EXPECT_EQ(page.findChild<CTxStaticWnd*>("driveNotice")->Text(), CRecoverDriveDlg::NoticeText());
+
+    struct Case {
+        const char* row;
+        bool next;
+        const char* name;
+        uint64_t size;
+    };
+    // Group rows leave the last choice in place.
+    const Case cases[] = {
+        {"Physical Drives", false, "", 0},
+        {"Drive #1", true, "/dev/sda", 21474836480},
+        {"Logical Drives", false, "/dev/sda", 21474836480},
+        {"/dev/sda1 (/data)", true, "/dev/sda1", 1073741824},
+        {"Drive #2", true, "/dev/sdb", 0},
+    };
+    DriveRecoveryState::SetSelectedDriveName("");
+    DriveRecoveryState::SetSelectedDriveSize(0);
+    auto* next = page.findChild<CTxGradiantButton*>("driveNext");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.row);
+        tree.GetTreeCtrl()->setCurrentItem(FindRow(tree, row.row));
+        EXPECT_EQ(next->isEnabled(), row.next);
+        EXPECT_EQ(DriveRecoveryState::GetSelectedDriveName(), row.name);
+        EXPECT_EQ(DriveRecoveryState::GetSelectedDriveSize(), row.size);
+        if (row.next) {
+            EXPECT_EQ(DriveRecoveryState::GetSelectedDriveLabel(), row.row);
+        }
+    }
+
+    // Refresh drives lists the machine again into the same tree.
+    page.Send(WM_APP_CONTROL_CLICK, CRecoverDriveDlg::IDC_REFRESH, 0);
+    EXPECT_EQ(page.InventoryRuns(), 2);
+    EXPECT_EQ(TreeRows(tree).size(), 5U);
+    EXPECT_EQ(page.Entries().size(), 3U);
+    EXPECT_FALSE(next->isEnabled());
+}
+
+// The inventory blocks on a mountinfo that is a FIFO until the test writes to it: meanwhile
+// Escape and the close box leave the dialog open; once the worker is done it closes itself.
+TEST(CollectDrivesDialogTest, CannotBeClosedWhileTheInventoryRuns) {
+    CTempDir dir;
+    std::filesystem::create_directories(dir.Path() / "sys" / "block");
+    const std::string fifo = (dir.Path() / "mountinfo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CDlgCollectDrives::SetInventorySource({dir.Path() / "sys", fifo});
+    CRecoverDriveDlg page(nullptr);
+    {
+        CDlgCollectDrives dialog(&page);
+        EXPECT_EQ(dialog.windowTitle(), "Wait...Analysing drives");
+        dialog.show();
+        ASSERT_TRUE(WaitUntil([&] { return dialog.IsBusy(); }));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible());
+
+        // A writer can open the FIFO once the worker waits in its open for reading.
+        int writer = -1;
+        ASSERT_TRUE(WaitUntil([&] {
+            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        }));
+        ::close(writer);
+        ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
+        EXPECT_FALSE(dialog.IsBusy());
+    }
+    CDlgCollectDrives::SetInventorySource({});
+    // No disk: the tree holds the two group rows only.
+    EXPECT_EQ(TreeRows(*page.Tree()),
+              (std::vector<std::string>{"Physical Drives||", "Logical Drives||"}));
+}
+
+// A disk image with three DBX headers at sector starts: 2048 bytes at 0, 1 MiB at 4096 and 740
+// bytes at 2 MiB; every other byte is a pattern without the signature.
+class CFoundFilesFixture {
+public:
+    static constexpr uint64_t kImageSize = 3 * 1048576;
+    static constexpr uint64_t kOffsets[3] = {0, 4096, 2097152};
+    static constexpr uint32_t kLengths[3] = {2048, 1048576, 740};
+
+    CFoundFilesFixture() {
+        std::string image(kImageSize, '\0');
+        for (size_t i = 0; i < image.size(); ++i) {
+            image[i] = static_cast<char>((i * 7 + i / 509) & 0x7F);
+        }
+        for (size_t hit = 0; hit < 3; ++hit) {
+            const size_t at = kOffsets[hit];
+            const uint32_t field = kLengths[hit] - 640;
+            const unsigned char signature[4] = {0xCF, 0xAD, 0x12, 0xFE};
+            for (size_t b = 0; b < 4; ++b) {
+                image[at + b] = static_cast<char>(signature[b]);
+                image[at + 124 + b] = static_cast<char>((field >> (8 * b)) & 0xFF);
+            }
+        }
+        m_image = image;
+        m_path = m_dir.Write("disk.img", image);
+        DriveRecoveryState::SetSelectedDriveName(m_path.string());
+        DriveRecoveryState::SetSelectedDriveLabel("Drive #1");
+        DriveRecoveryState::SetSelectedDriveSize(kImageSize);
+    }
+
+    [[nodiscard]] const std::string& Image() const { return m_image; }
+
+private:
+    CTempDir m_dir;
+    std::filesystem::path m_path;
+    std::string m_image;
+};
+
+// The page factories and the Save command as the program registers them, for one test.
+class CRegisteredPages {
+public:
+    CRegisteredPages() { RegisterPages(); }
+    ~CRegisteredPages() {
+        CUIRenderer::SetPageFactory({2, 2}, nullptr);
+        CUIRenderer::SetPageFactory({2, 3}, nullptr);
+        CMainFrame::SetSaveCommand(nullptr);
+        SetSourceTabFactory(0, nullptr);
+        SetSourceTabFactory(1, nullptr);
+        SharedSettings::SetCurrentPage({});
+    }
+    CRegisteredPages(const CRegisteredPages&) = delete;
+    CRegisteredPages& operator=(const CRegisteredPages&) = delete;
+};
+
+class FoundFilesPageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CMessageBox::ResetTestSeam();
+        SharedSettings::SetSaveEnabled(false);
+    }
+    void TearDown() override {
+        CRecoverFoundFileDlg::SetScanRunner({});
+        CMessageBox::ResetTestSeam();
+    }
+
+    static void ClickTickBox(CRecoverFoundFileDlg& page, int row) {
+        QTest::mouseClick(page.FoundList()->viewport(), Qt::LeftButton, {},
+                          page.StateImageRect(row).center());
+    }
+    static QString Text(const CRecoverFoundFileDlg& page, const char* name) {
+        return page.findChild<QLabel*>(name)->text();
+    }
+};
+
+TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
+    CFoundFilesFixture drive;
+    CRecoverFoundFileDlg page(nullptr);
+    page.show();
+    page.OnInitialUpdate();
+    ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
+
+    QTableWidget* list = page.FoundList();
+    ASSERT_EQ(list->rowCount(), 3);
+    const char* names[] = {"File#1", "File#2", "File#3"};
+    const char* sizes[] = {"0.00 MB", "1.00 MB", "0.00 MB"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(list->item(row, 0)->text(), names[row]);
+        EXPECT_EQ(list->item(row, 1)->text(), sizes[row]);
+        EXPECT_EQ(page.RecordAt(row)->offset, CFoundFilesFixture::kOffsets[row]);
+    }
+    EXPECT_EQ(Text(page, "foundCount"), "3");
+    EXPECT_EQ(Text(page, "foundDrive"), "Drive #1");
+    EXPECT_EQ(Text(page, "foundSize"), "0 MB");
+    EXPECT_FALSE(page.findChild<CTxGradiantButton*>("foundStop")->isEnabled());
+    EXPECT_TRUE(page.findChild<CTxGradiantButton*>("foundBack")->isEnabled());
+    EXPECT_TRUE(page.findChild<QProgressBar*>("foundProgress")->isHidden());
+    EXPECT_FALSE(page.findChild<QLabel*>("foundSize")->isHidden());
+
+    // A click on the row beside its tick box changes nothing.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0, 1)).center());
+    EXPECT_EQ(page.RecordAt(0)->selected, 0);
+    EXPECT_EQ(Text(page, "foundSize"), "0 MB");
+
+    ClickTickBox(page, 0);
+    EXPECT_EQ(page.RecordAt(0)->selected, 1);
+    EXPECT_TRUE(SharedSettings::GetSaveEnabled());
+    ClickTickBox(page, 1);
+    EXPECT_EQ(Text(page, "foundSize"), "1.00 MB");
+    EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 2048U + 1048576U);
+    ClickTickBox(page, 0);
+    ClickTickBox(page, 1);
+    EXPECT_EQ(Text(page, "foundSize"), "0.00 MB");
+    EXPECT_FALSE(SharedSettings::GetSaveEnabled());
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
+// A drive without hits and a drive that cannot be opened both end in the finished look with an
+// empty list, a count of 0 and the size text as the form has it.
+TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
+    CTempDir dir;
+    const std::string blank = dir.Write("blank.img", std::string(65536, '\x5A')).string();
+    for (const std::string& name : {blank, dir.Path().string() + "/missing.img"}) {
+        SCOPED_TRACE(name);
+        DriveRecoveryState::SetSelectedDriveName(name);
+        DriveRecoveryState::SetSelectedDriveSize(65536);
+        CRecoverFoundFileDlg page(nullptr);
+        page.show();
+        page.OnInitialUpdate();
+        ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
+        EXPECT_EQ(page.FoundList()->rowCount(), 0);
+        EXPECT_EQ(Text(page, "foundCount"), "0");
+        EXPECT_EQ(Text(page, "foundSize"), "0 MB");
+        EXPECT_TRUE(page.findChild<CTxGradiantButton*>("foundBack")->isEnabled());
+    }
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
+TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
+    // A scan with one hit that runs until it is asked to stop.
+    CRecoverFoundFileDlg::SetScanRunner([](MessageTarget* page, const std::string&, int*) {
+        CFoundFileList& found = DriveRecoveryState::FoundFileList();
+        found.Release();
+        found.ResetCount();
+        found.Start();
+        found.Current()->length = 4096;
+        FoundFile* hit = found.Commit();
+        page->Send(WM_APP_FILE_FOUND, reinterpret_cast<uintptr_t>(found.CountAddress()),
+                   reinterpret_cast<intptr_t>(hit));
+        page->Send(WM_APP_SCAN_PROGRESS, 42, 0);
+        while (!DriveRecoveryState::GetScanStopRequested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    });
+    CRecoverFoundFileDlg page(nullptr);
+    page.show();
+    page.OnInitialUpdate();
+    ASSERT_TRUE(WaitUntil([&] { return Text(page, "foundPercent") == "42%" && page.IsBusy(); }));
+    ASSERT_EQ(page.FoundList()->rowCount(), 1);
+    EXPECT_FALSE(page.findChild<CTxGradiantButton*>("foundBack")->isEnabled());
+
+    ClickTickBox(page, 0);
+    ASSERT_EQ(CMessageBox::Shown().size(), 1U);
+    EXPECT_EQ(CMessageBox::Shown()[0].text,
+              "Scanning is in progress, stop scanning using STOP button to save recovered files.");
+    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Information");
+    EXPECT_EQ(page.RecordAt(0)->selected, 0);
+    EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 0U);
+
+    page.Send(WM_APP_CONTROL_CLICK, CRecoverFoundFileDlg::IDC_STOP, 0);  // answered No
+    EXPECT_FALSE(DriveRecoveryState::GetScanStopRequested());
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    page.Send(WM_APP_CONTROL_CLICK, CRecoverFoundFileDlg::IDC_STOP, 0);
+    EXPECT_TRUE(DriveRecoveryState::GetScanStopRequested());
+    EXPECT_EQ(CMessageBox::Shown().back().text, "Do you want to stop the scanning process?");
+    EXPECT_EQ(CMessageBox::Shown().back().caption, "Confirmation");
+    ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
+    ClickTickBox(page, 0);
+    EXPECT_EQ(page.RecordAt(0)->selected, 1);
+    EXPECT_EQ(Text(page, "foundSize"), "0.00 MB");
+}
+
+// The road as the main window runs it: Back from the found-files page asks, and Yes shows a
+// fresh drive page, which lists the drives again.
+TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
+    CDriveInventoryFixture machine;
+    CFoundFilesFixture drive;
+    CRegisteredPages pages;
+    {
+        CMainFrame frame;
+        frame.View()->OnInitialUpdate();
+        CUIRenderer* host = frame.View()->PageHost();
+        host->ShowPage(2, 3);
+        auto* found = host->PageAs<CRecoverFoundFileDlg>();
+        ASSERT_NE(found, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return found->IsScanFinished(); }));
+        EXPECT_TRUE(frame.IsBackEnabled());
+
+        frame.OnBack();  // answered No
+        EXPECT_EQ(SharedSettings::GetCurrentPage(), (SharedSettings::PagePair{2, 3}));
+        CMessageBox::PushAnswer(QMessageBox::Yes);
+        frame.OnBack();
+        EXPECT_EQ(CMessageBox::Shown().back().text, "Do you want to move to last page?");
+        EXPECT_EQ(SharedSettings::GetCurrentPage(), (SharedSettings::PagePair{2, 2}));
+        auto* drives = host->PageAs<CRecoverDriveDlg>();
+        ASSERT_NE(drives, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return drives->InventoryRuns() == 1; }));
+        EXPECT_FALSE(frame.IsNextEnabled());
+        EXPECT_TRUE(frame.IsBackEnabled());
+    }
+}
+
+// Save on the found-files page copies the ticked hits, and only those, byte for byte out of the
+// drive into File#n.dbx under a new folder of the chosen destination; the mailbox save is not run.
+TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
+    CFoundFilesFixture drive;
+    CTempDir destination;
+    CRegisteredPages pages;
+    bool mailboxSave = false;
+    SetSaveCheckedHandler([&mailboxSave](SaveLogWindow&) { return mailboxSave = true; });
+    std::vector<std::pair<QString, QString>> logRows;
+    {
+        CMainFrame frame;
+        frame.View()->OnInitialUpdate();
+        frame.View()->PageHost()->ShowPage(2, 3);
+        auto* page = frame.View()->PageHost()->PageAs<CRecoverFoundFileDlg>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return page->IsScanFinished(); }));
+        ClickTickBox(*page, 0);
+        ClickTickBox(*page, 1);
+        ASSERT_TRUE(frame.IsSaveEnabled());
+
+        // Answers the option dialog and closes the log once it is complete.
+        CFileDialogs::PushFolderAnswer(QString::fromStdString(destination.Path().string()));
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, &driver, [&logRows] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            auto click = [dialog](const char* name) {
+                QTest::mouseClick(dialog->findChild<CTxGradiantButton*>(name), Qt::LeftButton);
+            };
+            if (dialog->objectName() == "saveOptionDialog") {
+                click("saveOptionBrowse");
+                click("saveOptionOk");
+            } else if (auto* log = qobject_cast<CDlgRecoveredItems*>(dialog);
+                       log != nullptr && log->IsComplete()) {
+                auto* table = log->findChild<QTableWidget*>("savingLog");
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    logRows.emplace_back(table->item(row, 0)->text(), table->item(row, 1)->text());
+                }
+                click("savingClose");
+            }
+        });
+        driver.start(5);
+        frame.OnSave();
+    }
+    SetSaveCheckedHandler(nullptr);
+
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(destination.Path())) {
+        folders.push_back(entry.path());
+    }
+    ASSERT_EQ(folders.size(), 1U);
+    const std::filesystem::path folder = folders[0];
+    EXPECT_EQ(folder.filename().string().rfind("Brivane_Recovered_DBX_Files_", 0), 0U);
+    EXPECT_EQ(testing_support::ReadFile(folder / "File#1.dbx"), drive.Image().substr(0, 2048));
+    EXPECT_EQ(testing_support::ReadFile(folder / "File#2.dbx"),
+              drive.Image().substr(4096, 1048576));
+    EXPECT_FALSE(std::filesystem::exists(folder / "File#3.dbx"));
+    EXPECT_EQ(logRows, (std::vector<std::pair<QString, QString>>{
+                           {QString::fromStdString((folder / "File#1.dbx").string()), "Success"},
+                           {QString::fromStdString((folder / "File#2.dbx").string()), "Success"},
+                       }));
+    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), folder.string());
+    EXPECT_FALSE(mailboxSave);
+    SharedSettings::SetLastOutputFolder("");
+    SharedSettings::SetRecoveredRootFolder("");
+}
+
+}  // namespace
