@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/CAttachmentView.h"
+#include "app/CDlgEmailsPreview.h"
+#include "app/CListCtrlView.h"
+#include "app/CMailBodyView.h"
+#include "app/CMessageBox.h"
+#include "app/CRepairFile.h"
+#include "app/RecoveryHooks.h"
+#include "core/CFolderTreeModel.h"
+#include "core/CTreeFldrView.h"
+#include "core/SharedSettings.h"
+#include "core/WindowMessages.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::CTempDir;
+
+// Three messages, one trap each: an HTML body with an attachment, a plain body that looks like
+// markup, and a message without any header the list shows.
+const char kMailbox[] =
+    "From - Mon Jan 01 00:00:00 2024\r\n"
+    "From: Alice <alice@example.org>\r\n"
+    "To: Bob <bob@example.org>\r\n"
+    "Subject: Report\r\n"
+    "Date: Mon, 01 Jan 2024 10:00:00 +0000\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+    "\r\n"
+    "--b1\r\n"
+    "Content-Type: text/plain\r\n"
+    "\r\n"
+    "plain twin\r\n"
+    "--b1\r\n"
+    "Content-Type: text/html\r\n"
+    "\r\n"
+    "<p>Hello <b>Bob</b></p>\r\n"
+    "--b1\r\n"
+    "Content-Type: application/pdf; name=\"report.pdf\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "JVBERi0=\r\n"
+    "--b1--\r\n"
+    "From - Mon Jan 01 00:00:01 2024\r\n"
+    "From: Carol <carol@example.org>\r\n"
+    "To: Dave <dave@example.org>\r\n"
+    "Subject: Tags\r\n"
+    "Date: Tue, 02 Jan 2024 10:00:00 +0000\r\n"
+    "\r\n"
+    "a <b>not bold</b> & more\r\n"
+    "second line\r\n"
+    "From - Mon Jan 01 00:00:02 2024\r\n"
+    "X-Nothing: here\r\n"
+    "\r\n"
+    "body\r\n";
+
+class RecoveryPageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CMessageBox::ResetTestSeam();
+        m_mailbox = m_dir.Write("Mail/Local Folders/Inbox", kMailbox).string();
+        SharedSettings::SetCurrentSourcePath({});
+        m_page.resize(1000, 600);
+        m_page.show();
+        // The first show runs an empty run.
+        QTest::qWait(0);
+    }
+    void TearDown() override { SharedSettings::SetCurrentSourcePath({}); }
+
+    void Open(const std::string& path) {
+        SharedSettings::SetCurrentSourcePath(path);
+        m_page.RunMailbox(RunMode::kDisplay);
+    }
+    [[nodiscard]] QString Cell(int row, int column) const {
+        return m_page.List()->model()->index(row, column).data().toString();
+    }
+    void ClickRow(int row) {
+        CListCtrlView* list = m_page.List();
+        const QRect rect = list->visualRect(list->model()->index(row, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    [[nodiscard]] int HeaderHeight() const { return m_page.Header()->height(); }
+
+    CTempDir m_dir;
+    std::string m_mailbox;
+    CRepairFile m_page{nullptr};
+    QAbstractItemModelTester m_tester{m_page.List()->model(),
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(RecoveryPageTest, OpeningAMailboxListsItsRowsWithUnknownForMissingFields) {
+    Open(m_mailbox);
+    QAbstractItemModel* model = m_page.List()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    const QStringList headings = {"SN.", "From", "To", "Subject", "Recieved Date"};
+    for (int c = 0; c < headings.size(); ++c) {
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), headings[c]);
+    }
+    EXPECT_EQ(Cell(0, 0), "1");
+    EXPECT_EQ(Cell(0, 1), "Alice <alice@example.org>");
+    EXPECT_EQ(Cell(0, 3), "Report");
+    EXPECT_EQ(Cell(1, 2), "Dave <dave@example.org>");
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_EQ(Cell(2, c), "Unknown") << "column " << c;
+    }
+    EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).isNull()) << "paper clip";
+    EXPECT_TRUE(model->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(model->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 244));
+    EXPECT_EQ(model->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(m_page.List()->columnWidth(0), 60);
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
+TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
+    Open(m_mailbox);
+    ClickRow(0);
+    CAttachmentView* header = m_page.Header();
+    EXPECT_EQ(header->SubjectText(), "Report");
+    EXPECT_EQ(header->SenderCaption(), "Sent:");
+    EXPECT_EQ(header->SenderText(), "Alice <alice@example.org>");
+    EXPECT_EQ(header->RecipientsCaption(), "To:");
+    EXPECT_EQ(header->RecipientsText(), "Bob <bob@example.org>");
+    EXPECT_EQ(header->AttachmentCaption(), "Attachments: ");
+    EXPECT_EQ(header->AttachmentNames(), QStringList{"report.pdf"});
+    EXPECT_FALSE(header->AttachmentList()->item(0)->icon().isNull());
+    EXPECT_TRUE(m_page.Body()->ShownHtml().contains("<b>Bob</b>"));
+    EXPECT_FALSE(m_page.Body()->ShownHtml().contains("plain twin"));
+    EXPECT_EQ(HeaderHeight(), CRepairFile::kTallHeader);
+
+    ClickRow(1);
+    EXPECT_EQ(header->SubjectText(), "Tags");
+    EXPECT_TRUE(header->AttachmentNames().isEmpty());
+    EXPECT_EQ(header->AttachmentCaption(), " ");
+    EXPECT_EQ(HeaderHeight(), CRepairFile::kShortHeader) << "no attachment: the short header";
+    EXPECT_EQ(m_page.Body()->geometry().top(), m_page.Header()->geometry().bottom() + 1);
+    const QString body = m_page.Body()->ShownHtml();
+    EXPECT_TRUE(body.contains("a &lt;b&gt;not bold&lt;/b&gt; &amp; more<br>\r\nsecond line<br>"))
+        << body.toStdString();
+    EXPECT_EQ(m_page.Body()->toPlainText().left(22), "a <b>not bold</b> & mo");
+}
+
+TEST_F(RecoveryPageTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
+    Open(m_mailbox);
+    CListCtrlView* list = m_page.List();
+    ClickRow(0);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    m_page.Body()->Send(WM_APP_CLEAR_BODY, 0, 0);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(m_page.Body()->ShownHtml().isEmpty()) << "no preview ran";
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "Tags") << "Down previews the row below";
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "Unknown");
+    m_page.Header()->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "");
+}
+
+TEST_F(RecoveryPageTest, SwitchingTabsEmptiesTreeListAndPanes) {
+    int built = 0;
+    SetSourceTabFactory(1, [&](QWidget* parent, const RecoveryPanes& panes) {
+        ++built;
+        EXPECT_EQ(panes.list, static_cast<MessageTarget*>(m_page.List()));
+        return new QWidget(parent);
+    });
+    const std::string folder = m_dir.Path().string();
+    m_page.Tree()->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    Open(m_mailbox);
+    ClickRow(0);
+    ASSERT_GT(m_page.Tree()->model()->rowCount(), 0);
+
+    m_page.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(m_page.Tree()->model()->rowCount(), 0);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "");
+    EXPECT_TRUE(m_page.Header()->AttachmentNames().isEmpty());
+    EXPECT_TRUE(m_page.Body()->ShownHtml().isEmpty());
+    EXPECT_EQ(built, 1);
+    ASSERT_NE(m_page.SourcePage(), nullptr);
+    EXPECT_EQ(m_page.SourcePage()->geometry(), QRect(2, 25, 193, 95));
+
+    m_page.Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(m_page.SourcePage(), nullptr) << "no factory for the tab: it is empty";
+    SetSourceTabFactory(1, {});
+}
+
+TEST_F(RecoveryPageTest, ALockedMailboxShowsTheErrorBoxAndAnEmptyList) {
+    const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    Open(m_mailbox);
+    ::close(holder);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text,
+              "Source file could not open. Please check the file is being used by some other "
+              "process.");
+    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Error");
+    EXPECT_EQ(m_page.Progress(), nullptr) << "the run is over";
+}
+
+TEST_F(RecoveryPageTest, TheLayoutFollowsThePageSize) {
+    // W 1000, H 600: the fifth is 200.
+    EXPECT_EQ(m_page.findChild<QWidget*>("sourceTabs")->geometry(), QRect(0, 0, 200, 130));
+    EXPECT_EQ(m_page.Tree()->geometry(), QRect(0, 130, 197, 420));
+    EXPECT_EQ(m_page.List()->geometry(), QRect(200, 0, 790, 180));
+    EXPECT_EQ(m_page.Header()->geometry(), QRect(200, 180, 790, 110));
+    EXPECT_EQ(m_page.Body()->geometry(), QRect(200, 290, 790, 255));
+}
+
+// A saving log that records what the save run tells it.
+class CFakeSaveLog final : public SaveLogWindow {
+public:
+    void AddLogRow(const std::string& path, bool ok) override { rows.emplace_back(path, ok); }
+    MessageTarget* ProgressTarget() override { return &progress; }
+
+    std::vector<std::pair<std::string, bool>> rows;
+    testing_support::CMessageRecorder progress;
+};
+
+TEST_F(RecoveryPageTest, SaveCheckedExportsEveryTickedMailboxFromTheSavingThread) {
+    m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
+    const std::string folder = m_dir.Path().string();
+    CTreeFldrView* tree = m_page.Tree();
+    tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    // Tick the folder "Local Folders": both mailboxes below it.
+    const QModelIndex root = tree->model()->index(0, 0);
+    const QModelIndex mail = tree->model()->index(0, 0, root);
+    const QModelIndex local = tree->model()->index(0, 0, mail);
+    ASSERT_EQ(local.data().toString(), "Local Folders");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->TickBoxRect(local).center());
+    ASSERT_TRUE(tree->HasCheckedMailbox());
+
+    CTempDir out;
+    SharedSettings::SetRecoveredRootFolder((out.Path() / "Saved").string());
+    CFakeSaveLog log;
+    std::atomic<bool> finished{false};
+    bool answered = false;
+    std::jthread saving([&] {
+        answered = RunSaveChecked(log);
+        finished = true;
+    });
+    while (!finished) {
+        QTest::qWait(5);
+    }
+    saving.join();
+    EXPECT_TRUE(answered);
+    ASSERT_EQ(log.rows.size(), 2u);
+    EXPECT_TRUE(log.rows[0].second);
+    EXPECT_TRUE(log.rows[1].second);
+    EXPECT_FALSE(log.progress.sent.empty()) << "the export reports to the log's progress target";
+    const auto inbox = out.Path() / "Saved" / "Local Folders" / "Inbox";
+    EXPECT_EQ(testing_support::ReadFile(inbox / "2.eml"),
+              "From - Mon Jan 01 00:00:02 2024\r\nX-Nothing: here\r\n\r\nbody\r\n");
+}
+
+TEST(RecoveryHandlerTest, WithoutThePageNothingIsSaved) {
+    CFakeSaveLog log;
+    { CRepairFile page(nullptr); }
+    EXPECT_FALSE(RunSaveChecked(log));
+    EXPECT_TRUE(log.rows.empty());
+}
+
+}  // namespace
