@@ -67,6 +67,16 @@ CDlgProgress::CDlgProgress(CRepairFile* owner, RunMode mode)
     m_percent->SetText("0 %");
 }
 
+intptr_t CDlgProgress::CProgressFilter::Send(int code, uintptr_t wParam, intptr_t lParam) {
+    if (code == WM_APP_PROGRESS) {
+        if (wParam == m_lastPercent) {
+            return 1;
+        }
+        m_lastPercent = wParam;
+    }
+    return m_dialog->Send(code, wParam, lParam);
+}
+
 CDlgProgress::~CDlgProgress() {
     // The dialog closes only after the worker's last send was handled, so this never waits on
     // a worker that waits on this thread.

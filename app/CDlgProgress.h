@@ -38,6 +38,10 @@ public:
     CDlgProgress(CRepairFile* owner, RunMode mode);
     ~CDlgProgress() override;
 
+    // What the splitter reports to: the dialog, with repeated percentages dropped on the
+    // worker's side, so that a mailbox of many small messages does not wait on the GUI thread
+    // once per message.
+    [[nodiscard]] MessageTarget* NotificationTarget() { return &m_notifications; }
     [[nodiscard]] RunMode Mode() const { return m_mode; }
     [[nodiscard]] bool IsClosable() const { return m_closable; }
     // True when the worker could not open the mailbox.
@@ -54,11 +58,22 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class CProgressFilter final : public MessageTarget {
+    public:
+        explicit CProgressFilter(MessageTarget* dialog) : m_dialog(dialog) {}
+        intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override;
+
+    private:
+        MessageTarget* m_dialog;
+        uintptr_t m_lastPercent = UINTPTR_MAX;
+    };
+
     void RunWorker();
     void SetStatusFromWorker(const char* text);
 
     CRepairFile* m_owner;
     RunMode m_mode;
+    CProgressFilter m_notifications{this};
     bool m_closable = false;
     std::atomic<bool> m_lastSend{false};
     std::atomic<bool> m_openFailed{false};

@@ -85,6 +85,11 @@ CRepairFile::CRepairFile(QWidget* parent)
     m_tabBar->setObjectName("sourceTabBar");
     m_tabBar->setFont(MakeFont(16, 400));
     m_tabBar->setExpanding(true);
+    // The tabs fit the 25 pixels above the source page.
+    m_tabBar->setStyleSheet(
+        "QTabBar::tab { height: 22px; min-width: 60px; padding: 0 6px; background: #e8e8f4;"
+        " border: 1px solid #9a9ab0; }"
+        " QTabBar::tab:selected { background: white; border-bottom-color: white; }");
     m_tabBar->addTab("Profiles");
     m_tabBar->addTab("Find");
     SelectTab(0);
@@ -136,7 +141,7 @@ void CRepairFile::Layout() {
     const int h = height();
     const double fifth = 0.2 * w;
     m_tabControl->setGeometry(FromEdges(0, 0, Trunc(fifth), 130));
-    m_tabBar->setGeometry(0, 0, m_tabControl->width(), 24);
+    m_tabBar->setGeometry(0, 0, m_tabControl->width(), 25);
     if (!m_sourcePage.isNull()) {
         m_sourcePage->setGeometry(FromEdges(2, 25, Trunc(fifth - 5), 120));
     }
@@ -178,7 +183,7 @@ std::unique_ptr<CRecoverTndrBrd> CRepairFile::RunMailbox(RunMode mode) {
     bool openFailed = false;
     {
         CDlgProgress dialog(this, mode);
-        m_splitter = std::make_unique<CRecoverTndrBrd>(&dialog);
+        m_splitter = std::make_unique<CRecoverTndrBrd>(dialog.NotificationTarget());
         m_progress = &dialog;
         dialog.exec();
         m_progress = nullptr;

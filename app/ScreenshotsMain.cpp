@@ -1,4 +1,5 @@
-// Renders the main window, the About box and each custom control in its states to PNG files on
+// Renders the main window, the About box, the recovery page with a corpus mailbox listed and a
+// message previewed, and each custom control in its states to PNG files on
 // the offscreen platform: mailvane_screenshots [FOLDER] (default docs/screenshots).
 
 #include <QApplication>
