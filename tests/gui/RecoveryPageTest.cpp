@@ -20,6 +20,7 @@
 #include "app/CMessageBox.h"
 #include "app/CRepairFile.h"
 #include "app/RecoveryHooks.h"
+#include "controls/CTxStaticWnd.h"
 #include "core/CFolderTreeModel.h"
 #include "core/CTreeFldrView.h"
 #include "core/SharedSettings.h"
@@ -224,6 +225,49 @@ TEST_F(RecoveryPageTest, TheLayoutFollowsThePageSize) {
     EXPECT_EQ(m_page.List()->geometry(), QRect(200, 0, 790, 180));
     EXPECT_EQ(m_page.Header()->geometry(), QRect(200, 180, 790, 110));
     EXPECT_EQ(m_page.Body()->geometry(), QRect(200, 290, 790, 255));
+}
+
+TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes) {
+    SharedSettings::SetCurrentSourcePath(m_mailbox);
+    CDlgProgress dialog(&m_page, RunMode::kDisplay);
+    EXPECT_EQ(dialog.windowTitle(), "Recovery is in progress");
+    EXPECT_EQ(dialog.PercentText(), "0 %");
+    EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("progressSourcePath")->Text(),
+              QString::fromStdString(m_mailbox));
+    dialog.Send(WM_APP_PROGRESS, 45, 0);
+    EXPECT_EQ(dialog.PercentText(), "45%");
+    EXPECT_EQ(dialog.ProgressValue(), 45);
+
+    Open(m_mailbox);  // gives the page a splitter
+    ASSERT_NE(m_page.Splitter(), nullptr);
+    CMessageBox::ResetTestSeam();
+    CMessageBox::PushAnswer(QMessageBox::No);
+    dialog.Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+    EXPECT_FALSE(m_page.Splitter()->IsStopped());
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    dialog.Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+    EXPECT_TRUE(m_page.Splitter()->IsStopped());
+    ASSERT_EQ(CMessageBox::Shown().size(), 2u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text, "Do you want to stop the recovery process?");
+    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Confirmation");
+
+    dialog.Send(WM_APP_WORK_DONE, 0, 0);
+    dialog.reject();
+    EXPECT_FALSE(dialog.IsClosable()) << "only the worker's last send makes it closable";
+}
+
+TEST_F(RecoveryPageTest, AMailboxLockedBetweenSplitAndListShowsInUse) {
+    CRecoverTndrBrd splitter(nullptr);
+    splitter.AppendSpan({0, 10});
+    SharedSettings::SetCurrentSourcePath(m_mailbox);
+    const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(m_page.List()->FillMessageList(splitter));
+    ::close(holder);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text, "Source file is in use.");
 }
 
 // A saving log that records what the save run tells it.
