@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -139,6 +140,25 @@ TEST(MailBodyViewTest, HtmlLoadsOnlyImagesCarriedInTheMessage) {
     EXPECT_EQ(sizeOf("cid:part1@x"), QSize(4, 3));
     for (const QString& source : sources) {
         EXPECT_NE(sizeOf(source), QSize(4, 3)) << source.toStdString();
+    }
+}
+
+TEST(MailBodyViewTest, StyleSheetsOnTheDiskAreNotRead) {
+    testing_support::CTempDir dir;
+    const QString css =
+        "file://" + QString::fromStdString(dir.Write("red.css", "p { color: red }").string());
+    // Both forms make a plain QTextDocument read the file and paint the paragraph red.
+    const QString bodies[] = {
+        "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + css +
+            "\"></head><body><p>x</p></body></html>",
+        "<style>@import url(\"" + css + "\");</style><p>x</p>",
+    };
+    for (const QString& body : bodies) {
+        CMailBodyView view;
+        view.ShowBody(body, true);
+        QTextCursor cursor(view.document());
+        cursor.movePosition(QTextCursor::End);
+        EXPECT_NE(cursor.charFormat().foreground().color(), QColor(Qt::red)) << body.toStdString();
     }
 }
 
