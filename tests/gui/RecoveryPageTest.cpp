@@ -227,6 +227,18 @@ TEST_F(RecoveryPageTest, TheLayoutFollowsThePageSize) {
     EXPECT_EQ(m_page.Body()->geometry(), QRect(200, 290, 790, 255));
 }
 
+TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {
+    const std::string folder = m_dir.Path().string();
+    CTreeFldrView* tree = m_page.Tree();
+    tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    const QModelIndex mail = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    const QModelIndex inbox = tree->model()->index(0, 0, tree->model()->index(0, 0, mail));
+    ASSERT_EQ(inbox.data().toString(), "Inbox");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(), m_mailbox);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
+}
+
 TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes) {
     SharedSettings::SetCurrentSourcePath(m_mailbox);
     CDlgProgress dialog(&m_page, RunMode::kDisplay);
