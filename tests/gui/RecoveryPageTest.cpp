@@ -154,6 +154,26 @@ TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
     EXPECT_EQ(m_page.Body()->toPlainText().left(22), "a <b>not bold</b> & mo");
 }
 
+TEST_F(RecoveryPageTest, ARealMessageShowsItsInlineImageAndListsItsAttachments) {
+    if (!testing_support::HasCorpus()) {
+        GTEST_SKIP() << "corpus not found";
+    }
+    const std::string message = testing_support::ReadFile(
+        testing_support::CorpusPath("eml/tb/10-plaintext-html-embedded-image-attachment.eml"));
+    Open(m_dir.Write("one", "From - Mon Jan 01 00:00:00 2024\n" + message).string());
+    ASSERT_EQ(m_page.List()->model()->rowCount(), 1);
+    ClickRow(0);
+    EXPECT_EQ(m_page.Header()->AttachmentNames(),
+              (QStringList{"kigaaldcbanejcbi.png", "attach2.png"}));
+    const QString cid = "cid:part1.8C5E6A81.D0C1B91A@jorgk.com";
+    ASSERT_TRUE(m_page.Body()->ShownHtml().contains(cid));
+    const QImage image = m_page.Body()
+                             ->document()
+                             ->resource(QTextDocument::ImageResource, QUrl(cid))
+                             .value<QImage>();
+    EXPECT_GT(image.width(), 1) << "the image carried in the message is shown";
+}
+
 TEST_F(RecoveryPageTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
     Open(m_mailbox);
     CListCtrlView* list = m_page.List();
