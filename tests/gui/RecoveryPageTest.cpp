@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -286,6 +287,35 @@ TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes
     dialog.Send(WM_APP_WORK_DONE, 0, 0);
     dialog.reject();
     EXPECT_FALSE(dialog.IsClosable()) << "only the worker's last send makes it closable";
+}
+
+TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
+    std::string mailbox;
+    constexpr int kMessages = 4000;
+    for (int i = 0; i < kMessages; ++i) {
+        mailbox +=
+            "From - Mon Jan 01 00:00:00 2024\r\nSubject: " + std::to_string(i) + "\r\n\r\nbody\r\n";
+    }
+    const std::string path = m_dir.Write("Big", mailbox).string();
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    // Clicks Stop once the split has passed half-way, from inside the dialog's modal loop.
+    QTimer stopper;
+    bool clicked = false;
+    QObject::connect(&stopper, &QTimer::timeout, &m_page, [&] {
+        CDlgProgress* progress = m_page.Progress();
+        if (!clicked && progress != nullptr && progress->ProgressValue() >= 50) {
+            clicked = true;
+            progress->Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+        }
+    });
+    stopper.start(0);
+    Open(path);
+    stopper.stop();
+    ASSERT_TRUE(clicked);
+    const int rows = m_page.List()->model()->rowCount();
+    EXPECT_GE(rows, kMessages / 2);
+    EXPECT_LT(rows, kMessages);
+    EXPECT_EQ(Cell(rows - 1, 3), QString::number(rows - 1)) << "the rows are the first ones";
 }
 
 TEST_F(RecoveryPageTest, AMailboxLockedBetweenSplitAndListShowsInUse) {
