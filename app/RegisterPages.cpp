@@ -1,6 +1,7 @@
 #include "app/RegisterPages.h"
 
 #include "app/CMainFrame.h"
+#include "app/CRepairFile.h"
 #include "app/CUIRenderer.h"
 #include "app/RecoveryHooks.h"
 #include "app/SaveCommand.h"
@@ -9,10 +10,9 @@
 #include "drives/CRecoverDriveDlg.h"
 #include "drives/CRecoverFoundFileDlg.h"
 
-// Each page adds its factory here, for example
-//     CUIRenderer::SetPageFactory({3, 5}, [](CUIRenderer* host) { return new CRepairFile(host); });
-// A pair without a factory leaves the page host empty.
+// The pages built outside the shell, the source tabs of the recovery page and the Save command.
 void RegisterPages() {
+    CUIRenderer::SetPageFactory({3, 5}, [](CUIRenderer* host) { return new CRepairFile(host); });
     CUIRenderer::SetPageFactory({2, 2}, [](CUIRenderer* host) {
         auto* page = new CRecoverDriveDlg(host);
         page->setGeometry(host->rect());

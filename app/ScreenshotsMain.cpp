@@ -23,8 +23,10 @@
 #include "app/CDlgEmailSaveOption.h"
 #include "app/CDlgRecoveredItems.h"
 #include "app/CFileDialogs.h"
+#include "app/CListCtrlView.h"
 #include "app/CMainFrame.h"
 #include "app/CMessageBox.h"
+#include "app/CRepairFile.h"
 #include "app/CShellOpen.h"
 #include "app/CUIRenderer.h"
 #include "app/CVantorView.h"
@@ -41,6 +43,7 @@
 #include "controls/ControlFonts.h"
 #include "controls/Pictures.h"
 #include "core/CFolderTree.h"
+#include "core/CTreeFldrView.h"
 #include "core/FilePrimitives.h"
 #include "core/MessageTarget.h"
 #include "core/RecoveredRoot.h"
@@ -509,6 +512,45 @@ void FindDialogSearching() {
     }
 }
 
+// The recovery page in the main window with a real mailbox of the corpus listed, and then with
+// a message that has attachments previewed.
+void RecoveryPage() {
+    const std::string mailbox = MAILVANE_CORPUS_DIR "/mbox/mimekit-content-length";
+    if (!QFileInfo::exists(QString::fromStdString(mailbox))) {
+        std::printf("corpus not found, recovery page skipped\n");
+        return;
+    }
+    RegisterPages();
+    CMainFrame frame;
+    frame.show();
+    frame.View()->OnInitialUpdate();
+    SharedSettings::GetPageHost()->ShowPage(3, 5);
+    QApplication::processEvents();
+    auto* page = SharedSettings::GetPageHost()->PageAs<CRepairFile>();
+    if (page == nullptr) {
+        std::fprintf(stderr, "the recovery page is not registered\n");
+        ++g_failures;
+        return;
+    }
+    const std::vector<std::string> files = {mailbox};
+    page->Tree()->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
+    SharedSettings::SetCurrentSourcePath(mailbox);
+    page->RunMailbox(RunMode::kDisplay);
+    QApplication::processEvents();
+    Save(frame, "recovery-page-list");
+    const CMessageListModel* model = page->List()->Model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->Row(row).hasAttachments) {
+            page->List()->selectRow(row);
+            page->List()->ShowMessage(row);
+            break;
+        }
+    }
+    QApplication::processEvents();
+    Save(frame, "recovery-page-preview");
+    SharedSettings::SetCurrentSourcePath({});
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -535,6 +577,7 @@ int main(int argc, char* argv[]) {
         Save(about, "about-box");
         SavingDialogs(&frame);
     }
+    RecoveryPage();
     GradientButtons();
     PictureButtons();
     CheckBoxes();

@@ -1,0 +1,224 @@
+#include "app/CListCtrlView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <chrono>
+
+#include "app/CDlgEmailsPreview.h"
+#include "app/CMailBodyView.h"
+#include "app/CMessageBox.h"
+#include "controls/ControlFonts.h"
+#include "core/CRecoverTndrBrd.h"
+#include "core/SharedSettings.h"
+#include "core/WindowMessages.h"
+#include "mime/CMessageSummary.h"
+
+namespace {
+
+// Private messages of the list, sent by its filling worker.
+enum : int {
+    kAppendRows = WM_APP_CLEAR_LIST + 0x10,  // wParam: std::vector<MessageRow>*
+    kShowInUse = WM_APP_CLEAR_LIST + 0x11,   //
+};
+
+}  // namespace
+
+CListCtrlView::CListCtrlView(QWidget* parent)
+    : QTableView(parent), CWindowMessageTarget(this), m_model(new CMessageListModel(this)) {
+    setObjectName("listCtrlView");
+    setProperty("controlId", kControlId);
+    setModel(m_model);
+    setFont(MakeFont(16, 400));
+    setShowGrid(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setIconSize(QSize(16, 16));
+    verticalHeader()->hide();
+    // Fixed row heights keep scrolling through 100,000 rows cheap.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+CListCtrlView::~CListCtrlView() = default;
+
+void CListCtrlView::SetPreviewPanes(MessageTarget* header, CMailBodyView* body,
+                                    MessageTarget* page) {
+    m_header = header;
+    m_body = body;
+    m_page = page;
+}
+
+void CListCtrlView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    SetColumnWidths();
+}
+
+void CListCtrlView::SetColumnWidths() {
+    const int quarter = viewport()->width() / 4;
+    setColumnWidth(CMessageListModel::kNumber, 60);
+    setColumnWidth(CMessageListModel::kFrom, quarter);
+    setColumnWidth(CMessageListModel::kTo, quarter);
+    setColumnWidth(CMessageListModel::kSubject, quarter);
+    setColumnWidth(CMessageListModel::kDate, quarter - 60);
+}
+
+intptr_t CListCtrlView::HandleMessage(int code, uintptr_t wParam, intptr_t) {
+    switch (code) {
+        case WM_APP_CLEAR_LIST:
+            m_model->Clear();
+            return 1;
+        case kAppendRows:
+            m_model->Append(std::move(*reinterpret_cast<std::vector<MessageRow>*>(wParam)));
+            return 1;
+        case kShowInUse:
+            CMessageBox::Error(this, "Source file is in use.");
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool CListCtrlView::FillMessageList(const CRecoverTndrBrd& splitter) {
+    Send(WM_APP_CLEAR_LIST, 0, 0);
+    CDriveHandle file(CRecoverTndrBrd::OpenMailboxFile(SharedSettings::GetCurrentSourcePath()));
+    if (!file.IsValid()) {
+        Send(kShowInUse, 0, 0);
+        return false;
+    }
+    if (m_body != nullptr) {
+        m_body->Send(WM_APP_CLEAR_BODY, 0, 0);
+    }
+    using Clock = std::chrono::steady_clock;
+    CMessageSummary summary;
+    std::vector<MessageRow> batch;
+    batch.reserve(kBatchRows);
+    Clock::time_point handedOver = Clock::now();
+    auto handOver = [&] {
+        Send(kAppendRows, reinterpret_cast<uintptr_t>(&batch), 0);
+        batch.clear();
+        handedOver = Clock::now();
+    };
+    for (const MessageSpan& span : splitter.Spans()) {
+        summary.Load(file.Get(), span, SummaryMode::Light);
+        batch.push_back({span, QString::fromStdString(summary.FromText()),
+                         QString::fromStdString(summary.ToText()),
+                         QString::fromStdString(summary.SubjectText()),
+                         QString::fromStdString(summary.DateText()), summary.HasAttachments()});
+        if (batch.size() >= kBatchRows ||
+            Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {
+            handOver();
+        }
+    }
+    if (!batch.empty()) {
+        handOver();
+    }
+    return true;
+}
+
+void CListCtrlView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            ShowMessage(index.row());
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void CListCtrlView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = selectionModel()->currentIndex();
+    const int mark = current.isValid() && selectionModel()->isRowSelected(current.row(), {})
+                         ? current.row()
+                         : -1;
+    int target = mark;
+    if (event->key() == Qt::Key_Up) {
+        target = mark - 1;
+    } else if (event->key() == Qt::Key_Down) {
+        target = mark + 1;
+    }
+    // A key whose target row does not exist is ignored altogether: the selection stays.
+    if (target < 0 || target >= m_model->rowCount()) {
+        event->accept();
+        return;
+    }
+    ShowMessage(target);
+    QTableView::keyPressEvent(event);
+}
+
+void CListCtrlView::ShowMessage(int row) {
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    const MessageRow& shown = m_model->Row(row);
+    m_preview = PreviewState{};
+    m_preview.span = shown.span;
+    m_preview.row = row;
+    m_preview.subject = shown.subject.toStdString();
+    m_preview.sender = shown.from.toStdString();
+    m_preview.recipients = shown.to.toStdString();
+    {
+        CDlgEmailsPreview dialog([this] { PreviewStep(); }, this);
+        dialog.exec();
+    }
+    if (m_body != nullptr) {
+        std::shared_ptr<const CMessageSummary> summary = m_preview.summary;
+        m_body->ShowBody(m_preview.body, m_preview.isHtml,
+                         [summary](std::string_view cid, std::string& bytes) {
+                             return summary && summary->ContentById(cid, bytes);
+                         });
+    }
+}
+
+void CListCtrlView::PreviewStep() {
+    if (m_preview.row < 0) {
+        return;
+    }
+    auto summary = std::make_shared<CMessageSummary>();
+    summary->Load(kInvalidDrive, m_preview.span, SummaryMode::Full);
+    if (!summary->HtmlBody().empty()) {
+        m_preview.body = QString::fromStdString(summary->HtmlBody());
+        m_preview.isHtml = true;
+    } else {
+        m_preview.body = QString::fromStdString(summary->PlainBody());
+        m_preview.isHtml = false;
+    }
+    const std::string names = summary->AttachmentNames();
+    if (m_header != nullptr) {
+        m_header->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
+    }
+    if (m_page != nullptr) {
+        m_page->Send(WM_APP_RELAYOUT, names.empty() ? 0 : 1, 0);
+    }
+    if (m_header != nullptr) {
+        auto add = [this](const std::string& text, int kind) {
+            m_header->Send(WM_APP_ADD_PREVIEW_ITEM, reinterpret_cast<uintptr_t>(text.c_str()),
+                           kind);
+        };
+        add(m_preview.subject, 1);
+        add(m_preview.sender, 2);
+        add(m_preview.recipients, 4);
+        // Each name is followed by "???#"; the tokens between the separators are the names.
+        std::string token;
+        for (const char c : names) {
+            if (c == '?' || c == '#') {
+                if (!token.empty()) {
+                    add(token, 6);
+                }
+                token.clear();
+            } else {
+                token += c;
+            }
+        }
+        if (!token.empty()) {
+            add(token, 6);
+        }
+    }
+    m_preview.summary = std::move(summary);
+}

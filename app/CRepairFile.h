@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/CDlgProgress.h"
+#include "controls/CWindowMessageTarget.h"
+#include "core/CRecoverTndrBrd.h"
+
+class CAttachmentView;
+class CListCtrlView;
+class CMailBodyView;
+class CTreeFldrView;
+class QFrame;
+class QTabBar;
+class SaveLogWindow;
+
+// The recovery page (3, 5), object name "repairFile": the source tabs "Profiles" and "Find"
+// above the folder tree on the left; the message list above the header and body panes on the
+// right. Every run over a mailbox goes through RunMailbox, under the progress dialog.
+//
+// While the page exists it answers RunSaveChecked (the saving dialogs' save of the ticked
+// mailboxes). It runs a display run of the last opened mailbox when it is first shown.
+//
+// Messages: WM_APP_SHOW_ERROR (wParam a const char* text) shows the error box after the run;
+// WM_APP_RELAYOUT (wParam 1 when the previewed message has attachments) sizes the header pane.
+class CRepairFile final : public QWidget, public CWindowMessageTarget {
+    Q_OBJECT
+
+public:
+    static constexpr int kTabControlId = 8995;
+    static constexpr int kTallHeader = 110;
+    static constexpr int kShortHeader = 60;
+
+    explicit CRepairFile(QWidget* parent);
+    ~CRepairFile() override;
+
+    // Runs over CurrentSourcePath: clears the panes, splits and lists under the progress
+    // dialog. In save mode the splitter is handed back for the export (null when the mailbox
+    // could not be opened); in display mode the page keeps it and null is returned.
+    std::unique_ptr<CRecoverTndrBrd> RunMailbox(RunMode mode);
+    // On the saving thread: saves every ticked mailbox below RecoveredRootFolder, one log row
+    // each. Always true.
+    bool SaveChecked(SaveLogWindow& log);
+    // Empties tree, list and panes, then builds the tab's source page (when one is registered).
+    void SelectTab(int index);
+
+    [[nodiscard]] CRecoverTndrBrd* Splitter() const { return m_splitter.get(); }
+    [[nodiscard]] CTreeFldrView* Tree() const { return m_tree; }
+    [[nodiscard]] CListCtrlView* List() const { return m_list; }
+    [[nodiscard]] CAttachmentView* Header() const { return m_header; }
+    [[nodiscard]] CMailBodyView* Body() const { return m_body; }
+    [[nodiscard]] QTabBar* Tabs() const { return m_tabBar; }
+    [[nodiscard]] QWidget* SourcePage() const { return m_sourcePage.data(); }
+    // The dialog of the run in progress, else null.
+    [[nodiscard]] CDlgProgress* Progress() const { return m_progress; }
+
+protected:
+    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Layout();
+    void PlaceHeaderAndBody();
+
+    QFrame* m_tabControl;
+    QTabBar* m_tabBar;
+    QPointer<QWidget> m_sourcePage;
+    CTreeFldrView* m_tree;
+    CListCtrlView* m_list;
+    CAttachmentView* m_header;
+    CMailBodyView* m_body;
+    QRect m_listRect;
+    bool m_tallHeader = true;
+    bool m_firstShow = true;
+    CDlgProgress* m_progress = nullptr;
+    QString m_pendingError;
+    std::unique_ptr<CRecoverTndrBrd> m_splitter;
+};

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <atomic>
+
+#include "app/CAttachmentView.h"
+#include "app/CDlgEmailsPreview.h"
+#include "app/CMailBodyView.h"
+#include "core/WindowMessages.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+void Add(CAttachmentView& view, const char* text, int kind) {
+    view.Send(WM_APP_ADD_PREVIEW_ITEM, reinterpret_cast<uintptr_t>(text), kind);
+}
+
+TEST(AttachmentViewTest, KindsFillTheirCaptionsAndClearEmptiesThePane) {
+    CAttachmentView view;
+    view.CreatePane(QRect(0, 0, 600, 110));
+    EXPECT_EQ(view.SenderCaption(), " ");
+    Add(view, "x", 9);
+    EXPECT_EQ(view.SenderCaption(), "Sent:") << "any kind sets the row captions";
+    EXPECT_EQ(view.RecipientsCaption(), "To:");
+    EXPECT_EQ(view.SubjectText(), "");
+
+    Add(view, "old.txt", 6);
+    Add(view, "Subject \xC3\xA9", 1);
+    EXPECT_TRUE(view.AttachmentNames().isEmpty()) << "a new subject starts a new list";
+    Add(view, "Sender", 2);
+    Add(view, "Recipient", 4);
+    Add(view, "photo.jpg", 6);
+    Add(view, "file.unknownext", 6);
+    EXPECT_EQ(view.SubjectText(), QString::fromUtf8("Subject \xC3\xA9"));
+    EXPECT_EQ(view.SenderText(), "Sender");
+    EXPECT_EQ(view.RecipientsText(), "Recipient");
+    EXPECT_EQ(view.AttachmentCaption(), "Attachments: ");
+    EXPECT_EQ(view.AttachmentNames(), (QStringList{"photo.jpg", "file.unknownext"}));
+    EXPECT_FALSE(FileTypeIcon("file.unknownext").isNull());
+    EXPECT_FALSE(FileTypeIcon("noextension").pixmap(16, 16).isNull());
+
+    view.Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
+    EXPECT_EQ(view.SubjectText(), "");
+    EXPECT_EQ(view.SenderText(), "");
+    EXPECT_EQ(view.RecipientsText(), " ");
+    EXPECT_EQ(view.SenderCaption(), " ");
+    EXPECT_EQ(view.AttachmentCaption(), " ");
+    EXPECT_TRUE(view.AttachmentNames().isEmpty());
+}
+
+struct PlainCase {
+    const char* name;
+    const char* text;
+    const char* html;
+};
+
+class PlainToHtmlTest : public testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainToHtmlTest, EscapesThenBreaksBeforeEveryCrLf) {
+    const std::optional<QString> html =
+        CMailBodyView::PlainToHtml(QString::fromUtf8(GetParam().text));
+    ASSERT_TRUE(html.has_value());
+    EXPECT_EQ(*html, QString::fromUtf8(GetParam().html));
+}
+
+const PlainCase kPlainCases[] = {
+    {"ThreeLinesBreakAfterTheFirstTwo", "one\r\ntwo\r\nthree", "one<br>\r\ntwo<br>\r\nthree"},
+    {"MarkupIsShownAsText", "<script>x</script> & <b>",
+     "&lt;script&gt;x&lt;/script&gt; &amp; &lt;b&gt;"},
+    {"BareLineFeedGetsNoBreak", "a\nb\r", "a\nb\r"},
+};
+INSTANTIATE_TEST_SUITE_P(Bodies, PlainToHtmlTest, testing::ValuesIn(kPlainCases),
+                         testing_support::RowName());
+
+TEST(MailBodyViewTest, PlainTextAtTheLimitKeepsThePreviousBody) {
+    const auto limit = static_cast<qsizetype>(CMailBodyView::kPlainTextLimit);
+    EXPECT_TRUE(CMailBodyView::PlainToHtml(QString(limit - 1, 'a')).has_value());
+    EXPECT_FALSE(CMailBodyView::PlainToHtml(QString(limit, 'a')).has_value());
+    // Two-byte characters count as the bytes they take.
+    EXPECT_FALSE(CMailBodyView::PlainToHtml(QString(limit / 2, QChar(0xE9))).has_value());
+
+    CMailBodyView view;
+    view.ShowBody("first", false);
+    const QString shown = view.ShownHtml();
+    view.ShowBody(QString(limit, 'a'), false);
+    EXPECT_EQ(view.ShownHtml(), shown);
+    EXPECT_EQ(view.toPlainText(), "first");
+
+    view.Send(WM_APP_CLEAR_BODY, 0, 0);
+    EXPECT_TRUE(view.ShownHtml().isEmpty());
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+}
+
+TEST(MailBodyViewTest, HtmlLoadsOnlyImagesCarriedInTheMessage) {
+    testing_support::CTempDir dir;
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QString onDisk =
+        QString::fromStdString(dir.Write("local.png", png.toStdString()).string());
+    const QString sources[] = {onDisk, "file://" + onDisk, "local.png", "http://127.0.0.1:9/t.png"};
+
+    CMailBodyView view;
+    view.resize(400, 300);
+    view.show();
+    std::vector<std::string> asked;
+    QString html = "<img src=\"cid:part1@x\">";
+    for (const QString& source : sources) {
+        html += "<img src=\"" + source + "\">";
+    }
+    view.ShowBody(html, true, [&](std::string_view cid, std::string& bytes) {
+        asked.emplace_back(cid);
+        if (cid != "part1@x") {
+            return false;
+        }
+        bytes = png.toStdString();
+        return true;
+    });
+    // Painting runs the image handler, which reads the disk itself when it gets no image.
+    view.grab();
+    ASSERT_FALSE(asked.empty());
+    for (const std::string& cid : asked) {
+        EXPECT_EQ(cid, "part1@x");
+    }
+    QTextDocument* document = view.document();
+    auto sizeOf = [document](const QString& source) {
+        return document->resource(QTextDocument::ImageResource, QUrl(source))
+            .value<QImage>()
+            .size();
+    };
+    EXPECT_EQ(sizeOf("cid:part1@x"), QSize(4, 3));
+    for (const QString& source : sources) {
+        EXPECT_NE(sizeOf(source), QSize(4, 3)) << source.toStdString();
+    }
+}
+
+TEST(MailBodyViewTest, StyleSheetsOnTheDiskAreNotRead) {
+    testing_support::CTempDir dir;
+    const QString css =
+        "file://" + QString::fromStdString(dir.Write("red.css", "p { color: red }").string());
+    // Both forms make a plain QTextDocument read the file and paint the paragraph red.
+    const QString bodies[] = {
+        "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + css +
+            "\"></head><body><p>x</p></body></html>",
+        "<style>@import url(\"" + css + "\");</style><p>x</p>",
+    };
+    for (const QString& body : bodies) {
+        CMailBodyView view;
+        view.ShowBody(body, true);
+        QTextCursor cursor(view.document());
+        cursor.movePosition(QTextCursor::End);
+        EXPECT_NE(cursor.charFormat().foreground().color(), QColor(Qt::red)) << body.toStdString();
+    }
+}
+
+TEST(MailBodyViewTest, KeyPressesAndRightClicksNeverReachTheBrowser) {
+    CMailBodyView view;
+    view.resize(300, 200);
+    view.show();
+    view.ShowBody("<p>one</p><p>two</p>", true);
+    view.selectAll();
+    ASSERT_TRUE(view.textCursor().hasSelection());
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::keyClick(view.viewport(), Qt::Key_Home);
+    EXPECT_TRUE(view.textCursor().hasSelection()) << "the keys were swallowed";
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(view.textCursor().hasSelection());
+    EXPECT_EQ(view.toPlainText(), "one\ntwo");
+}
+
+TEST(DlgEmailsPreviewTest, CannotBeClosedWhileBusyAndClosesWithItsWorker) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> ran{false};
+    CDlgEmailsPreview dialog([&] {
+        while (!release) {
+            std::this_thread::yield();
+        }
+        ran = true;
+    });
+    EXPECT_EQ(dialog.windowTitle(), "Preview is in progress...");
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(dialog.IsBusy());
+        dialog.reject();
+        dialog.close();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible()) << "busy: every close request is ignored";
+        release = true;
+    });
+    dialog.exec();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(dialog.IsBusy());
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/CAttachmentView.h"
+#include "app/CDlgEmailsPreview.h"
+#include "app/CListCtrlView.h"
+#include "app/CMailBodyView.h"
+#include "app/CMessageBox.h"
+#include "app/CRepairFile.h"
+#include "app/RecoveryHooks.h"
+#include "controls/CTxStaticWnd.h"
+#include "core/CFolderTreeModel.h"
+#include "core/CTreeFldrView.h"
+#include "core/SharedSettings.h"
+#include "core/WindowMessages.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::CTempDir;
+
+// Three messages, one trap each: an HTML body with an attachment, a plain body that looks like
+// markup, and a message without any header the list shows.
+const char kMailbox[] =
+    "From - Mon Jan 01 00:00:00 2024\r\n"
+    "From: Alice <alice@example.org>\r\n"
+    "To: Bob <bob@example.org>\r\n"
+    "Subject: Report\r\n"
+    "Date: Mon, 01 Jan 2024 10:00:00 +0000\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+    "\r\n"
+    "--b1\r\n"
+    "Content-Type: text/plain\r\n"
+    "\r\n"
+    "plain twin\r\n"
+    "--b1\r\n"
+    "Content-Type: text/html\r\n"
+    "\r\n"
+    "<p>Hello <b>Bob</b></p>\r\n"
+    "--b1\r\n"
+    "Content-Type: application/pdf; name=\"report.pdf\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "JVBERi0=\r\n"
+    "--b1--\r\n"
+    "From - Mon Jan 01 00:00:01 2024\r\n"
+    "From: Carol <carol@example.org>\r\n"
+    "To: Dave <dave@example.org>\r\n"
+    "Subject: Tags\r\n"
+    "Date: Tue, 02 Jan 2024 10:00:00 +0000\r\n"
+    "\r\n"
+    "a <b>not bold</b> & more\r\n"
+    "second line\r\n"
+    "From - Mon Jan 01 00:00:02 2024\r\n"
+    "X-Nothing: here\r\n"
+    "\r\n"
+    "body\r\n";
+
+class RecoveryPageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CMessageBox::ResetTestSeam();
+        m_mailbox = m_dir.Write("Mail/Local Folders/Inbox", kMailbox).string();
+        SharedSettings::SetCurrentSourcePath({});
+        m_page.resize(1000, 600);
+        m_page.show();
+        // The first show runs an empty run.
+        QTest::qWait(0);
+    }
+    void TearDown() override { SharedSettings::SetCurrentSourcePath({}); }
+
+    void Open(const std::string& path) {
+        SharedSettings::SetCurrentSourcePath(path);
+        m_page.RunMailbox(RunMode::kDisplay);
+    }
+    [[nodiscard]] QString Cell(int row, int column) const {
+        return m_page.List()->model()->index(row, column).data().toString();
+    }
+    void ClickRow(int row) {
+        CListCtrlView* list = m_page.List();
+        const QRect rect = list->visualRect(list->model()->index(row, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    [[nodiscard]] int HeaderHeight() const { return m_page.Header()->height(); }
+
+    CTempDir m_dir;
+    std::string m_mailbox;
+    CRepairFile m_page{nullptr};
+    QAbstractItemModelTester m_tester{m_page.List()->model(),
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(RecoveryPageTest, OpeningAMailboxListsItsRowsWithUnknownForMissingFields) {
+    Open(m_mailbox);
+    QAbstractItemModel* model = m_page.List()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    const QStringList headings = {"SN.", "From", "To", "Subject", "Recieved Date"};
+    for (int c = 0; c < headings.size(); ++c) {
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), headings[c]);
+    }
+    EXPECT_EQ(Cell(0, 0), "1");
+    EXPECT_EQ(Cell(0, 1), "Alice <alice@example.org>");
+    EXPECT_EQ(Cell(0, 3), "Report");
+    EXPECT_EQ(Cell(1, 2), "Dave <dave@example.org>");
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_EQ(Cell(2, c), "Unknown") << "column " << c;
+    }
+    EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).isNull()) << "paper clip";
+    EXPECT_TRUE(model->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(model->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 244));
+    EXPECT_EQ(model->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(m_page.List()->columnWidth(0), 60);
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
+TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
+    Open(m_mailbox);
+    ClickRow(0);
+    CAttachmentView* header = m_page.Header();
+    EXPECT_EQ(header->SubjectText(), "Report");
+    EXPECT_EQ(header->SenderCaption(), "Sent:");
+    EXPECT_EQ(header->SenderText(), "Alice <alice@example.org>");
+    EXPECT_EQ(header->RecipientsCaption(), "To:");
+    EXPECT_EQ(header->RecipientsText(), "Bob <bob@example.org>");
+    EXPECT_EQ(header->AttachmentCaption(), "Attachments: ");
+    EXPECT_EQ(header->AttachmentNames(), QStringList{"report.pdf"});
+    EXPECT_FALSE(header->AttachmentList()->item(0)->icon().isNull());
+    EXPECT_TRUE(m_page.Body()->ShownHtml().contains("<b>Bob</b>"));
+    EXPECT_FALSE(m_page.Body()->ShownHtml().contains("plain twin"));
+    EXPECT_EQ(HeaderHeight(), CRepairFile::kTallHeader);
+
+    ClickRow(1);
+    EXPECT_EQ(header->SubjectText(), "Tags");
+    EXPECT_TRUE(header->AttachmentNames().isEmpty());
+    EXPECT_EQ(header->AttachmentCaption(), " ");
+    EXPECT_EQ(HeaderHeight(), CRepairFile::kShortHeader) << "no attachment: the short header";
+    EXPECT_EQ(m_page.Body()->geometry().top(), m_page.Header()->geometry().bottom() + 1);
+    const QString body = m_page.Body()->ShownHtml();
+    EXPECT_TRUE(body.contains("a &lt;b&gt;not bold&lt;/b&gt; &amp; more<br>\r\nsecond line<br>"))
+        << body.toStdString();
+    EXPECT_EQ(m_page.Body()->toPlainText().left(22), "a <b>not bold</b> & mo");
+}
+
+TEST_F(RecoveryPageTest, ARealMessageShowsItsInlineImageAndListsItsAttachments) {
+    if (!testing_support::HasCorpus()) {
+        GTEST_SKIP() << "corpus not found";
+    }
+    const std::string message = testing_support::ReadFile(
+        testing_support::CorpusPath("eml/tb/10-plaintext-html-embedded-image-attachment.eml"));
+    Open(m_dir.Write("one", "From - Mon Jan 01 00:00:00 2024\n" + message).string());
+    ASSERT_EQ(m_page.List()->model()->rowCount(), 1);
+    ClickRow(0);
+    EXPECT_EQ(m_page.Header()->AttachmentNames(),
+              (QStringList{"kigaaldcbanejcbi.png", "attach2.png"}));
+    const QString cid = "cid:part1.8C5E6A81.D0C1B91A@jorgk.com";
+    ASSERT_TRUE(m_page.Body()->ShownHtml().contains(cid));
+    const QImage image = m_page.Body()
+                             ->document()
+                             ->resource(QTextDocument::ImageResource, QUrl(cid))
+                             .value<QImage>();
+    EXPECT_GT(image.width(), 1) << "the image carried in the message is shown";
+}
+
+TEST_F(RecoveryPageTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
+    Open(m_mailbox);
+    CListCtrlView* list = m_page.List();
+    ClickRow(0);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    m_page.Body()->Send(WM_APP_CLEAR_BODY, 0, 0);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(m_page.Body()->ShownHtml().isEmpty()) << "no preview ran";
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "Tags") << "Down previews the row below";
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "Unknown");
+    m_page.Header()->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "");
+}
+
+TEST_F(RecoveryPageTest, SwitchingTabsEmptiesTreeListAndPanes) {
+    int built = 0;
+    SetSourceTabFactory(1, [&](QWidget* parent, const RecoveryPanes& panes) {
+        ++built;
+        EXPECT_EQ(panes.list, static_cast<MessageTarget*>(m_page.List()));
+        return new QWidget(parent);
+    });
+    const std::string folder = m_dir.Path().string();
+    m_page.Tree()->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    Open(m_mailbox);
+    ClickRow(0);
+    ASSERT_GT(m_page.Tree()->model()->rowCount(), 0);
+
+    m_page.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(m_page.Tree()->model()->rowCount(), 0);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "");
+    EXPECT_TRUE(m_page.Header()->AttachmentNames().isEmpty());
+    EXPECT_TRUE(m_page.Body()->ShownHtml().isEmpty());
+    EXPECT_EQ(built, 1);
+    ASSERT_NE(m_page.SourcePage(), nullptr);
+    EXPECT_EQ(m_page.SourcePage()->geometry(), QRect(2, 25, 193, 95));
+
+    m_page.Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(m_page.SourcePage(), nullptr) << "no factory for the tab: it is empty";
+    SetSourceTabFactory(1, {});
+}
+
+TEST_F(RecoveryPageTest, ALockedMailboxShowsTheErrorBoxAndAnEmptyList) {
+    const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    Open(m_mailbox);
+    ::close(holder);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text,
+              "Source file could not open. Please check the file is being used by some other "
+              "process.");
+    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Error");
+    EXPECT_EQ(m_page.Progress(), nullptr) << "the run is over";
+}
+
+TEST_F(RecoveryPageTest, TheLayoutFollowsThePageSize) {
+    // W 1000, H 600: the fifth is 200.
+    EXPECT_EQ(m_page.findChild<QWidget*>("sourceTabs")->geometry(), QRect(0, 0, 200, 130));
+    EXPECT_EQ(m_page.Tree()->geometry(), QRect(0, 130, 197, 420));
+    EXPECT_EQ(m_page.List()->geometry(), QRect(200, 0, 790, 180));
+    EXPECT_EQ(m_page.Header()->geometry(), QRect(200, 180, 790, 110));
+    EXPECT_EQ(m_page.Body()->geometry(), QRect(200, 290, 790, 255));
+}
+
+TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {
+    const std::string folder = m_dir.Path().string();
+    CTreeFldrView* tree = m_page.Tree();
+    tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    const QModelIndex mail = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    const QModelIndex inbox = tree->model()->index(0, 0, tree->model()->index(0, 0, mail));
+    ASSERT_EQ(inbox.data().toString(), "Inbox");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(), m_mailbox);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
+}
+
+TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes) {
+    SharedSettings::SetCurrentSourcePath(m_mailbox);
+    CDlgProgress dialog(&m_page, RunMode::kDisplay);
+    EXPECT_EQ(dialog.windowTitle(), "Recovery is in progress");
+    EXPECT_EQ(dialog.PercentText(), "0 %");
+    EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("progressSourcePath")->Text(),
+              QString::fromStdString(m_mailbox));
+    dialog.Send(WM_APP_PROGRESS, 45, 0);
+    EXPECT_EQ(dialog.PercentText(), "45%");
+    EXPECT_EQ(dialog.ProgressValue(), 45);
+
+    Open(m_mailbox);  // gives the page a splitter
+    ASSERT_NE(m_page.Splitter(), nullptr);
+    CMessageBox::ResetTestSeam();
+    CMessageBox::PushAnswer(QMessageBox::No);
+    dialog.Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+    EXPECT_FALSE(m_page.Splitter()->IsStopped());
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    dialog.Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+    EXPECT_TRUE(m_page.Splitter()->IsStopped());
+    ASSERT_EQ(CMessageBox::Shown().size(), 2u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text, "Do you want to stop the recovery process?");
+    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Confirmation");
+
+    dialog.Send(WM_APP_WORK_DONE, 0, 0);
+    dialog.reject();
+    EXPECT_FALSE(dialog.IsClosable()) << "only the worker's last send makes it closable";
+}
+
+TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
+    std::string mailbox;
+    constexpr int kMessages = 4000;
+    for (int i = 0; i < kMessages; ++i) {
+        mailbox +=
+            "From - Mon Jan 01 00:00:00 2024\r\nSubject: " + std::to_string(i) + "\r\n\r\nbody\r\n";
+    }
+    const std::string path = m_dir.Write("Big", mailbox).string();
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    // Clicks Stop once the split has passed half-way, from inside the dialog's modal loop.
+    QTimer stopper;
+    bool clicked = false;
+    QObject::connect(&stopper, &QTimer::timeout, &m_page, [&] {
+        CDlgProgress* progress = m_page.Progress();
+        if (!clicked && progress != nullptr && progress->ProgressValue() >= 50) {
+            clicked = true;
+            progress->Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+        }
+    });
+    stopper.start(0);
+    Open(path);
+    stopper.stop();
+    ASSERT_TRUE(clicked);
+    const int rows = m_page.List()->model()->rowCount();
+    EXPECT_GE(rows, kMessages / 2);
+    EXPECT_LT(rows, kMessages);
+    EXPECT_EQ(Cell(rows - 1, 3), QString::number(rows - 1)) << "the rows are the first ones";
+}
+
+TEST_F(RecoveryPageTest, AMailboxLockedBetweenSplitAndListShowsInUse) {
+    CRecoverTndrBrd splitter(nullptr);
+    splitter.AppendSpan({0, 10});
+    SharedSettings::SetCurrentSourcePath(m_mailbox);
+    const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(m_page.List()->FillMessageList(splitter));
+    ::close(holder);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(CMessageBox::Shown()[0].text, "Source file is in use.");
+}
+
+// A saving log that records what the save run tells it.
+class CFakeSaveLog final : public SaveLogWindow {
+public:
+    void AddLogRow(const std::string& path, bool ok) override { rows.emplace_back(path, ok); }
+    MessageTarget* ProgressTarget() override { return &progress; }
+
+    std::vector<std::pair<std::string, bool>> rows;
+    testing_support::CMessageRecorder progress;
+};
+
+TEST_F(RecoveryPageTest, SaveCheckedExportsEveryTickedMailboxFromTheSavingThread) {
+    m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
+    const std::string folder = m_dir.Path().string();
+    CTreeFldrView* tree = m_page.Tree();
+    tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    // Tick the folder "Local Folders": both mailboxes below it.
+    const QModelIndex root = tree->model()->index(0, 0);
+    const QModelIndex mail = tree->model()->index(0, 0, root);
+    const QModelIndex local = tree->model()->index(0, 0, mail);
+    ASSERT_EQ(local.data().toString(), "Local Folders");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->TickBoxRect(local).center());
+    ASSERT_TRUE(tree->HasCheckedMailbox());
+
+    CTempDir out;
+    SharedSettings::SetRecoveredRootFolder((out.Path() / "Saved").string());
+    CFakeSaveLog log;
+    std::atomic<bool> finished{false};
+    bool answered = false;
+    std::jthread saving([&] {
+        answered = RunSaveChecked(log);
+        finished = true;
+    });
+    while (!finished) {
+        QTest::qWait(5);
+    }
+    saving.join();
+    EXPECT_TRUE(answered);
+    ASSERT_EQ(log.rows.size(), 2u);
+    EXPECT_TRUE(log.rows[0].second);
+    EXPECT_TRUE(log.rows[1].second);
+    EXPECT_FALSE(log.progress.sent.empty()) << "the export reports to the log's progress target";
+    const auto inbox = out.Path() / "Saved" / "Local Folders" / "Inbox";
+    EXPECT_EQ(testing_support::ReadFile(inbox / "2.eml"),
+              "From - Mon Jan 01 00:00:02 2024\r\nX-Nothing: here\r\n\r\nbody\r\n");
+}
+
+TEST(RecoveryHandlerTest, WithoutThePageNothingIsSaved) {
+    CFakeSaveLog log;
+    { CRepairFile page(nullptr); }
+    EXPECT_FALSE(RunSaveChecked(log));
+    EXPECT_TRUE(log.rows.empty());
+}
+
+}  // namespace
