@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMimeDatabase>
 #include <QStyle>
+#include <algorithm>
 
 #include "controls/CTxStaticWnd.h"
 #include "core/WindowMessages.h"
@@ -69,12 +71,19 @@ void CAttachmentView::CreatePane(const QRect& rect) {
     auto place = [](QWidget* widget, int left, int top, int right, int bottom) {
         widget->setGeometry(left, top, right - left, bottom - top);
     };
-    place(m_subject, 10, 10, w + 10, 30);
-    place(m_recipientsCaption, 10, 30, 60, 45);
-    place(m_recipients, 60, 30, 60 + w, 45);
-    place(m_senderCaption, 10, 45, 60, 60);
-    place(m_sender, 60, 45, 60 + w, 60);
-    place(m_attachmentCaption, 10, 60, 90, 80);
+    // A caption is at least one line of its font tall: the 15-pixel rows are shorter than a
+    // 14-pixel face with descenders in the substitute fonts. The captions are transparent, so
+    // the overlap with the row below does not show.
+    auto placeText = [&place](CTxStaticWnd* text, int left, int top, int right, int bottom) {
+        place(text, left, top, right,
+              std::max(bottom, top + QFontMetrics(text->TextFont()).height()));
+    };
+    placeText(m_subject, 10, 10, w + 10, 30);
+    placeText(m_recipientsCaption, 10, 30, 60, 45);
+    placeText(m_recipients, 60, 30, 60 + w, 45);
+    placeText(m_senderCaption, 10, 45, 60, 60);
+    placeText(m_sender, 60, 45, 60 + w, 60);
+    placeText(m_attachmentCaption, 10, 60, 90, 80);
     place(m_attachments, 85, 80, 500, 130);
     show();
 }

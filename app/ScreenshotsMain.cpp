@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -514,12 +515,60 @@ void FindDialogSearching() {
 
 // The recovery page in the main window with a real mailbox of the corpus listed, and then with
 // a message that has attachments previewed.
+// A stand-in users root with one user whose Thunderbird profile holds corpus mailboxes in the
+// usual folder layout, so that the recovery page shows a real tree, list and preview.
+std::string WriteProfileFixture(const QString& root) {
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path(MAILVANE_CORPUS_DIR) / "mbox";
+    const fs::path home = fs::path(root.toStdString()) / "ann";
+    const fs::path profile = home / ".thunderbird" / "x1y2z3.default-release";
+    const fs::path local = profile / "Mail" / "Local Folders";
+    fs::create_directories(local / "Inbox.sbd");
+    fs::create_directories(profile / "ImapMail" / "imap.example.org");
+    const std::pair<const char*, fs::path> copies[] = {
+        {"mimekit-content-length", local / "Inbox"},
+        {"tb-bugmail-1", local / "Inbox.sbd" / "Projects"},
+        {"tb-movemailspool", local / "Sent"},
+        {"gmime-substring", local / "Trash"},
+        {"mimekit-unmunged", profile / "ImapMail" / "imap.example.org" / "INBOX"},
+    };
+    for (const auto& [name, target] : copies) {
+        fs::copy_file(corpus / name, target, fs::copy_options::overwrite_existing);
+    }
+    QFile ini(QString::fromStdString((home / ".thunderbird" / "profiles.ini").string()));
+    if (ini.open(QIODevice::WriteOnly)) {
+        ini.write(
+            "[Profile0]\nName=default-release\nIsRelative=1\n"
+            "Path=x1y2z3.default-release\nDefault=1\n\n[General]\nStartWithLastProfile=1\n");
+    }
+    return home.string();
+}
+
+// The model index whose text is text, depth first, or an invalid index.
+QModelIndex FindItem(const QAbstractItemModel* model, const QString& text,
+                     const QModelIndex& parent = {}) {
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data().toString() == text) {
+            return index;
+        }
+        if (const QModelIndex found = FindItem(model, text, index); found.isValid()) {
+            return found;
+        }
+    }
+    return {};
+}
+
+// The recovery page in the main window: a profile of corpus mailboxes, its Inbox opened and
+// listed, and then a message with attachments previewed.
 void RecoveryPage() {
-    const std::string mailbox = MAILVANE_CORPUS_DIR "/mbox/mimekit-content-length";
-    if (!QFileInfo::exists(QString::fromStdString(mailbox))) {
+    if (!QFileInfo::exists(MAILVANE_CORPUS_DIR)) {
         std::printf("corpus not found, recovery page skipped\n");
         return;
     }
+    QTemporaryDir users;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(WriteProfileFixture(users.path())));
     RegisterPages();
     CMainFrame frame;
     frame.show();
@@ -532,10 +581,14 @@ void RecoveryPage() {
         ++g_failures;
         return;
     }
-    const std::vector<std::string> files = {mailbox};
-    page->Tree()->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
-    SharedSettings::SetCurrentSourcePath(mailbox);
-    page->RunMailbox(RunMode::kDisplay);
+    QTreeView* tree = page->findChild<QTreeView*>("treeFldrView");
+    const QModelIndex inbox = tree != nullptr ? FindItem(tree->model(), "Inbox") : QModelIndex();
+    if (!inbox.isValid()) {
+        std::fprintf(stderr, "the profile's Inbox is not in the tree\n");
+        ++g_failures;
+        return;
+    }
+    tree->setCurrentIndex(inbox);  // opens and lists the mailbox
     QApplication::processEvents();
     Save(frame, "recovery-page-list");
     const CMessageListModel* model = page->List()->Model();
@@ -549,6 +602,7 @@ void RecoveryPage() {
     QApplication::processEvents();
     Save(frame, "recovery-page-preview");
     SharedSettings::SetCurrentSourcePath({});
+    qputenv("HOME", savedHome);
 }
 
 }  // namespace
