@@ -32,7 +32,9 @@ class CRepairFile final : public QWidget, public CWindowMessageTarget {
 public:
     static constexpr int kTabControlId = 8995;
     static constexpr int kTallHeader = 110;
-    static constexpr int kShortHeader = 60;
+    // Room for the sender row below the subject: the 14-pixel captions need 17 pixels in the
+    // substitute fonts, so the short header is 64 rather than 60 pixels tall.
+    static constexpr int kShortHeader = 64;
 
     explicit CRepairFile(QWidget* parent);
     ~CRepairFile() override;
