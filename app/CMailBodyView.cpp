@@ -45,8 +45,21 @@ std::optional<QString> CMailBodyView::PlainToHtml(const QString& text) {
         return std::nullopt;
     }
     // Escaped first, so that plain text which looks like markup shows as the text it is.
-    QString html = text.toHtmlEscaped();
-    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>\r\n"));
+    // A line ends in CR LF or, in mailboxes written on Linux and macOS, in LF alone; each gets
+    // its break, so LF mail does not run together into one paragraph.
+    const QString escaped = text.toHtmlEscaped();
+    QString html;
+    html.reserve(escaped.size() + escaped.size() / 16);
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const bool crLf = escaped[i] == u'\r' && i + 1 < escaped.size() && escaped[i + 1] == u'\n';
+        if (crLf || escaped[i] == u'\n') {
+            html += QStringLiteral("<br>");
+        }
+        if (crLf) {
+            html += escaped[i++];
+        }
+        html += escaped[i];
+    }
     return html;
 }
 

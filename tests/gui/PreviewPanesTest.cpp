@@ -62,7 +62,7 @@ struct PlainCase {
 
 class PlainToHtmlTest : public testing::TestWithParam<PlainCase> {};
 
-TEST_P(PlainToHtmlTest, EscapesThenBreaksBeforeEveryCrLf) {
+TEST_P(PlainToHtmlTest, EscapesThenBreaksBeforeEveryLineEnd) {
     const std::optional<QString> html =
         CMailBodyView::PlainToHtml(QString::fromUtf8(GetParam().text));
     ASSERT_TRUE(html.has_value());
@@ -73,7 +73,8 @@ const PlainCase kPlainCases[] = {
     {"ThreeLinesBreakAfterTheFirstTwo", "one\r\ntwo\r\nthree", "one<br>\r\ntwo<br>\r\nthree"},
     {"MarkupIsShownAsText", "<script>x</script> & <b>",
      "&lt;script&gt;x&lt;/script&gt; &amp; &lt;b&gt;"},
-    {"BareLineFeedGetsNoBreak", "a\nb\r", "a\nb\r"},
+    {"BareLineFeedBreaksToo", "a\nb\r", "a<br>\nb\r"},
+    {"MixedLineEnds", "a\r\nb\nc\r\n", "a<br>\r\nb<br>\nc<br>\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Bodies, PlainToHtmlTest, testing::ValuesIn(kPlainCases),
                          testing_support::RowName());
