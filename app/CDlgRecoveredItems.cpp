@@ -255,11 +255,5 @@ void CDlgRecoveredItems::closeEvent(QCloseEvent* event) {
 }
 
 void CDlgRecoveredItems::paintEvent(QPaintEvent*) {
-    const QImage background = LoadPicture(138);
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (!background.isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), background);
-    }
+    PaintPageBackground(*this);
 }

@@ -154,11 +154,5 @@ intptr_t CMainDlg::HandleMessage(int code, uintptr_t wParam, intptr_t) {
 }
 
 void CMainDlg::paintEvent(QPaintEvent*) {
-    const QImage background = LoadPicture(138);
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (!background.isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), background);
-    }
+    PaintPageBackground(*this);
 }

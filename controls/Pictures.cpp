@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QWidget>
 
 // The resource file sits in the static GUI library; naming its initialiser here pulls it into
 // every program that shows a picture.
@@ -54,4 +55,14 @@ QImage LoadPicture(const QString& name) {
 
 QImage LoadPicture(int id) {
     return LoadPicture(QString::number(id));
+}
+
+void PaintPageBackground(QWidget& widget) {
+    const QImage background = LoadPicture(138);
+    QPainter painter(&widget);
+    painter.fillRect(widget.rect(), Qt::white);
+    if (!background.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(widget.rect(), background);
+    }
 }

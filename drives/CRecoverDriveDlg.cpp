@@ -171,11 +171,5 @@ intptr_t CRecoverDriveDlg::HandleMessage(int code, uintptr_t wParam, intptr_t) {
 }
 
 void CRecoverDriveDlg::paintEvent(QPaintEvent*) {
-    const QImage background = LoadPicture(138);
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (!background.isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), background);
-    }
+    PaintPageBackground(*this);
 }

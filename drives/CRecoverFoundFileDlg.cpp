@@ -386,11 +386,5 @@ void CRecoverFoundFileDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CRecoverFoundFileDlg::paintEvent(QPaintEvent*) {
-    const QImage background = LoadPicture(138);
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (!background.isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), background);
-    }
+    PaintPageBackground(*this);
 }
