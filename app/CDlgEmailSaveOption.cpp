@@ -7,17 +7,12 @@
 #include "app/CMainFrame.h"
 #include "controls/CTxGradiantButton.h"
 #include "controls/ControlFonts.h"
+#include "controls/DialogUnits.h"
 #include "core/WindowMessages.h"
 
 namespace {
 
 constexpr const char* kBrowseTitle = "Select destination path to save recovered file.";
-
-// The layout is kept in dialog units of an 8-point dialog font (4 x 8 units to a 6 x 13 pixel
-// character cell), so the window keeps the proportions of its template.
-QRect DialogRect(int left, int top, int width, int height) {
-    return {left * 6 / 4, top * 13 / 8, width * 6 / 4, height * 13 / 8};
-}
 
 }  // namespace
 

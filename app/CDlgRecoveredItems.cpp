@@ -17,6 +17,7 @@
 #include "controls/CTxGradiantButton.h"
 #include "controls/CTxStaticWnd.h"
 #include "controls/ControlFonts.h"
+#include "controls/DialogUnits.h"
 #include "controls/Pictures.h"
 #include "core/WindowMessages.h"
 
@@ -24,11 +25,6 @@ namespace {
 
 const QColor kAlternateRow(232, 232, 244);
 const QColor kFailText(255, 0, 0);
-
-// Dialog units of an 8-point dialog font (a 6 x 13 pixel cell is 4 x 8 units).
-QRect DialogRect(int left, int top, int width, int height) {
-    return {left * 6 / 4, top * 13 / 8, width * 6 / 4, height * 13 / 8};
-}
 
 // The notice takes two lines: at 16 pixels it is wider than the dialog.
 constexpr int kNoticeGrowth = 12;

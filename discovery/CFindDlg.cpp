@@ -18,6 +18,7 @@
 #include "app/CMessageBox.h"
 #include "controls/CTxGradiantButton.h"
 #include "controls/ControlFonts.h"
+#include "controls/DialogUnits.h"
 #include "controls/Pictures.h"
 #include "core/WindowMessages.h"
 #include "discovery/CSearchAnimation.h"
@@ -56,15 +57,6 @@ constexpr int kPathBytesRole = Qt::UserRole + 2;
 
 constexpr int kStateImageSide = 13;
 
-// The template is laid out in dialog units of its 8-point dialog font: 6 x 13 pixels of base
-// unit, a quarter of the width and an eighth of the height per unit, rounded as Windows does.
-int ToPixels(int units, int base, int divisor) {
-    return (units * base + divisor / 2) / divisor;
-}
-QRect DialogRect(int x, int y, int width, int height) {
-    return EdgeRect(ToPixels(x, 6, 4), ToPixels(y, 13, 8), ToPixels(x + width, 6, 4),
-                    ToPixels(y + height, 13, 8));
-}
 constexpr int kTemplateWidth = 463;
 constexpr int kTemplateHeight = 316;
 
@@ -131,7 +123,8 @@ CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places
       m_places(std::move(places)) {
     setObjectName("findDialog");
     setWindowTitle("Search ");
-    setFixedSize(ToPixels(kTemplateWidth, 6, 4), ToPixels(kTemplateHeight, 13, 8));
+    setFixedSize(DialogUnitsToPixels(kTemplateWidth, 6, 4),
+                 DialogUnitsToPixels(kTemplateHeight, 13, 8));
     QPalette white = palette();
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
         white.setColor(role, Qt::white);
