@@ -214,6 +214,13 @@ bool CRepairFile::SaveChecked(SaveLogWindow& log) {
         log.AddLogRow(row.outputFolder, row.success);
     };
     SaveCheckedMailboxes(mailboxes, SharedSettings::GetRecoveredRootFolder(), hooks);
+    // The list now shows the last mailbox saved, not the one the tree marks as opened.
+    if (!mailboxes.empty()) {
+        CallOn(page.data(), [page] {
+            page->m_tree->ForgetOpenedMailbox();
+            return 0;
+        });
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/CTreeFldrView.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -121,6 +122,10 @@ CTreeFldrView::CTreeFldrView(QWidget* parent)
     setModel(m_model);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);
+    // Items are never cut short: a long name, such as the full path of a chosen file, widens
+    // the column and the tree scrolls sideways, so that files in different folders stay apart.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setRootIsDecorated(true);
     setUniformRowHeights(true);
     setIconSize(QSize(16, 16));
@@ -148,6 +153,11 @@ QRect CTreeFldrView::TickBoxRect(const QModelIndex& index) const {
     initViewItemOption(&option);
     option.rect = visualRect(index);
     return m_delegate->CheckRect(option, index);
+}
+
+void CTreeFldrView::ForgetOpenedMailbox() {
+    m_model->SetCurrentItem(CFolderTree::kNoItem);
+    clearSelection();
 }
 
 intptr_t CTreeFldrView::HandleMessage(int code, uintptr_t wParam, intptr_t lParam) {

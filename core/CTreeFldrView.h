@@ -46,6 +46,9 @@ public:
     [[nodiscard]] QModelIndex IndexOfItem(CFolderTree::ItemId item) const;
     // Where the item's tick box is drawn, in viewport coordinates.
     [[nodiscard]] QRect TickBoxRect(const QModelIndex& index) const;
+    // The list no longer shows the opened mailbox (a save listed the ticked ones in turn): no
+    // item stays marked as opened or selected, so a click on any mailbox opens it again.
+    void ForgetOpenedMailbox();
 
 protected:
     intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;

@@ -378,6 +378,44 @@ TEST_F(RecoveryPageTest, SaveCheckedExportsEveryTickedMailboxFromTheSavingThread
               "From - Mon Jan 01 00:00:02 2024\r\nX-Nothing: here\r\n\r\nbody\r\n");
 }
 
+TEST_F(RecoveryPageTest, AfterASaveAClickOnTheMailboxOpenedBeforeListsItAgain) {
+    m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
+    const std::string folder = m_dir.Path().string();
+    CTreeFldrView* tree = m_page.Tree();
+    tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    const QModelIndex mail = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    const QModelIndex local = tree->model()->index(0, 0, mail);
+    QModelIndex inbox;
+    QModelIndex sent;
+    for (int row = 0; row < tree->model()->rowCount(local); ++row) {
+        const QModelIndex item = tree->model()->index(row, 0, local);
+        (item.data().toString() == "Inbox" ? inbox : sent) = item;
+    }
+    ASSERT_EQ(sent.data().toString(), "Sent");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+    ASSERT_EQ(m_page.List()->model()->rowCount(), 3);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->TickBoxRect(sent).center());
+
+    CTempDir out;
+    SharedSettings::SetRecoveredRootFolder((out.Path() / "Saved").string());
+    CFakeSaveLog log;
+    std::atomic<bool> finished{false};
+    std::jthread saving([&] {
+        (void)RunSaveChecked(log);
+        finished = true;
+    });
+    while (!finished) {
+        QTest::qWait(5);
+    }
+    saving.join();
+    ASSERT_EQ(m_page.List()->model()->rowCount(), 1) << "the save listed the mailbox it saved";
+    EXPECT_EQ(inbox.data(Qt::BackgroundRole), QVariant()) << "Inbox is no longer marked opened";
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(), m_mailbox);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
+}
+
 TEST(RecoveryHandlerTest, WithoutThePageNothingIsSaved) {
     CFakeSaveLog log;
     { CRepairFile page(nullptr); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/CFolderTreeModel.h"
@@ -83,6 +84,19 @@ TEST_F(TreeFldrViewTest, AClickOnTheTickBoxTicksAndDoesNotOpen) {
     QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, box.center());
     EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(m_saveEnabled, (std::vector<bool>{true, false}));
+}
+
+TEST_F(TreeFldrViewTest, AChosenFileShowsItsWholePathAndTheTreeScrollsSideways) {
+    const std::vector<std::string> files = {
+        "/home/ann/a-rather-long-folder-name/of-saved-mail/Inbox",
+        "/home/ann/a-rather-long-folder-name/of-other-mail/Inbox"};
+    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
+    const QModelIndex first = m_view.model()->index(0, 0, m_view.model()->index(0, 0));
+    ASSERT_EQ(first.data().toString(), QString::fromStdString(files[0]));
+    const int textWidth = m_view.fontMetrics().horizontalAdvance(first.data().toString());
+    EXPECT_GE(m_view.columnWidth(0), textWidth) << "the path is not cut short";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_view.horizontalScrollBar()->maximum() > 0; }))
+        << "the tree scrolls sideways to the rest of the path";
 }
 
 TEST_F(TreeFldrViewTest, AClickOnTheTextOpensTheMailboxAndMakesItBold) {
