@@ -1,7 +1,10 @@
 #include "app/CDlgProgress.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QProgressBar>
+
+#include <algorithm>
 
 #include "app/CListCtrlView.h"
 #include "app/CMessageBox.h"
@@ -62,7 +65,19 @@ CDlgProgress::CDlgProgress(CRepairFile* owner, RunMode mode)
     m_stop->SetFont(15, "Segoe UI", 700);
 
     m_sourceLabel->SetText("Source File :");
-    m_sourcePath->SetText(QString::fromStdString(SharedSettings::GetCurrentSourcePath()));
+    // The label takes the width its face needs, and the path the rest of one line: a path
+    // broken over lines would be cut off half-way by the status line below it.
+    const int labelWidth = std::max(
+        m_sourceLabel->width(),
+        QFontMetrics(m_sourceLabel->TextFont()).horizontalAdvance(m_sourceLabel->Text()) + 4);
+    m_sourceLabel->resize(labelWidth, m_sourceLabel->height());
+    const int pathLeft = m_sourceLabel->x() + labelWidth;
+    m_sourcePath->setGeometry(pathLeft, m_sourceLabel->y(), width() - 8 - pathLeft,
+                              m_sourceLabel->height());
+    m_sourcePath->SetElideMode(Qt::ElideMiddle);
+    const QString path = QString::fromStdString(SharedSettings::GetCurrentSourcePath());
+    m_sourcePath->SetText(path);
+    m_sourcePath->setToolTip(path);
     m_status->SetText({});
     m_percent->SetText("0 %");
 }

@@ -1,5 +1,6 @@
 #include "controls/CTxStaticWnd.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "controls/ControlFonts.h"
@@ -28,10 +29,26 @@ void CTxStaticWnd::SetText(const QString& text) {
     update();
 }
 
+void CTxStaticWnd::SetElideMode(Qt::TextElideMode mode) {
+    m_elide = mode;
+    update();
+}
+
+QString CTxStaticWnd::ShownText() const {
+    if (m_elide == Qt::ElideNone) {
+        return m_text;
+    }
+    return QFontMetrics(m_font).elidedText(m_text, m_elide, width());
+}
+
 void CTxStaticWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     m_rect = rect();
     painter.setFont(m_font);
     painter.setPen(m_textColour);
+    if (m_elide != Qt::ElideNone) {
+        painter.drawText(m_rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ShownText());
+        return;
+    }
     painter.drawText(m_rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
 }

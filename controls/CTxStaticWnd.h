@@ -19,6 +19,11 @@ public:
     void SetTextFont(int pixelHeight, const QString& face, int weight, const QColor& textColour,
                      const QColor& background = QColor());
     void SetText(const QString& text);
+    // Anything but Qt::ElideNone shows the text on one line, shortened with an ellipsis where
+    // it does not fit (a long path keeps its file name with Qt::ElideMiddle).
+    void SetElideMode(Qt::TextElideMode mode);
+    // The line an eliding text shows at its present width; the text itself otherwise.
+    [[nodiscard]] QString ShownText() const;
 
     [[nodiscard]] QString Text() const { return m_text; }
     [[nodiscard]] QColor TextColour() const { return m_textColour; }
@@ -36,4 +41,5 @@ private:
     QColor m_savedTextColour = Qt::black;
     QColor m_background;
     int m_id = 0;
+    Qt::TextElideMode m_elide = Qt::ElideNone;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTest>
@@ -287,6 +288,27 @@ TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes
     dialog.Send(WM_APP_WORK_DONE, 0, 0);
     dialog.reject();
     EXPECT_FALSE(dialog.IsClosable()) << "only the worker's last send makes it closable";
+}
+
+TEST_F(RecoveryPageTest, TheProgressDialogShowsALongPathWholeOnOneLineWithItsFileName) {
+    const std::string path =
+        "/home/ann/.thunderbird/Profiles/abcd.default/Mail/Local Folders/"
+        "Archives.sbd/2023.sbd/Projects.sbd/Inbox";
+    SharedSettings::SetCurrentSourcePath(path);
+    CDlgProgress dialog(&m_page, RunMode::kDisplay);
+    const auto* label = dialog.findChild<CTxStaticWnd*>("progressSourceLabel");
+    const auto* shown = dialog.findChild<CTxStaticWnd*>("progressSourcePath");
+    const auto* status = dialog.findChild<CTxStaticWnd*>("progressStatus");
+    EXPECT_GE(label->width(), QFontMetrics(label->TextFont()).horizontalAdvance("Source File :"))
+        << "the colon is not cut off";
+    EXPECT_LE(label->geometry().right(), shown->geometry().left());
+    EXPECT_LE(shown->geometry().right(), dialog.width());
+    EXPECT_LE(shown->geometry().bottom(), status->geometry().top()) << "no half-hidden line";
+    EXPECT_EQ(shown->Text(), QString::fromStdString(path));
+    const QString line = shown->ShownText();
+    EXPECT_TRUE(line.endsWith("/Inbox")) << line.toStdString();
+    EXPECT_LE(QFontMetrics(shown->TextFont()).horizontalAdvance(line), shown->width());
+    SharedSettings::SetCurrentSourcePath({});
 }
 
 TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
