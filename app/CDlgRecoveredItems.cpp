@@ -62,8 +62,12 @@ CDlgRecoveredItems::CDlgRecoveredItems(QWidget* parent, std::string outputRoot, 
 
     m_state = new QLabel(this);
     m_state->setObjectName("savingState");
-    m_state->setGeometry(DialogRect(7, 3, 140, 13));
     m_state->setFont(MakeFont(20, 400));
+    // At least one line of its face tall, or the descenders of "progress" are cut off.
+    QRect stateRect = DialogRect(7, 3, 140, 13);
+    stateRect.setHeight(std::max(stateRect.height(), QFontMetrics(m_state->font()).height()));
+    m_state->setGeometry(stateRect);
+    m_state->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_state->setText("Saving is in progress.");
 
     m_percent = new CTxStaticWnd(this, IDC_PERCENT);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -441,7 +442,9 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Saving is in progress.");
+    const auto* state = dialog.findChild<QLabel*>("savingState");
+    EXPECT_EQ(state->text(), "Saving is in progress.");
+    EXPECT_GE(state->height(), QFontMetrics(state->font()).height()) << "no descender cut off";
     EXPECT_EQ(dialog.findChild<QProgressBar*>("savingProgress")->value(), 40);
     EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("savingPercent")->Text(), "40 %");
     EXPECT_FALSE(dialog.findChild<QWidget*>("savingOpenFolder")->isEnabled());
