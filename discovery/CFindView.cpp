@@ -16,12 +16,12 @@ constexpr int kButtonAbove = 7;
 constexpr int kButtonBelow = 23;
 
 CTxGradiantButton* MakeButton(QWidget* parent, int id, const char* name, const QString& caption,
-                              const QRect& labelRect) {
+                              const QRect& labelRect, int left) {
     auto* button = new CTxGradiantButton(parent, id);
     button->setObjectName(name);
     button->SetText(caption);
     button->SetFont(16, "Segoe UI", 400);
-    button->setGeometry(EdgeRect(kRowControlLeft, labelRect.top() - kButtonAbove, kRowControlRight,
+    button->setGeometry(EdgeRect(left, labelRect.top() - kButtonAbove, kRowControlRight,
                                  labelRect.top() + kButtonBelow));
     return button;
 }
@@ -37,9 +37,10 @@ CFindView::CFindView(QWidget* parent, const RecoveryPanes& panes)
     const QRect browseRect = LabelRect(LabelRow::First, width);
     const QRect findRect = LabelRect(LabelRow::Second, width);
     m_browseLabel = MakeTabLabel(this, IDC_BROWSE_LABEL, "findBrowseLabel", "Browse:", browseRect);
-    m_browse = MakeButton(this, IDC_BROWSE, "findBrowse", "Browse", browseRect);
     m_findLabel = MakeTabLabel(this, IDC_FIND_LABEL, "findFindLabel", "Find:", findRect);
-    m_find = MakeButton(this, IDC_FIND, "findFind", "Find", findRect);
+    const int buttonLeft = FitRowLabels({m_browseLabel, m_findLabel});
+    m_browse = MakeButton(this, IDC_BROWSE, "findBrowse", "Browse", browseRect, buttonLeft);
+    m_find = MakeButton(this, IDC_FIND, "findFind", "Find", findRect, buttonLeft);
 }
 
 intptr_t CFindView::OnControlClick(int id) {

@@ -13,15 +13,15 @@ namespace {
 // The drop-down box is as tall as its font needs; the row table gives only its top.
 constexpr int kComboHeight = 22;
 
-QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labelRect) {
+QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labelRect, int left) {
     auto* list = new QComboBox(parent);
     list->setObjectName(name);
     list->setProperty("controlId", id);
     list->setFont(MakeFont(16, 400));
     list->setEditable(false);
     list->setInsertPolicy(QComboBox::NoInsert);
-    list->setGeometry(EdgeRect(kRowControlLeft, labelRect.top(), kRowControlRight,
-                               labelRect.top() + kComboHeight));
+    list->setGeometry(
+        EdgeRect(left, labelRect.top(), kRowControlRight, labelRect.top() + kComboHeight));
     return list;
 }
 
@@ -40,10 +40,11 @@ CProfileView::CProfileView(QWidget* parent, const RecoveryPanes& panes, std::str
     const QRect userRect = LabelRect(LabelRow::First, width);
     const QRect profileRect = LabelRect(LabelRow::Second, width);
     m_userLabel = MakeTabLabel(this, IDC_USER_LABEL, "profileUserLabel", "User:", userRect);
-    m_userList = MakeList(this, IDC_USER_LIST, "profileUserList", userRect);
     m_profileLabel =
         MakeTabLabel(this, IDC_PROFILE_LABEL, "profileProfileLabel", "Profile:", profileRect);
-    m_profileList = MakeList(this, IDC_PROFILE_LIST, "profileProfileList", profileRect);
+    const int listLeft = FitRowLabels({m_userLabel, m_profileLabel});
+    m_userList = MakeList(this, IDC_USER_LIST, "profileUserList", userRect, listLeft);
+    m_profileList = MakeList(this, IDC_PROFILE_LIST, "profileProfileList", profileRect, listLeft);
 
     // activated comes only from the user's own choice, as a selection-change notification does.
     connect(m_userList, &QComboBox::activated, this, [this] { OnUserChanged(); });

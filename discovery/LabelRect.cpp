@@ -47,3 +47,18 @@ CTxStaticWnd* MakeTabLabel(QWidget* parent, int id, const char* name, const QStr
     label->setGeometry(LabelWidgetRect(rect, label->TextFont()));
     return label;
 }
+
+int FitRowLabels(std::initializer_list<CTxStaticWnd*> labels) {
+    constexpr int kGap = 3;
+    int controlLeft = kRowControlLeft;
+    for (CTxStaticWnd* label : labels) {
+        const int textWidth = QFontMetrics(label->TextFont()).horizontalAdvance(label->Text());
+        if (textWidth > label->width()) {
+            label->resize(textWidth, label->height());
+        }
+        if (textWidth > kRowWidth) {
+            controlLeft = std::max(controlLeft, label->x() + textWidth + kGap);
+        }
+    }
+    return controlLeft;
+}

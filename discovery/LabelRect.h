@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QRect>
 
+#include <initializer_list>
+
 class CTxStaticWnd;
 class QString;
 class QWidget;
@@ -28,6 +30,11 @@ inline constexpr int kRowControlRight = 185;
 // The rectangle a label widget takes for a LabelRect: the same place and width, made as tall as
 // one line of its font so that the substitute face's descenders are not cut off.
 [[nodiscard]] QRect LabelWidgetRect(const QRect& labelRect, const QFont& font);
+
+// The row labels keep their 50 pixels where their face fits the captions in them; a wider face
+// (a substitute for Segoe UI) widens them to their captions. Returns where the row controls then
+// start: kRowControlLeft, or further right when a caption would run under its control.
+int FitRowLabels(std::initializer_list<CTxStaticWnd*> labels);
 
 // A row or title label of a source tab: Segoe UI 16 in black at its LabelRect.
 CTxStaticWnd* MakeTabLabel(QWidget* parent, int id, const char* name, const QString& text,

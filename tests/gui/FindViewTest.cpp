@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
 
@@ -125,8 +126,13 @@ TEST_F(FindViewTest, ControlsSitInTheirRectangles) {
     EXPECT_EQ(geometry("findBrowseLabel").topLeft(), QPoint(10, 40));
     EXPECT_EQ(geometry("findFindLabel").topLeft(), QPoint(10, 72));
     EXPECT_EQ(geometry("findFindLabel").width(), 50);
-    EXPECT_EQ(geometry("findBrowse"), QRect(QPoint(60, 33), QPoint(184, 62)));
-    EXPECT_EQ(geometry("findFind"), QRect(QPoint(60, 65), QPoint(184, 94)));
+    // The buttons start at 60, or right of "Browse:" where the face draws it wider.
+    const auto* caption = view.findChild<CTxStaticWnd*>("findBrowseLabel");
+    const int captionEnd = 10 + QFontMetrics(caption->TextFont()).horizontalAdvance("Browse:");
+    const int left = captionEnd > 60 ? captionEnd + 3 : 60;
+    EXPECT_GE(geometry("findBrowseLabel").right() + 1, captionEnd) << "the colon shows";
+    EXPECT_EQ(geometry("findBrowse"), QRect(QPoint(left, 33), QPoint(184, 62)));
+    EXPECT_EQ(geometry("findFind"), QRect(QPoint(left, 65), QPoint(184, 94)));
     EXPECT_EQ(view.findChild<CTxStaticWnd*>("findTitle")->Text(),
               "Search / Select file from disk:");
     EXPECT_EQ(view.findChild<CTxGradiantButton*>("findBrowse")->Text(), "Browse");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <string>
@@ -180,12 +181,18 @@ TEST_F(ProfileViewTest, ControlsSitInTheirRectangles) {
     EXPECT_EQ(geometry("profileTitle").topLeft(), QPoint(10, 10));
     EXPECT_EQ(geometry("profileTitle").width(), 193);
     EXPECT_EQ(geometry("profileUserLabel").topLeft(), QPoint(10, 40));
-    EXPECT_EQ(geometry("profileUserLabel").width(), 50);
+    EXPECT_GE(geometry("profileUserLabel").width(), 50);
     EXPECT_GE(geometry("profileUserLabel").height(), 15);
     EXPECT_EQ(geometry("profileProfileLabel").topLeft(), QPoint(10, 72));
-    EXPECT_EQ(geometry("profileUserList").topLeft(), QPoint(60, 40));
+    // The lists start at 60, or right of the captions where the face draws them wider.
+    const auto* caption = view.findChild<CTxStaticWnd*>("profileProfileLabel");
+    const int captionEnd = 10 + QFontMetrics(caption->TextFont()).horizontalAdvance("Profile:");
+    const int listLeft = geometry("profileUserList").left();
+    EXPECT_EQ(listLeft, captionEnd > 60 ? captionEnd + 3 : 60);
+    EXPECT_GE(geometry("profileProfileLabel").right() + 1, captionEnd) << "the colon shows";
+    EXPECT_EQ(geometry("profileUserList").top(), 40);
     EXPECT_EQ(geometry("profileUserList").right(), 184);
-    EXPECT_EQ(geometry("profileProfileList").topLeft(), QPoint(60, 72));
+    EXPECT_EQ(geometry("profileProfileList").topLeft(), QPoint(listLeft, 72));
     EXPECT_EQ(view.findChild<CTxStaticWnd*>("profileTitle")->Text(),
               "Select email from listed profile(s):");
     EXPECT_EQ(view.UserList()->property("controlId").toInt(), 8211);
