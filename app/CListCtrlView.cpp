@@ -17,6 +17,15 @@
 
 namespace {
 
+// A folded header value keeps its line breaks; a cell shows one line, so the breaks are left
+// out and the continuation's leading blank joins the pieces ("Hi\r\n there" -> "Hi there").
+QString CellText(const std::string& text) {
+    QString cell = QString::fromStdString(text);
+    cell.remove(QLatin1Char('\r'));
+    cell.remove(QLatin1Char('\n'));
+    return cell;
+}
+
 // Private messages of the list, sent by its filling worker.
 enum : int {
     kAppendRows = WM_APP_CLEAR_LIST + 0x10,  // wParam: std::vector<MessageRow>*
@@ -107,10 +116,9 @@ bool CListCtrlView::FillMessageList(const CRecoverTndrBrd& splitter) {
     };
     for (const MessageSpan& span : splitter.Spans()) {
         summary.Load(file.Get(), span, SummaryMode::Light);
-        batch.push_back({span, QString::fromStdString(summary.FromText()),
-                         QString::fromStdString(summary.ToText()),
-                         QString::fromStdString(summary.SubjectText()),
-                         QString::fromStdString(summary.DateText()), summary.HasAttachments()});
+        batch.push_back({span, CellText(summary.FromText()), CellText(summary.ToText()),
+                         CellText(summary.SubjectText()), CellText(summary.DateText()),
+                         summary.HasAttachments()});
         if (batch.size() >= kBatchRows ||
             Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {
             handOver();

@@ -60,7 +60,8 @@ const char kMailbox[] =
     "--b1--\r\n"
     "From - Mon Jan 01 00:00:01 2024\r\n"
     "From: Carol <carol@example.org>\r\n"
-    "To: Dave <dave@example.org>\r\n"
+    "To: Dave <dave@example.org>,\r\n"
+    " Erin <erin@example.org>\r\n"
     "Subject: Tags\r\n"
     "Date: Tue, 02 Jan 2024 10:00:00 +0000\r\n"
     "\r\n"
@@ -116,7 +117,8 @@ TEST_F(RecoveryPageTest, OpeningAMailboxListsItsRowsWithUnknownForMissingFields)
     EXPECT_EQ(Cell(0, 0), "1");
     EXPECT_EQ(Cell(0, 1), "Alice <alice@example.org>");
     EXPECT_EQ(Cell(0, 3), "Report");
-    EXPECT_EQ(Cell(1, 2), "Dave <dave@example.org>");
+    EXPECT_EQ(Cell(1, 2), "Dave <dave@example.org>, Erin <erin@example.org>")
+        << "a folded field shows on one line";
     for (int c = 1; c <= 4; ++c) {
         EXPECT_EQ(Cell(2, c), "Unknown") << "column " << c;
     }
