@@ -29,8 +29,15 @@ CTerminalProgress::CTerminalProgress(std::string label)
     : m_label(std::move(label)), m_enabled(::isatty(STDERR_FILENO) == 1) {}
 
 CTerminalProgress::~CTerminalProgress() {
+    Clear();
+}
+
+void CTerminalProgress::Clear() {
     if (m_drawn) {
         std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        m_drawn = false;
+        m_last = -1;
     }
 }
 

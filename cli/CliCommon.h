@@ -27,6 +27,9 @@ public:
     ~CTerminalProgress() override;
     intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override;
     void SetLabel(std::string label);
+    // Erases the bar, so that output to the same terminal starts on a clean line; the next
+    // progress message draws it again.
+    void Clear();
 
 private:
     void Draw(int percent);

@@ -124,8 +124,16 @@ int RunScan(CliArgs args) {
         if (!drive.IsValid()) {
             return Fail(OpenErrorText(path, errno));
         }
+        const uint64_t actual = GetFileSize64(drive.Get());
+        // Past the end every read comes back empty: a scan would report success for bytes it
+        // never saw, and a huge size would keep it reading nothing for hours.
+        if (size > actual && actual > 0) {
+            return UsageError("--size " + std::to_string(size) + " is larger than " + path + " (" +
+                                  std::to_string(actual) + " bytes)",
+                              kUsage);
+        }
         if (size == 0) {
-            size = GetFileSize64(drive.Get());
+            size = actual;
         }
     }
     if (size == 0) {

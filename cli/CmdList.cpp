@@ -62,6 +62,7 @@ int RunList(CliArgs args) {
         AppendField(out, "date", summary.DateText());
         out += summary.HasAttachments() ? ",\"attachments\":true}\n" : ",\"attachments\":false}\n";
         if (out.size() >= (1u << 20)) {
+            progress.Clear();
             if (!WriteOut(out)) {
                 return Fail("cannot write to standard output");
             }
@@ -72,6 +73,7 @@ int RunList(CliArgs args) {
                           0);
         }
     }
+    progress.Clear();
     if (!WriteOut(out) || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
     }
@@ -96,6 +98,7 @@ int RunShow(CliArgs args) {
     if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
         return code;
     }
+    progress.Clear();  // whatever follows goes to the terminal on a line of its own
     const auto& spans = splitter.Spans();
     if (n > spans.size()) {
         return Fail("message " + std::to_string(n) + " does not exist: the mailbox holds " +

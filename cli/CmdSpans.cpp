@@ -26,6 +26,7 @@ int RunSpans(CliArgs args) {
                                     static_cast<unsigned long long>(span.length));
         out.append(line, static_cast<size_t>(n));
     }
+    progress.Clear();
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
     }

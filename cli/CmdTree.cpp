@@ -1,3 +1,6 @@
+#include <dirent.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -100,6 +103,17 @@ std::string ParseExportArgs(CliArgs args, ExportArgs& out) {
     return {};
 }
 
+// The tree shows an unreadable folder as an empty tree; here that is an error, not an empty
+// profile. Empty text when folder can be listed, else the reason.
+std::string FolderError(const std::string& folder) {
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return OpenErrorText(folder, folder.empty() ? ENOENT : errno);
+    }
+    ::closedir(dir);
+    return {};
+}
+
 // The mailbox item shown with this path, or kNoItem.
 ItemId FindMailbox(const CFolderTree& tree, const std::string& path) {
     for (size_t i = 0; i < tree.ItemCount(); ++i) {
@@ -117,6 +131,9 @@ int RunTree(CliArgs args) {
     constexpr std::string_view kUsage = "tree DIR | tree --files F...";
     CFolderTree tree;
     if (args.size() == 1 && std::string_view(args[0]) != "--files") {
+        if (const std::string error = FolderError(args[0]); !error.empty()) {
+            return Fail(error);
+        }
         tree.LoadFolder(args[0]);
     } else if (args.size() >= 2 && std::string_view(args[0]) == "--files") {
         tree.LoadFileList(FullPaths({args.begin() + 1, args.end()}));
@@ -147,6 +164,9 @@ int RunExport(CliArgs args) {
 
     CFolderTree tree;
     if (parsed.profile) {
+        if (const std::string reason = FolderError(*parsed.profile); !reason.empty()) {
+            return Fail(reason);
+        }
         tree.LoadFolder(*parsed.profile);
     } else {
         tree.LoadFileList(FullPaths(*parsed.files));

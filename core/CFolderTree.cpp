@@ -56,10 +56,6 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            });
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && StartsWithIgnoringCase(a, b);
-}
-
 }  // namespace
 
 CFolderTree::CFolderTree() : CFolderTree(nullptr) {}
@@ -132,11 +128,11 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
 void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         const ItemId root = EnsureRoot();
-        // The duplicate test ignores ASCII case, as the prefix test of the images does.
+        // Byte for byte: on a case-sensitive file system /a/Inbox and /a/INBOX are two
+        // mailboxes, and dropping the second would leave it out of the save unnoticed.
         const auto& siblings = GetItem(root).children;
-        const bool known = std::any_of(siblings.begin(), siblings.end(), [&](ItemId child) {
-            return EqualsIgnoringCase(GetItem(child).text, path);
-        });
+        const bool known = std::any_of(siblings.begin(), siblings.end(),
+                                       [&](ItemId child) { return GetItem(child).text == path; });
         if (!known) {
             InsertTreeNode(path, root, kImageLetter, Kind::Mailbox);
         }

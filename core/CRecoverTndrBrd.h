@@ -60,7 +60,9 @@ public:
     // outputRoot that mirrors CurrentRelativePath, and sets LastOutputFolder to outputRoot. The
     // source is CurrentSourcePath, opened exclusively and never written. Sends WM_APP_PROGRESS
     // to logWindow after each file. False when the source cannot be opened (nothing is created)
-    // or the mailbox folder cannot be made, and also, after every other file was attempted,
+    // or the mailbox folder cannot be made or already holds another mailbox's messages (two
+    // folders that meet once the first component is dropped), and also, after every other file
+    // was attempted,
     // when a message file could not be created or fully written or a piece could not be read.
     bool ExportSpans(const std::string& outputRoot, MessageTarget* logWindow);
     bool ExportSpans(const std::string& outputRoot, MessageTarget* logWindow,

@@ -39,7 +39,8 @@ bool IsPlainName(std::string_view name) {
 
 // The mailbox folder below root, made on disk; empty when it cannot be made. In file-list mode
 // it is named after the file and must be new, so two files of the same name never mix. In
-// folder mode it mirrors the relative path without its first component (Mail, ImapMail, ...).
+// folder mode it mirrors the relative path without its first component (Mail, ImapMail, ...)
+// and must not hold the messages of another mailbox yet.
 std::string MakeMailboxFolder(const std::string& root, const std::string& relative,
                               bool fileListMode) {
     if (fileListMode) {
@@ -67,7 +68,12 @@ std::string MakeMailboxFolder(const std::string& root, const std::string& relati
         }
         rest.remove_prefix(end + 1);
     }
-    return IsDirectory(folder) ? folder : std::string();
+    // Dropping the first component can make two mailboxes meet (Mail/host/Trash of a POP
+    // account and ImapMail/host/Trash of an IMAP account on the same host): the second must not
+    // write its messages over the first's, so a folder that already holds one fails.
+    struct stat st {};
+    const bool holdsMessages = ::lstat((folder + kSeparator + "0.eml").c_str(), &st) == 0;
+    return IsDirectory(folder) && !holdsMessages ? folder : std::string();
 }
 
 // Copies spans from the source to files. When the source is an open file, the kernel copies

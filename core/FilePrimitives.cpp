@@ -31,7 +31,9 @@ DriveHandle OpenDrive(const std::string& name, OpenKind kind) {
         return kInvalidDrive;
     }
     const std::string path = kind == OpenKind::Raw ? RawPath(name) : name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // O_NONBLOCK: a FIFO given as a mailbox or image would otherwise hold the open until some
+    // writer appears; reads of files and block devices ignore the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return kInvalidDrive;
     }

@@ -145,6 +145,18 @@ TEST_F(ExportTest, SameNamedMailboxesOfDifferentFoldersStayApart) {
     EXPECT_EQ(ReadFile(fs::path(Root()) / "B/Inbox/0.eml"), Message("b"));
 }
 
+// A POP and an IMAP account on the same host keep their folders under Mail/host and
+// ImapMail/host; without the first component both Trash mailboxes meet in host/Trash.
+TEST_F(ExportTest, MailboxesThatMeetOnceTheFirstComponentIsDroppedNeverMix) {
+    const fs::path pop = m_dir.Write("p/Mail/127.0.0.1/Trash", Message("p1") + Message("p2"));
+    const fs::path imap = m_dir.Write("p/ImapMail/127.0.0.1/Trash", Message("i1"));
+    ASSERT_TRUE(Export(pop, "Mail/127.0.0.1/Trash", Root()));
+    EXPECT_FALSE(Export(imap, "ImapMail/127.0.0.1/Trash", Root()));
+    const fs::path folder = fs::path(Root()) / "127.0.0.1/Trash";
+    EXPECT_EQ(ReadFile(folder / "0.eml"), Message("p1"));
+    EXPECT_EQ(ReadFile(folder / "1.eml"), Message("p2"));
+}
+
 TEST_F(ExportTest, FileListModeFailsForASecondFileOfTheSameName) {
     const fs::path a = m_dir.Write("x/Inbox", Message("a"));
     const fs::path b = m_dir.Write("y/Inbox", Message("b"));

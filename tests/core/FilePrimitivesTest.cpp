@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 #include "core/CRecoverTndrBrd.h"
 #include "core/FilePrimitives.h"
@@ -95,6 +97,24 @@ TEST(OpenDrive, MissingFilesAndFoldersFail) {
     EXPECT_EQ(OpenDrive(dir.Path().string(), OpenKind::Exclusive), kInvalidDrive);
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(OpenDrive("", OpenKind::Raw), kInvalidDrive);
+}
+
+// A FIFO picked as a mailbox has no size and no messages; the open must not wait for a writer.
+TEST(OpenDrive, AFifoOpensAtOnceAsAnEmptyFile) {
+    CTempDir dir;
+    const std::string path = (dir.Path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    for (const OpenKind kind : {OpenKind::Exclusive, OpenKind::Raw}) {
+        auto opened = std::async(std::launch::async, [&] { return OpenDrive(path, kind); });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked open return
+            CDriveHandle blocked(opened.get());
+            FAIL() << "the open of a FIFO waited for a writer";
+        }
+        CDriveHandle file(opened.get());
+        ASSERT_TRUE(file.IsValid());
+        EXPECT_EQ(GetFileSize64(file.Get()), 0u);
+    }
 }
 
 TEST(FilePrimitives, SizeSeekAndReadOfAFile) {

@@ -176,17 +176,20 @@ TEST(FolderTree, FilesListedAfterADirectoryAreSiblingsOfItsItem) {
               (std::vector<CFolderTree::CheckedMailbox>{{"Mail/Sent", "/profile/Mail/Sent"}}));
 }
 
-TEST(FolderTree, FileListShowsEachPathOnceIgnoringCase) {
+// Paths that differ only in case name two files here, and both must be saved.
+TEST(FolderTree, FileListShowsEachPathOnceByteForByte) {
     CFolderTree tree;
-    tree.LoadFileList({"/a/Inbox", "/b/Inbox", "/a/Inbox", "/A/INBOX"});
+    tree.LoadFileList({"/a/Inbox", "/b/Inbox", "/a/Inbox", "/a/INBOX"});
     EXPECT_EQ(Dump(tree),
               "Root i0 s1\n"
               "  /a/Inbox i3 s1\n"
-              "  /b/Inbox i3 s1\n");
+              "  /b/Inbox i3 s1\n"
+              "  /a/INBOX i3 s1\n");
     EXPECT_EQ(tree.SourceRoot(), "");
     tree.Tick(tree.Root());
-    EXPECT_EQ(tree.CheckedMailboxes(), (std::vector<CFolderTree::CheckedMailbox>{
-                                           {"/a/Inbox", "/a/Inbox"}, {"/b/Inbox", "/b/Inbox"}}));
+    EXPECT_EQ(tree.CheckedMailboxes(),
+              (std::vector<CFolderTree::CheckedMailbox>{
+                  {"/a/Inbox", "/a/Inbox"}, {"/b/Inbox", "/b/Inbox"}, {"/a/INBOX", "/a/INBOX"}}));
 }
 
 class FolderTreeTicks : public testing::Test {

@@ -19,6 +19,7 @@ TEST(SharedSettings, ValuesRoundTripAndThePageIsAPair) {
 TEST(SharedSettings, LastOutputFolderIsNeverSeenHalfWritten) {
     const std::string a(300, 'a');
     const std::string b(500, 'b');
+    SharedSettings::SetLastOutputFolder("");  // an earlier test in this process may have set it
     std::jthread writer([&](std::stop_token stop) {
         while (!stop.stop_requested()) {
             SharedSettings::SetLastOutputFolder(a);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# mailvane-cli on bad input: every failure exits 1 with one "mailvane-cli: ..." line that names
+# the cause, usage errors exit 2, and the read-only commands write nothing.
+#   CliErrorsTest.sh MAILVANE_CLI
+set -euo pipefail
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# expect STATUS TEXT ARGS...: the exit status and a single error line that contains TEXT.
+# With lock=FILE set, the command runs while another process holds FILE locked.
+expect() {
+    local want=$1 text=$2 status=0
+    shift 2
+    if [[ -n ${lock:-} ]]; then
+        flock "$lock" "$cli" "$@" >"$work/out" 2>"$work/err" || status=$?
+    else
+        "$cli" "$@" >"$work/out" 2>"$work/err" || status=$?
+    fi
+    [[ $status == "$want" ]] || fail "$* exited $status, not $want: $(cat "$work/err")"
+    [[ $(head -n 1 "$work/err") == "mailvane-cli: "*"$text"* ]] ||
+        fail "$* said: $(cat "$work/err")"
+}
+
+cd "$work"
+mkdir folder
+: >empty
+printf 'From - a\r\nSubject: s\r\n\r\nx\r\n' >box
+head -c 4096 /dev/zero >img
+
+expect 1 "missing: No such file or directory" spans missing
+expect 1 "folder: Is a directory" list folder
+lock=box expect 1 "in use" show box 1
+expect 1 "holds 0 messages" show empty 1
+expect 1 "holds 1 messages" show box 2
+expect 2 "number" show box 0
+expect 1 "missing: No such file or directory" tree missing
+expect 1 "box: Not a directory" tree box
+expect 1 "missing: No such file or directory" export --dest folder --profile missing
+expect 2 "larger than img (4096 bytes)" scan img --size 8192
+expect 1 "empty is empty" scan empty
+[[ $(ls folder) == "" ]] || fail "a failed command wrote into the destination"
+
+before=$(ls -A)
+"$cli" spans box >/dev/null
+"$cli" list box >/dev/null
+"$cli" show box 1 >/dev/null
+"$cli" tree folder >/dev/null
+"$cli" scan img >/dev/null
+[[ $(ls -A) == "$before" ]] || fail "a read-only command wrote a file"
+echo "ok"
