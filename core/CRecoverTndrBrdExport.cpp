@@ -160,7 +160,10 @@ private:
 bool ExportSpanList(const std::vector<MessageSpan>& spans, ByteReader& source,
                     DriveHandle sourceFile, const std::string& outputRoot, MessageTarget* logWindow,
                     MessageFileWriter& writer) {
-    MakeDirectory(outputRoot);  // it exists already from an earlier mailbox of the same save
+    // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
+    // output root is the owner's alone, whatever lies below it. It exists already when an
+    // earlier mailbox of the same save made it.
+    ::mkdir(outputRoot.c_str(), 0700);
     SharedSettings::SetLastOutputFolder(outputRoot);
 
     // In file-list mode the tree has no source root, so the relative path is the source path

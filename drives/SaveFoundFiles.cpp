@@ -1,11 +1,11 @@
 #include "drives/SaveFoundFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-
-#include <sys/stat.h>
 
 #include "core/AlignedBuffer.h"
 #include "core/FilePrimitives.h"
@@ -18,9 +18,11 @@ namespace {
 // Found files are copied through one buffer of this size.
 constexpr size_t kCopyBlockSize = size_t{1} << 20;
 
+// The found files may hold private mail: the new folder is the owner's alone.
 bool CreateFolder(const std::string& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    ::mkdir(folder.c_str(), 0700);
     return std::filesystem::is_directory(folder, error);
 }
 

@@ -113,6 +113,8 @@ TEST_F(ExportTest, OneMessageMailboxGivesItsBytesFromTheFirstSeparator) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     EXPECT_EQ(log.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{100}));
     EXPECT_EQ(SharedSettings::GetLastOutputFolder(), Root());
+    EXPECT_EQ(fs::status(Root()).permissions() & fs::perms::all, fs::perms::owner_all)
+        << "the copies of private mail are not readable by other users";
 }
 
 TEST_F(ExportTest, MessagesLargerThanABlockAreCopiedWholeByEitherCopyPath) {
