@@ -102,7 +102,7 @@ int RunShow(CliArgs args) {
     const auto& spans = splitter.Spans();
     if (n > spans.size()) {
         return Fail("message " + std::to_string(n) + " does not exist: the mailbox holds " +
-                    std::to_string(spans.size()) + " messages");
+                    std::to_string(spans.size()) + (spans.size() == 1 ? " message" : " messages"));
     }
     CMessageSummary summary;
     summary.Load(file.Get(), spans[n - 1], SummaryMode::Full);

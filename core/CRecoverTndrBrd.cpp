@@ -51,6 +51,9 @@ public:
             return false;
         }
         char* const data = buffer.chars();
+        // The look-back reads the byte before a separator at offset 0 too (and ignores it):
+        // give it a defined value.
+        std::memset(data - kCarry, 0, kCarry);
         size_t carried = static_cast<size_t>(std::min<uint64_t>(kCarry, from));
         for (size_t got = 0; got < carried;) {
             const int64_t n = m_reader.ReadAt(from - carried + got,
