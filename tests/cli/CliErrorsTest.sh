@@ -33,7 +33,7 @@ expect 1 "missing: No such file or directory" spans missing
 expect 1 "folder: Is a directory" list folder
 lock=box expect 1 "in use" show box 1
 expect 1 "holds 0 messages" show empty 1
-expect 1 "holds 1 messages" show box 2
+expect 1 "holds 1 message" show box 2
 expect 2 "number" show box 0
 expect 1 "missing: No such file or directory" tree missing
 expect 1 "box: Not a directory" tree box
