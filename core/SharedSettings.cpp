@@ -3,58 +3,47 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
+
+#include "core/GuardedValue.h"
 
 namespace SharedSettings {
 namespace {
 
-// One lock for every string: they are rarely touched, and this way no reader can ever see a
-// half-written value, whichever thread writes it.
-std::mutex g_lock;
-std::string g_currentSourcePath;
-std::string g_currentRelativePath;
-std::string g_recoveredRootFolder;
-std::string g_lastOutputFolder;
+// Guarded so that no reader ever sees a half-written value, whichever thread writes it.
+CGuardedValue<std::string> g_currentSourcePath;
+CGuardedValue<std::string> g_currentRelativePath;
+CGuardedValue<std::string> g_recoveredRootFolder;
+CGuardedValue<std::string> g_lastOutputFolder;
 std::atomic<bool> g_saveEnabled{false};
-PagePair g_currentPage;
+CGuardedValue<PagePair> g_currentPage;
 std::atomic<CUIRenderer*> g_pageHost{nullptr};
 std::atomic<CHeaderView*> g_bannerView{nullptr};
-
-std::string Read(const std::string& value) {
-    std::lock_guard guard(g_lock);
-    return value;
-}
-
-void Write(std::string& slot, std::string value) {
-    std::lock_guard guard(g_lock);
-    slot = std::move(value);
-}
 
 }  // namespace
 
 std::string GetCurrentSourcePath() {
-    return Read(g_currentSourcePath);
+    return g_currentSourcePath.Get();
 }
 void SetCurrentSourcePath(std::string value) {
-    Write(g_currentSourcePath, std::move(value));
+    g_currentSourcePath.Set(std::move(value));
 }
 std::string GetCurrentRelativePath() {
-    return Read(g_currentRelativePath);
+    return g_currentRelativePath.Get();
 }
 void SetCurrentRelativePath(std::string value) {
-    Write(g_currentRelativePath, std::move(value));
+    g_currentRelativePath.Set(std::move(value));
 }
 std::string GetRecoveredRootFolder() {
-    return Read(g_recoveredRootFolder);
+    return g_recoveredRootFolder.Get();
 }
 void SetRecoveredRootFolder(std::string value) {
-    Write(g_recoveredRootFolder, std::move(value));
+    g_recoveredRootFolder.Set(std::move(value));
 }
 std::string GetLastOutputFolder() {
-    return Read(g_lastOutputFolder);
+    return g_lastOutputFolder.Get();
 }
 void SetLastOutputFolder(std::string value) {
-    Write(g_lastOutputFolder, std::move(value));
+    g_lastOutputFolder.Set(std::move(value));
 }
 
 bool GetSaveEnabled() {
@@ -65,13 +54,11 @@ void SetSaveEnabled(bool value) {
 }
 
 PagePair GetCurrentPage() {
-    std::lock_guard guard(g_lock);
-    return g_currentPage;
+    return g_currentPage.Get();
 }
 
 void SetCurrentPage(PagePair value) {
-    std::lock_guard guard(g_lock);
-    g_currentPage = value;
+    g_currentPage.Set(value);
 }
 
 CUIRenderer* GetPageHost() {

@@ -1,44 +1,34 @@
 #include "drives/DriveRecoveryState.h"
 
 #include <atomic>
-#include <mutex>
+
+#include "core/GuardedValue.h"
 
 namespace DriveRecoveryState {
 namespace {
 
 // The strings are written on the GUI thread and read on the scan thread.
-std::mutex g_lock;
-std::string g_selectedDriveName;
-std::string g_selectedDriveLabel;
+CGuardedValue<std::string> g_selectedDriveName;
+CGuardedValue<std::string> g_selectedDriveLabel;
 std::atomic<uint64_t> g_selectedDriveSize{0};
 // Only ends the scan loop early, so relaxed ordering is enough.
 std::atomic<bool> g_scanStopRequested{false};
 std::atomic<uint64_t> g_selectedFoundSize{0};
 CFoundFileList g_foundFileList;
 
-std::string Read(const std::string& value) {
-    std::lock_guard guard(g_lock);
-    return value;
-}
-
-void Write(std::string& slot, std::string value) {
-    std::lock_guard guard(g_lock);
-    slot = std::move(value);
-}
-
 }  // namespace
 
 std::string GetSelectedDriveName() {
-    return Read(g_selectedDriveName);
+    return g_selectedDriveName.Get();
 }
 void SetSelectedDriveName(std::string value) {
-    Write(g_selectedDriveName, std::move(value));
+    g_selectedDriveName.Set(std::move(value));
 }
 std::string GetSelectedDriveLabel() {
-    return Read(g_selectedDriveLabel);
+    return g_selectedDriveLabel.Get();
 }
 void SetSelectedDriveLabel(std::string value) {
-    Write(g_selectedDriveLabel, std::move(value));
+    g_selectedDriveLabel.Set(std::move(value));
 }
 uint64_t GetSelectedDriveSize() {
     return g_selectedDriveSize.load();
