@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the screenshots need; only what is missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
+packages=(build-essential cmake ninja-build clang clang-format libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
   qt6-svg-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick
   fonts-noto-core fonts-dejavu-core hyperfine)
 missing=()
