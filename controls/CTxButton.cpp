@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "controls/ControlClick.h"
 #include "controls/Pictures.h"
 
 namespace {
@@ -20,30 +19,19 @@ void Draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft,
 
 }  // namespace
 
-CTxButton::CTxButton(QWidget* parent, int id) : QAbstractButton(parent), m_id(id) {
-    setMouseTracking(true);
+CTxButton::CTxButton(QWidget* parent, int id) : CTxHoverButton(parent, id) {
     setFocusPolicy(Qt::NoFocus);
     resize(72, 75);
-    connect(this, &QAbstractButton::clicked, this, [this] { SendControlClick(this, m_id, 0); });
 }
 
 void CTxButton::CreateImage(int x, int y, QWidget* parent, int bitmapId, int id) {
     setParent(parent);
     m_bitmapId = bitmapId;
-    m_id = id;
+    SetControlId(id);
     m_picture = LoadPicture(bitmapId).convertToFormat(QImage::Format_ARGB32);
     m_greyPicture = GreyDisabledPicture(m_picture);
     setGeometry(x, y, 72, 75);
     show();
-}
-
-void CTxButton::Enable(bool enable) {
-    m_enabled = enable;
-    setEnabled(enable);
-    if (!enable) {
-        m_hover = m_tracking = false;
-    }
-    update();
 }
 
 QImage CTxButton::GreyDisabledPicture(const QImage& picture) {
@@ -67,40 +55,17 @@ QImage CTxButton::GreyDisabledPicture(const QImage& picture) {
     return grey;
 }
 
-void CTxButton::StartHover() {
-    if (m_enabled && !m_tracking) {
-        m_tracking = m_hover = true;
-        update();
-    }
-}
-
-void CTxButton::enterEvent(QEnterEvent* event) {
-    StartHover();
-    QAbstractButton::enterEvent(event);
-}
-
-void CTxButton::mouseMoveEvent(QMouseEvent* event) {
-    StartHover();
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void CTxButton::leaveEvent(QEvent* event) {
-    m_tracking = m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void CTxButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect r = rect().adjusted(0, 0, -1, -1);
-    if (!m_enabled) {
+    if (!IsEnabledLook()) {
         painter.drawImage(0, 0, m_greyPicture);
         return;
     }
     painter.drawImage(0, 0, m_picture);
     if (isDown()) {
         Draw3dRect(painter, r, palette().color(QPalette::Light), palette().color(QPalette::Mid));
-    } else if (m_hover) {
+    } else if (IsHover()) {
         Draw3dRect(painter, r, palette().color(QPalette::Shadow),
                    palette().color(QPalette::Button));
     }

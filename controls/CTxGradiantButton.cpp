@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "controls/ControlClick.h"
 #include "controls/ControlFonts.h"
 
 namespace {
@@ -23,15 +22,12 @@ const QColor kInnerRingDisabled(231, 155, 0);
 }  // namespace
 
 CTxGradiantButton::CTxGradiantButton(QWidget* parent, int id)
-    : QAbstractButton(parent), m_id(id), m_font(MakeFont(15, 700)) {
-    setMouseTracking(true);
-    connect(this, &QAbstractButton::clicked, this, [this] { SendControlClick(this, m_id, 0); });
-}
+    : CTxHoverButton(parent, id), m_font(MakeFont(15, 700)) {}
 
 void CTxGradiantButton::Create(const QString& caption, const QRect& rect, QWidget* parent, int id,
                                bool alignRight) {
     setParent(parent);
-    m_id = id;
+    SetControlId(id);
     m_text = caption;
     m_font = MakeFont(15, 700);
     // Measured in the caption's own face so that the widened button really holds it.
@@ -65,49 +61,17 @@ void CTxGradiantButton::SetFont(int pixelHeight, const QString& face, int weight
     update();
 }
 
-void CTxGradiantButton::Enable(bool enable) {
-    m_enabled = enable;
-    setEnabled(enable);
-    if (!enable) {
-        m_hover = m_tracking = false;
-    }
-    update();
-}
-
 QSize CTxGradiantButton::sizeHint() const {
     return {std::max(80, QFontMetrics(m_font).horizontalAdvance(m_text) + 20), 32};
-}
-
-void CTxGradiantButton::StartHover() {
-    if (m_enabled && !m_tracking) {
-        m_tracking = m_hover = true;
-        update();
-    }
-}
-
-void CTxGradiantButton::enterEvent(QEnterEvent* event) {
-    StartHover();
-    QAbstractButton::enterEvent(event);
-}
-
-void CTxGradiantButton::mouseMoveEvent(QMouseEvent* event) {
-    StartHover();
-    QAbstractButton::mouseMoveEvent(event);
-}
-
-void CTxGradiantButton::leaveEvent(QEvent* event) {
-    m_tracking = m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void CTxGradiantButton::paintEvent(QPaintEvent*) {
     GradientColours colours;
     if (isDown()) {
         colours = {QColor(225, 181, 81), QColor(220, 124, 0)};
-    } else if (m_hover) {
+    } else if (IsHover()) {
         colours = {QColor(10, 175, 243), QColor(19, 139, 238)};
-    } else if (m_enabled) {
+    } else if (IsEnabledLook()) {
         colours = {QColor(10, 115, 159), QColor(10, 90, 156)};
     } else {
         colours = {QColor(193, 193, 193), QColor(149, 149, 150)};
@@ -118,7 +82,7 @@ void CTxGradiantButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::white);
     for (int ring = 0; ring < 6; ++ring) {
         painter.setPen(ring < 3 ? kOuterRing
-                                : (m_enabled ? kInnerRingEnabled : kInnerRingDisabled));
+                                : (IsEnabledLook() ? kInnerRingEnabled : kInnerRingDisabled));
         const QRect edge = r.adjusted(ring, ring, -ring, -ring);
         painter.drawRect(edge.adjusted(0, 0, -1, -1));
     }

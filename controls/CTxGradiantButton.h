@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QFont>
 #include <QRect>
 #include <QString>
+
+#include "controls/CTxHoverButton.h"
 
 // The text button of every page and dialog: a vertical blue gradient inside light and dark
 // rings, the caption in white. A click is reported only as WM_APP_CONTROL_CLICK (wParam = id,
@@ -12,7 +13,7 @@
 // Pages lay buttons out in code: either construct with parent and id and then place it, give
 // SetText and SetFont (as a dialog template would), or use Create, which also widens the button
 // to fit its caption and gives it the 15-pixel bold face.
-class CTxGradiantButton : public QAbstractButton {
+class CTxGradiantButton : public CTxHoverButton {
     Q_OBJECT
 
 public:
@@ -26,26 +27,14 @@ public:
 
     void SetText(const QString& text);
     void SetFont(int pixelHeight, const QString& face, int weight);
-    void Enable(bool enable);
 
-    [[nodiscard]] int ControlId() const { return m_id; }
     [[nodiscard]] QString Text() const { return m_text; }
-    [[nodiscard]] bool IsHover() const { return m_hover; }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
-    void StartHover();
-
-    bool m_hover = false;
-    bool m_tracking = false;
-    bool m_enabled = true;
-    int m_id = 0;
     QString m_text;
     QFont m_font;
 };

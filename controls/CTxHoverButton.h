@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// What the owner-drawn buttons share: the control id, the enabled flag that picks the drawing,
+// hover tracking (set on the first enter or move while enabled, cleared on leave or disable),
+// and the click reported only as WM_APP_CONTROL_CLICK (wParam = id, lParam = 0) to the parent,
+// which must be a MessageTarget. Subclasses draw.
+class CTxHoverButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit CTxHoverButton(QWidget* parent, int id);
+
+    void Enable(bool enable);
+
+    [[nodiscard]] int ControlId() const { return m_id; }
+    [[nodiscard]] bool IsHover() const { return m_hover; }
+
+protected:
+    void SetControlId(int id) { m_id = id; }
+    [[nodiscard]] bool IsEnabledLook() const { return m_enabled; }
+
+    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void StartHover();
+
+    bool m_hover = false;
+    bool m_tracking = false;
+    bool m_enabled = true;
+    int m_id = 0;
+};
