@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/CListCtrlView.h"
-#include "app/CMessageBox.h"
-#include "app/CRepairFile.h"
-#include "controls/ControlFonts.h"
-#include "core/SharedSettings.h"
+#include "engine/base/SharedSettings.h"
+#include "gui/controls/ControlFonts.h"
+#include "gui/recovery/MessageListView.h"
+#include "gui/recovery/RecoveryPage.h"
+#include "gui/shell/CMessageBox.h"
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     CMessageBox::SetTestMode(true);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
 
-    CRepairFile page(nullptr);
+    RecoveryPage page(nullptr);
     page.resize(1000, 600);
     page.show();
     QApplication::processEvents();

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "core/WindowMessages.h"
+#include "engine/base/WindowMessages.h"
 
 int Fail(std::string_view text) {
     std::cerr << "mailvane-cli: " << text << '\n';

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "cli/CliCommon.h"
-#include "core/FilePrimitives.h"
-#include "core/WindowMessages.h"
-#include "drives/CDriveScanEngine.h"
-#include "drives/CollectDrives.h"
-#include "drives/DriveRecoveryState.h"
-#include "drives/DriveTreeRows.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/drives/CDriveScanEngine.h"
+#include "engine/drives/CollectDrives.h"
+#include "engine/drives/DriveRecoveryState.h"
+#include "engine/drives/DriveTreeRows.h"
+#include "engine/platform/FilePrimitives.h"
 
 namespace {
 

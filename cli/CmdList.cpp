@@ -5,9 +5,9 @@
 
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
-#include "core/CRecoverTndrBrd.h"
-#include "core/WindowMessages.h"
-#include "mime/CMessageSummary.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mime/CMessageSummary.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ void AppendField(std::string& out, std::string_view name, std::string_view text)
 }
 
 // Opens and splits the mailbox; on failure returns the exit code to give.
-int SplitMailbox(const std::string& path, CDriveHandle& file, CRecoverTndrBrd& splitter) {
-    file = CDriveHandle(CRecoverTndrBrd::OpenMailboxFile(path));
+int SplitMailbox(const std::string& path, CDriveHandle& file, MailboxSplitter& splitter) {
+    file = CDriveHandle(MailboxSplitter::OpenMailboxFile(path));
     if (!file.IsValid()) {
         return Fail(OpenErrorText(path, errno));
     }
@@ -41,7 +41,7 @@ int RunList(CliArgs args) {
     }
     const std::string path = args[0];
     CTerminalProgress progress("splitting");
-    CRecoverTndrBrd splitter(&progress);
+    MailboxSplitter splitter(&progress);
     CDriveHandle file;
     if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
         return code;
@@ -68,7 +68,7 @@ int RunList(CliArgs args) {
             }
             out.clear();
             progress.Send(WM_APP_PROGRESS,
-                          static_cast<uintptr_t>(CRecoverTndrBrd::ProgressPercent(
+                          static_cast<uintptr_t>(MailboxSplitter::ProgressPercent(
                               spans.back().offset + spans.back().length, span.offset)),
                           0);
         }
@@ -93,7 +93,7 @@ int RunShow(CliArgs args) {
         return UsageError("N must be a message number from 1 on", kUsage);
     }
     CTerminalProgress progress("splitting");
-    CRecoverTndrBrd splitter(&progress);
+    MailboxSplitter splitter(&progress);
     CDriveHandle file;
     if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
         return code;

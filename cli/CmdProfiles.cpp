@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/CliCommon.h"
-#include "discovery/ProfileDiscovery.h"
+#include "engine/profiles/ProfileDiscovery.h"
 
 // One line per profile: user, profile name and profile directory, separated by tabs, users in
 // the order of the user box and each user's profiles in the order of the profile box.

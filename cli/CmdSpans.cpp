@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "cli/CliCommon.h"
-#include "core/CRecoverTndrBrd.h"
+#include "engine/mailbox/MailboxSplitter.h"
 
 int RunSpans(CliArgs args) {
     constexpr std::string_view kUsage = "spans MAILBOX";
@@ -10,12 +10,12 @@ int RunSpans(CliArgs args) {
         return UsageError("spans takes exactly one mailbox", kUsage);
     }
     const std::string path = args[0];
-    CDriveHandle file(CRecoverTndrBrd::OpenMailboxFile(path));
+    CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
     if (!file.IsValid()) {
         return Fail(OpenErrorText(path, errno));
     }
     CTerminalProgress progress("splitting");
-    CRecoverTndrBrd splitter(&progress);
+    MailboxSplitter splitter(&progress);
     splitter.SplitMailbox(file.Get());
     std::string out;
     out.reserve(static_cast<size_t>(splitter.SpanCount()) * 24);

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "cli/CliCommon.h"
-#include "core/CFolderTree.h"
-#include "core/CRecoverTndrBrd.h"
-#include "core/RecoveredRoot.h"
-#include "core/SaveWalk.h"
-#include "core/SharedSettings.h"
+#include "engine/base/SharedSettings.h"
+#include "engine/mailbox/CFolderTree.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/RecoveredRoot.h"
+#include "engine/mailbox/SaveWalk.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
-# Fails when a file of the engine target includes a Qt header.
-file(STRINGS "${LIST}" _files)
+# Fails when a file under DIR includes a Qt header.
+file(GLOB_RECURSE _files "${DIR}/*.h" "${DIR}/*.cpp")
 set(_bad "")
 foreach(_f IN LISTS _files)
-  if(_f STREQUAL "" OR NOT EXISTS "${_f}")
-    continue()
-  endif()
   file(STRINGS "${_f}" _hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|Qt[A-Za-z]*/)")
   if(_hits)
     list(APPEND _bad "${_f}")

@@ -1,6 +1,6 @@
 // Base64 body decoding.
+#include "engine/mime/MimeCodecs.h"
 #include "fuzz/FuzzSupport.h"
-#include "mime/MimeCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto codec = CreateTransferCodec("base64");

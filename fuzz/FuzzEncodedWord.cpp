@@ -1,7 +1,7 @@
 // Header value decoding: encoded words in B and Q form, plain text and folds between them.
+#include "engine/mime/DisplayText.h"
+#include "engine/mime/MimeCodecs.h"
 #include "fuzz/FuzzSupport.h"
-#include "mime/DisplayText.h"
-#include "mime/MimeCodecs.h"
 
 #include <string>
 

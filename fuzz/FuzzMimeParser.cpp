@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/mime/CMimeMessage.h"
 #include "fuzz/FuzzSupport.h"
-#include "mime/CMimeMessage.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "discovery/CIniReader.h"
-#include "discovery/CMailboxSearch.h"
-#include "discovery/ProfileDiscovery.h"
+#include "engine/profiles/CIniReader.h"
+#include "engine/profiles/CMailboxSearch.h"
+#include "engine/profiles/ProfileDiscovery.h"
 
 namespace {
 

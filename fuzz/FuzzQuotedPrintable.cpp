@@ -1,6 +1,6 @@
 // Quoted-printable body decoding.
+#include "engine/mime/MimeCodecs.h"
 #include "fuzz/FuzzSupport.h"
-#include "mime/MimeCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto codec = CreateTransferCodec("quoted-printable");

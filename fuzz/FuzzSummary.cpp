@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/mime/CMessageSummary.h"
+#include "engine/mime/DisplayText.h"
 #include "fuzz/FuzzSupport.h"
-#include "mime/CMessageSummary.h"
-#include "mime/DisplayText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

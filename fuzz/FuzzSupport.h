@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "mime/CMimeCodeBase.h"
+#include "engine/mime/CMimeCodeBase.h"
 
 // Stops the run on a broken invariant, so libFuzzer keeps the input.
 #define FUZZ_CHECK(condition) \

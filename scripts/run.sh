@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh dev
-exec build/dev/app/mailvane "$@"
+exec build/dev/gui/mailvane "$@"

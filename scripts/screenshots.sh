@@ -7,4 +7,4 @@ folder="${1:-docs/screenshots}"
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target mailvane_screenshots
 mkdir -p "$folder"
-QT_QPA_PLATFORM=offscreen build/dev/app/mailvane_screenshots "$folder"
+QT_QPA_PLATFORM=offscreen build/dev/gui/mailvane_screenshots "$folder"

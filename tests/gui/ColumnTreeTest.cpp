@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
-#include "controls/CColumnTreeCtrl.h"
-#include "controls/CCustomTreeChildCtrl.h"
+#include "gui/controls/CColumnTreeCtrl.h"
+#include "gui/controls/CCustomTreeChildCtrl.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <QTest>
 
-#include "app/CShellOpen.h"
-#include "controls/CTxButton.h"
-#include "controls/CTxCtrlCheckBox.h"
-#include "controls/CTxGradiantButton.h"
-#include "controls/CTxHeaderCtrl.h"
-#include "controls/CXHyperLink.h"
-#include "controls/CommandIds.h"
-#include "core/WindowMessages.h"
+#include "engine/base/WindowMessages.h"
+#include "gui/controls/CTxButton.h"
+#include "gui/controls/CTxCtrlCheckBox.h"
+#include "gui/controls/CTxHeaderCtrl.h"
+#include "gui/controls/CXHyperLink.h"
+#include "gui/controls/CommandIds.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/shell/CShellOpen.h"
 #include "tests/gui/GuiProbe.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,7 +19,7 @@ using testing_support::CProbeWindow;
 
 TEST(OwnerDrawnControls, AMouseClickSendsControlClickWithTheIdToTheParentAtOnce) {
     CProbeWindow parent;
-    auto* text = new CTxGradiantButton(&parent, 1026);
+    auto* text = new GradientButton(&parent, 1026);
     text->setGeometry(10, 10, 100, 30);
     auto* picture = new CTxButton(&parent);
     picture->CreateImage(120, 10, &parent, 173, 32781);
@@ -38,7 +38,7 @@ TEST(OwnerDrawnControls, AMouseClickSendsControlClickWithTheIdToTheParentAtOnce)
 
 TEST(OwnerDrawnControls, ADisabledButtonReportsNothing) {
     CProbeWindow parent;
-    auto* text = new CTxGradiantButton(&parent, 7);
+    auto* text = new GradientButton(&parent, 7);
     text->setGeometry(10, 10, 100, 30);
     text->Enable(false);
     parent.show();
@@ -76,8 +76,7 @@ class GradientButtonWidening : public testing::TestWithParam<WideningRow> {};
 
 TEST_P(GradientButtonWidening, GrowsToTheCaptionPlus20AndAtLeast80) {
     const WideningRow& row = GetParam();
-    EXPECT_EQ(CTxGradiantButton::WidenedRect(row.rect, row.textWidth, row.alignRight),
-              row.expected);
+    EXPECT_EQ(GradientButton::WidenedRect(row.rect, row.textWidth, row.alignRight), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

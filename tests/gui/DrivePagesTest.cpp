@@ -18,25 +18,25 @@
 #include <string>
 #include <thread>
 
-#include "app/CDlgRecoveredItems.h"
-#include "app/CFileDialogs.h"
-#include "app/CMainFrame.h"
-#include "app/CMessageBox.h"
-#include "app/CUIRenderer.h"
-#include "app/CVantorView.h"
-#include "app/RecoveryHooks.h"
-#include "app/RegisterPages.h"
-#include "controls/CColumnTreeCtrl.h"
-#include "controls/CCustomTreeChildCtrl.h"
-#include "controls/CTxGradiantButton.h"
-#include "controls/CTxStaticWnd.h"
-#include "core/SharedSettings.h"
-#include "core/WindowMessages.h"
-#include "drives/CDlgCollectDrives.h"
-#include "drives/CRecoverDriveDlg.h"
-#include "drives/CRecoverFoundFileDlg.h"
-#include "drives/DriveRecoveryState.h"
-#include "drives/FoundFile.h"
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/drives/DriveRecoveryState.h"
+#include "engine/drives/FoundFile.h"
+#include "gui/controls/CColumnTreeCtrl.h"
+#include "gui/controls/CCustomTreeChildCtrl.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/drives/CDlgCollectDrives.h"
+#include "gui/drives/CRecoverDriveDlg.h"
+#include "gui/drives/CRecoverFoundFileDlg.h"
+#include "gui/recovery/CDlgRecoveredItems.h"
+#include "gui/recovery/RecoveryHooks.h"
+#include "gui/shell/CFileDialogs.h"
+#include "gui/shell/CMainFrame.h"
+#include "gui/shell/CMessageBox.h"
+#include "gui/shell/MainView.h"
+#include "gui/shell/PageHost.h"
+#include "gui/shell/RegisterPages.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CTempDir;
@@ -140,7 +140,7 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     };
     DriveRecoveryState::SetSelectedDriveName("");
     DriveRecoveryState::SetSelectedDriveSize(0);
-    auto* next = page.findChild<CTxGradiantButton*>("driveNext");
+    auto* next = page.findChild<GradientButton*>("driveNext");
     for (const Case& row : cases) {
         SCOPED_TRACE(row.row);
         tree.GetTreeCtrl()->setCurrentItem(FindRow(tree, row.row));
@@ -236,8 +236,8 @@ class CRegisteredPages {
 public:
     CRegisteredPages() { RegisterPages(); }
     ~CRegisteredPages() {
-        CUIRenderer::SetPageFactory({2, 2}, nullptr);
-        CUIRenderer::SetPageFactory({2, 3}, nullptr);
+        PageHost::SetPageFactory({2, 2}, nullptr);
+        PageHost::SetPageFactory({2, 3}, nullptr);
         CMainFrame::SetSaveCommand(nullptr);
         SetSourceTabFactory(0, nullptr);
         SetSourceTabFactory(1, nullptr);
@@ -286,8 +286,8 @@ TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
     EXPECT_EQ(Text(page, "foundCount"), "3");
     EXPECT_EQ(Text(page, "foundDrive"), "Drive #1");
     EXPECT_EQ(Text(page, "foundSize"), "0 MB");
-    EXPECT_FALSE(page.findChild<CTxGradiantButton*>("foundStop")->isEnabled());
-    EXPECT_TRUE(page.findChild<CTxGradiantButton*>("foundBack")->isEnabled());
+    EXPECT_FALSE(page.findChild<GradientButton*>("foundStop")->isEnabled());
+    EXPECT_TRUE(page.findChild<GradientButton*>("foundBack")->isEnabled());
     EXPECT_TRUE(page.findChild<QProgressBar*>("foundProgress")->isHidden());
     EXPECT_FALSE(page.findChild<QLabel*>("foundSize")->isHidden());
 
@@ -326,7 +326,7 @@ TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
         EXPECT_EQ(page.FoundList()->rowCount(), 0);
         EXPECT_EQ(Text(page, "foundCount"), "0");
         EXPECT_EQ(Text(page, "foundSize"), "0 MB");
-        EXPECT_TRUE(page.findChild<CTxGradiantButton*>("foundBack")->isEnabled());
+        EXPECT_TRUE(page.findChild<GradientButton*>("foundBack")->isEnabled());
     }
     EXPECT_TRUE(CMessageBox::Shown().empty());
 }
@@ -353,7 +353,7 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     page.OnInitialUpdate();
     ASSERT_TRUE(WaitUntil([&] { return Text(page, "foundPercent") == "42%" && page.IsBusy(); }));
     ASSERT_EQ(page.FoundList()->rowCount(), 1);
-    EXPECT_FALSE(page.findChild<CTxGradiantButton*>("foundBack")->isEnabled());
+    EXPECT_FALSE(page.findChild<GradientButton*>("foundBack")->isEnabled());
 
     ClickTickBox(page, 0);
     ASSERT_EQ(CMessageBox::Shown().size(), 1U);
@@ -385,7 +385,7 @@ TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
     {
         CMainFrame frame;
         frame.View()->OnInitialUpdate();
-        CUIRenderer* host = frame.View()->PageHost();
+        PageHost* host = frame.View()->Host();
         host->ShowPage(2, 3);
         auto* found = host->PageAs<CRecoverFoundFileDlg>();
         ASSERT_NE(found, nullptr);
@@ -418,8 +418,8 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
     {
         CMainFrame frame;
         frame.View()->OnInitialUpdate();
-        frame.View()->PageHost()->ShowPage(2, 3);
-        auto* page = frame.View()->PageHost()->PageAs<CRecoverFoundFileDlg>();
+        frame.View()->Host()->ShowPage(2, 3);
+        auto* page = frame.View()->Host()->PageAs<CRecoverFoundFileDlg>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return page->IsScanFinished(); }));
         ClickTickBox(*page, 0);
@@ -435,7 +435,7 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
                 return;
             }
             auto click = [dialog](const char* name) {
-                QTest::mouseClick(dialog->findChild<CTxGradiantButton*>(name), Qt::LeftButton);
+                QTest::mouseClick(dialog->findChild<GradientButton*>(name), Qt::LeftButton);
             };
             if (dialog->objectName() == "saveOptionDialog") {
                 click("saveOptionBrowse");

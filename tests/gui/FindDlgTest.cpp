@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/CMessageBox.h"
-#include "controls/CTxGradiantButton.h"
-#include "core/FilePrimitives.h"
-#include "discovery/CFindDlg.h"
-#include "discovery/CSearchAnimation.h"
+#include "engine/platform/FilePrimitives.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/find/CFindDlg.h"
+#include "gui/find/CSearchAnimation.h"
+#include "gui/shell/CMessageBox.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -41,8 +41,8 @@ protected:
     static QTableWidget* Results(const CFindDlg& dialog) {
         return dialog.findChild<QTableWidget*>("findResultList");
     }
-    static CTxGradiantButton* Button(const CFindDlg& dialog, const char* name) {
-        return dialog.findChild<CTxGradiantButton*>(name);
+    static GradientButton* Button(const CFindDlg& dialog, const char* name) {
+        return dialog.findChild<GradientButton*>(name);
     }
     static QString GroupTitle(const CFindDlg& dialog) {
         return dialog.findChild<QGroupBox*>("findResultGroup")->title();
@@ -165,7 +165,7 @@ TEST_F(FindDlgTest, OkFollowsTheRowJustTickedAndTakesEveryTickedRow) {
     auto dialog = MakeDialog(identities.Path().string());
     ASSERT_EQ(Column(*dialog, 0), (std::vector<std::string>{"a.DBX", "b.DBX"}))
         << "identity files are listed when the dialog opens";
-    CTxGradiantButton* ok = Button(*dialog, "findOk");
+    GradientButton* ok = Button(*dialog, "findOk");
     EXPECT_FALSE(ok->isEnabled());
 
     ClickStateImage(*dialog, 0);

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/CFileDialogs.h"
-#include "controls/CTxGradiantButton.h"
-#include "controls/CTxStaticWnd.h"
-#include "core/WindowMessages.h"
-#include "discovery/CFindDlg.h"
-#include "discovery/CFindView.h"
+#include "engine/base/WindowMessages.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/find/CFindDlg.h"
+#include "gui/find/CFindView.h"
+#include "gui/shell/CFileDialogs.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -45,7 +45,7 @@ protected:
     }
 
     static void Click(CFindView& view, const char* button) {
-        QTest::mouseClick(view.findChild<CTxGradiantButton*>(button), Qt::LeftButton);
+        QTest::mouseClick(view.findChild<GradientButton*>(button), Qt::LeftButton);
     }
 
     CMessageRecorder m_tree;
@@ -103,7 +103,7 @@ TEST_F(FindViewTest, FindAppendsTheTickedHitsOfTheSearchDialog) {
         QApplication::processEvents();
         QTest::mouseClick(dialog->findChild<QAbstractItemView*>("findResultList")->viewport(),
                           Qt::LeftButton, {}, dialog->StateImageRect(0).center());
-        QTest::mouseClick(dialog->findChild<CTxGradiantButton*>("findOk"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<GradientButton*>("findOk"), Qt::LeftButton);
         driven = true;
     });
     Click(view, "findFind");
@@ -135,8 +135,8 @@ TEST_F(FindViewTest, ControlsSitInTheirRectangles) {
     EXPECT_EQ(geometry("findFind"), QRect(QPoint(left, 65), QPoint(184, 94)));
     EXPECT_EQ(view.findChild<CTxStaticWnd*>("findTitle")->Text(),
               "Search / Select file from disk:");
-    EXPECT_EQ(view.findChild<CTxGradiantButton*>("findBrowse")->Text(), "Browse");
-    EXPECT_EQ(view.findChild<CTxGradiantButton*>("findFind")->ControlId(), 8212);
+    EXPECT_EQ(view.findChild<GradientButton*>("findBrowse")->Text(), "Browse");
+    EXPECT_EQ(view.findChild<GradientButton*>("findFind")->ControlId(), 8212);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "controls/CWindowMessageTarget.h"
+#include "gui/controls/CWindowMessageTarget.h"
 
 namespace testing_support {
 

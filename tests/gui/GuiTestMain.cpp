@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
-#include "app/CFileDialogs.h"
-#include "app/CMessageBox.h"
-#include "app/CShellOpen.h"
-#include "controls/ControlFonts.h"
+#include "gui/controls/ControlFonts.h"
+#include "gui/shell/CFileDialogs.h"
+#include "gui/shell/CMessageBox.h"
+#include "gui/shell/CShellOpen.h"
 
 // GUI tests run on the offscreen platform unless the caller chose another. No test may block on
 // a modal box or dialog, or start a program of the desktop: the seams answer instead.

@@ -9,20 +9,20 @@
 
 #include <atomic>
 
-#include "app/CAttachmentView.h"
-#include "app/CDlgEmailsPreview.h"
-#include "app/CMailBodyView.h"
-#include "core/WindowMessages.h"
+#include "engine/base/WindowMessages.h"
+#include "gui/recovery/CDlgEmailsPreview.h"
+#include "gui/recovery/CMailBodyView.h"
+#include "gui/recovery/MessageHeaderPane.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-void Add(CAttachmentView& view, const char* text, int kind) {
+void Add(MessageHeaderPane& view, const char* text, int kind) {
     view.Send(WM_APP_ADD_PREVIEW_ITEM, reinterpret_cast<uintptr_t>(text), kind);
 }
 
 TEST(AttachmentViewTest, KindsFillTheirCaptionsAndClearEmptiesThePane) {
-    CAttachmentView view;
+    MessageHeaderPane view;
     view.CreatePane(QRect(0, 0, 600, 110));
     EXPECT_EQ(view.SenderCaption(), " ");
     Add(view, "x", 9);

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "controls/CTxStaticWnd.h"
-#include "core/CTreeFldrView.h"
-#include "core/WindowMessages.h"
-#include "discovery/CProfileView.h"
-#include "discovery/LabelRect.h"
+#include "engine/base/WindowMessages.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/find/CProfileView.h"
+#include "gui/find/LabelRect.h"
+#include "gui/recovery/FolderTreeView.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -150,7 +150,7 @@ TEST_F(ProfileViewTest, TheFolderTreeShowsTheChosenProfilesMailboxes) {
                 "From - x\r\n");
     m_dir.Write("users/ann/AppData/Roaming/Thunderbird/Profiles/a1.alpha/Mail/Local Folders/Sent",
                 "From - x\r\n");
-    CTreeFldrView tree;
+    FolderTreeView tree;
     RecoveryPanes panes = m_panes;
     panes.tree = &tree;
     CProfileView view(nullptr, panes, m_users);

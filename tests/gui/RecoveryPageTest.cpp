@@ -15,18 +15,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/CAttachmentView.h"
-#include "app/CDlgEmailsPreview.h"
-#include "app/CListCtrlView.h"
-#include "app/CMailBodyView.h"
-#include "app/CMessageBox.h"
-#include "app/CRepairFile.h"
-#include "app/RecoveryHooks.h"
-#include "controls/CTxStaticWnd.h"
-#include "core/CFolderTreeModel.h"
-#include "core/CTreeFldrView.h"
-#include "core/SharedSettings.h"
-#include "core/WindowMessages.h"
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/recovery/CDlgEmailsPreview.h"
+#include "gui/recovery/CFolderTreeModel.h"
+#include "gui/recovery/CMailBodyView.h"
+#include "gui/recovery/FolderTreeView.h"
+#include "gui/recovery/MessageHeaderPane.h"
+#include "gui/recovery/MessageListView.h"
+#include "gui/recovery/RecoveryHooks.h"
+#include "gui/recovery/RecoveryPage.h"
+#include "gui/shell/CMessageBox.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -93,7 +93,7 @@ protected:
         return m_page.List()->model()->index(row, column).data().toString();
     }
     void ClickRow(int row) {
-        CListCtrlView* list = m_page.List();
+        MessageListView* list = m_page.List();
         const QRect rect = list->visualRect(list->model()->index(row, 1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -101,7 +101,7 @@ protected:
 
     CTempDir m_dir;
     std::string m_mailbox;
-    CRepairFile m_page{nullptr};
+    RecoveryPage m_page{nullptr};
     QAbstractItemModelTester m_tester{m_page.List()->model(),
                                       QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
@@ -133,7 +133,7 @@ TEST_F(RecoveryPageTest, OpeningAMailboxListsItsRowsWithUnknownForMissingFields)
 TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
     Open(m_mailbox);
     ClickRow(0);
-    CAttachmentView* header = m_page.Header();
+    MessageHeaderPane* header = m_page.Header();
     EXPECT_EQ(header->SubjectText(), "Report");
     EXPECT_EQ(header->SenderCaption(), "Sent:");
     EXPECT_EQ(header->SenderText(), "Alice <alice@example.org>");
@@ -144,13 +144,13 @@ TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
     EXPECT_FALSE(header->AttachmentList()->item(0)->icon().isNull());
     EXPECT_TRUE(m_page.Body()->ShownHtml().contains("<b>Bob</b>"));
     EXPECT_FALSE(m_page.Body()->ShownHtml().contains("plain twin"));
-    EXPECT_EQ(HeaderHeight(), CRepairFile::kTallHeader);
+    EXPECT_EQ(HeaderHeight(), RecoveryPage::kTallHeader);
 
     ClickRow(1);
     EXPECT_EQ(header->SubjectText(), "Tags");
     EXPECT_TRUE(header->AttachmentNames().isEmpty());
     EXPECT_EQ(header->AttachmentCaption(), " ");
-    EXPECT_EQ(HeaderHeight(), CRepairFile::kShortHeader) << "no attachment: the short header";
+    EXPECT_EQ(HeaderHeight(), RecoveryPage::kShortHeader) << "no attachment: the short header";
     EXPECT_EQ(m_page.Body()->geometry().top(), m_page.Header()->geometry().bottom() + 1);
     const QString body = m_page.Body()->ShownHtml();
     EXPECT_TRUE(body.contains("a &lt;b&gt;not bold&lt;/b&gt; &amp; more<br>\r\nsecond line<br>"))
@@ -180,7 +180,7 @@ TEST_F(RecoveryPageTest, ARealMessageShowsItsInlineImageAndListsItsAttachments) 
 
 TEST_F(RecoveryPageTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
     Open(m_mailbox);
-    CListCtrlView* list = m_page.List();
+    MessageListView* list = m_page.List();
     ClickRow(0);
     ASSERT_EQ(list->currentIndex().row(), 0);
     m_page.Body()->Send(WM_APP_CLEAR_BODY, 0, 0);
@@ -253,7 +253,7 @@ TEST_F(RecoveryPageTest, TheLayoutFollowsThePageSize) {
 
 TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {
     const std::string folder = m_dir.Path().string();
-    CTreeFldrView* tree = m_page.Tree();
+    FolderTreeView* tree = m_page.Tree();
     tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
     const QModelIndex mail = tree->model()->index(0, 0, tree->model()->index(0, 0));
     const QModelIndex inbox = tree->model()->index(0, 0, tree->model()->index(0, 0, mail));
@@ -343,7 +343,7 @@ TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
 }
 
 TEST_F(RecoveryPageTest, AMailboxLockedBetweenSplitAndListShowsInUse) {
-    CRecoverTndrBrd splitter(nullptr);
+    MailboxSplitter splitter(nullptr);
     splitter.AppendSpan({0, 10});
     SharedSettings::SetCurrentSourcePath(m_mailbox);
     const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
@@ -369,7 +369,7 @@ public:
 TEST_F(RecoveryPageTest, SaveCheckedExportsEveryTickedMailboxFromTheSavingThread) {
     m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
     const std::string folder = m_dir.Path().string();
-    CTreeFldrView* tree = m_page.Tree();
+    FolderTreeView* tree = m_page.Tree();
     tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
     // Tick the folder "Local Folders": both mailboxes below it.
     const QModelIndex root = tree->model()->index(0, 0);
@@ -405,7 +405,7 @@ TEST_F(RecoveryPageTest, SaveCheckedExportsEveryTickedMailboxFromTheSavingThread
 TEST_F(RecoveryPageTest, AfterASaveAClickOnTheMailboxOpenedBeforeListsItAgain) {
     m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
     const std::string folder = m_dir.Path().string();
-    CTreeFldrView* tree = m_page.Tree();
+    FolderTreeView* tree = m_page.Tree();
     tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
     const QModelIndex mail = tree->model()->index(0, 0, tree->model()->index(0, 0));
     const QModelIndex local = tree->model()->index(0, 0, mail);
@@ -442,7 +442,7 @@ TEST_F(RecoveryPageTest, AfterASaveAClickOnTheMailboxOpenedBeforeListsItAgain) {
 
 TEST(RecoveryHandlerTest, WithoutThePageNothingIsSaved) {
     CFakeSaveLog log;
-    { CRepairFile page(nullptr); }
+    { RecoveryPage page(nullptr); }
     EXPECT_FALSE(RunSaveChecked(log));
     EXPECT_TRUE(log.rows.empty());
 }

@@ -25,20 +25,20 @@
 #include <thread>
 #include <vector>
 
-#include "app/CDlgEmailSaveOption.h"
-#include "app/CDlgRecoveredItems.h"
-#include "app/CFileDialogs.h"
-#include "app/CMainFrame.h"
-#include "app/CShellOpen.h"
-#include "app/RecoveryHooks.h"
-#include "app/RegisterPages.h"
-#include "app/SaveCommand.h"
-#include "controls/CTxGradiantButton.h"
-#include "controls/CTxStaticWnd.h"
-#include "core/CFolderTree.h"
-#include "core/SaveWalk.h"
-#include "core/SharedSettings.h"
-#include "core/WindowMessages.h"
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/mailbox/CFolderTree.h"
+#include "engine/mailbox/SaveWalk.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/recovery/CDlgEmailSaveOption.h"
+#include "gui/recovery/CDlgRecoveredItems.h"
+#include "gui/recovery/RecoveryHooks.h"
+#include "gui/recovery/SaveCommand.h"
+#include "gui/shell/CFileDialogs.h"
+#include "gui/shell/CMainFrame.h"
+#include "gui/shell/CShellOpen.h"
+#include "gui/shell/RegisterPages.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -50,7 +50,7 @@ using testing_support::ReadFile;
 constexpr const char* kBrowseTitle = "Select destination path to save recovered file.";
 
 void Click(QWidget& dialog, const char* name) {
-    auto* button = dialog.findChild<CTxGradiantButton*>(name);
+    auto* button = dialog.findChild<GradientButton*>(name);
     ASSERT_NE(button, nullptr) << name;
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -390,7 +390,7 @@ TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
     CDlgEmailSaveOption dialog(&destination, nullptr);
     dialog.show();
     auto* path = dialog.findChild<QLineEdit*>("saveOptionPath");
-    auto* ok = dialog.findChild<CTxGradiantButton*>("saveOptionOk");
+    auto* ok = dialog.findChild<GradientButton*>("saveOptionOk");
     auto* group = dialog.findChild<QGroupBox*>("saveOptionGroup");
     ASSERT_TRUE(path && ok && group);
     EXPECT_EQ(dialog.windowTitle(), "Saving Option");

@@ -4,18 +4,18 @@
 #include <QApplication>
 #include <QTest>
 
-#include "app/CAboutDlg.h"
-#include "app/CFileDialogs.h"
-#include "app/CMainDlg.h"
-#include "app/CMainFrame.h"
-#include "app/CMessageBox.h"
-#include "app/CShellOpen.h"
-#include "app/CUIRenderer.h"
-#include "app/CVantorView.h"
-#include "controls/CTxCtrlCheckBox.h"
-#include "controls/CTxStaticWnd.h"
-#include "controls/CXHyperLink.h"
-#include "core/SharedSettings.h"
+#include "engine/base/SharedSettings.h"
+#include "gui/controls/CTxCtrlCheckBox.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/CXHyperLink.h"
+#include "gui/shell/CAboutDlg.h"
+#include "gui/shell/CFileDialogs.h"
+#include "gui/shell/CMainFrame.h"
+#include "gui/shell/CMessageBox.h"
+#include "gui/shell/CShellOpen.h"
+#include "gui/shell/MainView.h"
+#include "gui/shell/PageHost.h"
+#include "gui/shell/WelcomePage.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -35,9 +35,8 @@ class MainFrameTest : public testing::Test {
 protected:
     void SetUp() override {
         for (PagePair pair : {PagePair{2, 2}, PagePair{2, 3}, PagePair{3, 5}}) {
-            CUIRenderer::SetPageFactory(pair, [this](CUIRenderer* host) {
-                return new CNotePage(host, &m_seenWhileBuilding);
-            });
+            PageHost::SetPageFactory(
+                pair, [this](PageHost* host) { return new CNotePage(host, &m_seenWhileBuilding); });
         }
         CMessageBox::ResetTestSeam();
         m_frame = std::make_unique<CMainFrame>();
@@ -46,13 +45,13 @@ protected:
     void TearDown() override {
         m_frame.reset();
         for (PagePair pair : {PagePair{2, 2}, PagePair{2, 3}, PagePair{3, 5}}) {
-            CUIRenderer::SetPageFactory(pair, nullptr);
+            PageHost::SetPageFactory(pair, nullptr);
         }
         SharedSettings::SetCurrentPage({});
         SharedSettings::SetLastOutputFolder("");
         CMessageBox::ResetTestSeam();
     }
-    CUIRenderer* Host() const { return m_frame->View()->PageHost(); }
+    PageHost* Host() const { return m_frame->View()->Host(); }
     QAction* Action(const char* name) const { return m_frame->findChild<QAction*>(name); }
 
     PagePair m_seenWhileBuilding{-1, -1};
@@ -61,7 +60,7 @@ protected:
 
 TEST_F(MainFrameTest, StartsOnTheWelcomePageWithOnlyNextEnabled) {
     EXPECT_EQ(SharedSettings::GetCurrentPage(), (PagePair{1, 1}));
-    ASSERT_NE(Host()->WelcomePage(), nullptr);
+    ASSERT_NE(Host()->Welcome(), nullptr);
     EXPECT_FALSE(m_frame->IsBackEnabled());
     EXPECT_TRUE(m_frame->IsNextEnabled());
     EXPECT_FALSE(m_frame->IsSaveEnabled());
@@ -70,7 +69,7 @@ TEST_F(MainFrameTest, StartsOnTheWelcomePageWithOnlyNextEnabled) {
 }
 
 TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
-    CMainDlg* welcome = Host()->WelcomePage();
+    WelcomePage* welcome = Host()->Welcome();
     ASSERT_NE(welcome, nullptr);
     auto* title = welcome->findChild<CTxStaticWnd*>("welcomeTitle");
     ASSERT_NE(title, nullptr);
@@ -105,7 +104,7 @@ TEST_F(MainFrameTest, ShowPageHoldsZeroZeroWhileBuildingAndThePairAfter) {
     EXPECT_EQ(m_seenWhileBuilding, (PagePair{0, 0}));
     EXPECT_EQ(SharedSettings::GetCurrentPage(), (PagePair{3, 5}));
     EXPECT_NE(dynamic_cast<CNotePage*>(Host()->Page()), nullptr);
-    EXPECT_EQ(Host()->WelcomePage(), nullptr);
+    EXPECT_EQ(Host()->Welcome(), nullptr);
     EXPECT_EQ(Host()->Page()->geometry(), Host()->rect());
 }
 
@@ -132,7 +131,7 @@ TEST_F(MainFrameTest, APairWithoutAPageLeavesTheHostEmpty) {
 }
 
 TEST_F(MainFrameTest, TheWelcomePagesNextButtonLeadsToTheRecoveryPage) {
-    auto* next = Host()->WelcomePage()->findChild<QWidget*>("welcomeNext");
+    auto* next = Host()->Welcome()->findChild<QWidget*>("welcomeNext");
     ASSERT_NE(next, nullptr);
     m_frame->show();
     QTest::mouseClick(next, Qt::LeftButton);

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "controls/CWindowMessageTarget.h"
-#include "core/WindowMessages.h"
+#include "engine/base/WindowMessages.h"
+#include "gui/controls/CWindowMessageTarget.h"
 
 namespace {
 

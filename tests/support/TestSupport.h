@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ByteReader.h"
-#include "core/MessageTarget.h"
+#include "engine/base/ByteReader.h"
+#include "engine/base/MessageTarget.h"
 
 namespace testing_support {
 

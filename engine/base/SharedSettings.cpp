@@ -1,0 +1,88 @@
+#include "engine/base/SharedSettings.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "engine/base/GuardedValue.h"
+
+namespace SharedSettings {
+namespace {
+
+// Guarded so that no reader ever sees a half-written value, whichever thread writes it.
+CGuardedValue<std::string> g_currentSourcePath;
+CGuardedValue<std::string> g_currentRelativePath;
+CGuardedValue<std::string> g_recoveredRootFolder;
+CGuardedValue<std::string> g_lastOutputFolder;
+std::atomic<bool> g_saveEnabled{false};
+CGuardedValue<PagePair> g_currentPage;
+std::atomic<PageHost*> g_pageHost{nullptr};
+std::atomic<BannerView*> g_bannerView{nullptr};
+
+}  // namespace
+
+std::string GetCurrentSourcePath() {
+    return g_currentSourcePath.Get();
+}
+void SetCurrentSourcePath(std::string value) {
+    g_currentSourcePath.Set(std::move(value));
+}
+std::string GetCurrentRelativePath() {
+    return g_currentRelativePath.Get();
+}
+void SetCurrentRelativePath(std::string value) {
+    g_currentRelativePath.Set(std::move(value));
+}
+std::string GetRecoveredRootFolder() {
+    return g_recoveredRootFolder.Get();
+}
+void SetRecoveredRootFolder(std::string value) {
+    g_recoveredRootFolder.Set(std::move(value));
+}
+std::string GetLastOutputFolder() {
+    return g_lastOutputFolder.Get();
+}
+void SetLastOutputFolder(std::string value) {
+    g_lastOutputFolder.Set(std::move(value));
+}
+
+bool GetSaveEnabled() {
+    return g_saveEnabled.load();
+}
+void SetSaveEnabled(bool value) {
+    g_saveEnabled.store(value);
+}
+
+PagePair GetCurrentPage() {
+    return g_currentPage.Get();
+}
+
+void SetCurrentPage(PagePair value) {
+    g_currentPage.Set(value);
+}
+
+PageHost* GetPageHost() {
+    return g_pageHost.load();
+}
+void SetPageHost(PageHost* host) {
+    g_pageHost.store(host);
+}
+BannerView* GetBannerView() {
+    return g_bannerView.load();
+}
+void SetBannerView(BannerView* banner) {
+    g_bannerView.store(banner);
+}
+
+}  // namespace SharedSettings
+
+std::string ProgramDirectory() {
+    std::string path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0) {
+        return "./";
+    }
+    path.resize(static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}

@@ -1,0 +1,132 @@
+#include "engine/drives/SaveFoundFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/base/AlignedBuffer.h"
+#include "engine/drives/DriveRecoveryState.h"
+#include "engine/drives/ReadFully.h"
+#include "engine/mailbox/MessageFileWriter.h"
+#include "engine/platform/FilePrimitives.h"
+
+namespace {
+
+// Found files are copied through one buffer of this size.
+constexpr size_t kCopyBlockSize = size_t{1} << 20;
+
+// The found files may hold private mail: the new folder is the owner's alone.
+bool CreateFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    ::mkdir(folder.c_str(), 0700);
+    return std::filesystem::is_directory(folder, error);
+}
+
+bool SaveAll(ByteReader& drive, const std::vector<FoundFileToSave>& files,
+             const std::string& outputFolder, MessageFileWriter& writer,
+             const FoundFileSaved& onFile, const std::function<bool(const std::string&)>& isDrive) {
+    const bool folder = CreateFolder(outputFolder);
+    bool all = true;
+    for (const FoundFileToSave& found : files) {
+        const std::string path = FoundFilePath(outputFolder, found.number);
+        // Creating a file truncates it: a path that is the scanned drive itself is never opened.
+        const bool ok =
+            folder && !(isDrive && isDrive(path)) && CopyFoundFile(drive, found.file, path, writer);
+        all = all && ok;
+        if (onFile) {
+            onFile(path, ok);
+        }
+    }
+    return all;
+}
+
+}  // namespace
+
+std::vector<FoundFileToSave> TickedFoundFiles() {
+    std::vector<FoundFileToSave> ticked;
+    CFoundFileList& found = DriveRecoveryState::FoundFileList();
+    for (size_t index = 0; index < found.Count(); ++index) {
+        const FoundFile* record = found.At(index);
+        if (record != nullptr && record->selected != 0) {
+            ticked.push_back({static_cast<int>(index + 1), *record});
+        }
+    }
+    return ticked;
+}
+
+std::string BuildFoundFilesFolder(const std::string& destination, const SaveClock& clock) {
+    const ClockTime time = clock();
+    char name[96];
+    std::snprintf(name, sizeof name, "Brivane_Recovered_DBX_Files_%d_%d_%d", time.hour, time.minute,
+                  time.second);
+    std::string folder = destination;
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
+    }
+    return folder + name;
+}
+
+std::string FoundFilePath(const std::string& folder, int number) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path + "File#" + std::to_string(number) + ".dbx";
+}
+
+bool CopyFoundFile(ByteReader& drive, const FoundFile& file, const std::string& path,
+                   MessageFileWriter& writer) {
+    if (!writer.Create(path)) {
+        return false;
+    }
+    CAlignedBuffer buffer(kCopyBlockSize);
+    bool ok = buffer.IsValid();
+    uint64_t done = 0;
+    while (ok && done < file.length) {
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(kCopyBlockSize, file.length - done));
+        const int64_t got = ReadFully(drive, file.offset + done, {buffer.data(), want});
+        // A failed read, or a drive that ends inside the file, leaves the copy incomplete.
+        if (got != static_cast<int64_t>(want) || !writer.Write(buffer.data(), want)) {
+            ok = false;
+            break;
+        }
+        done += want;
+    }
+    const bool closed = writer.Close();
+    return ok && closed;
+}
+
+bool SaveFoundFiles(ByteReader& drive, const std::vector<FoundFileToSave>& files,
+                    const std::string& outputFolder, MessageFileWriter& writer,
+                    const FoundFileSaved& onFile) {
+    return SaveAll(drive, files, outputFolder, writer, onFile, {});
+}
+
+bool SaveFoundFiles(const std::string& driveName, const std::vector<FoundFileToSave>& files,
+                    const std::string& outputFolder, const FoundFileSaved& onFile) {
+    // Raw: read-only, as the scan opened it.
+    CDriveHandle drive(OpenDrive(driveName, OpenKind::Raw));
+    if (!drive.IsValid()) {
+        for (const FoundFileToSave& found : files) {
+            if (onFile) {
+                onFile(FoundFilePath(outputFolder, found.number), false);
+            }
+        }
+        return files.empty();
+    }
+    struct stat device {};
+    const bool known = ::fstat(drive.Get(), &device) == 0;
+    const auto isDrive = [&](const std::string& path) {
+        struct stat target {};
+        return known && ::stat(path.c_str(), &target) == 0 && target.st_dev == device.st_dev &&
+               target.st_ino == device.st_ino;
+    };
+    CFileReader reader(drive.Get());
+    CPosixMessageFileWriter writer;
+    return SaveAll(reader, files, outputFolder, writer, onFile, isDrive);
+}

@@ -1,0 +1,214 @@
+// ExportSpans of MailboxSplitter: the spans of the split mailbox as numbered .eml files.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include "engine/base/AlignedBuffer.h"
+#include "engine/base/MessageTarget.h"
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MessageFileWriter.h"
+
+namespace {
+
+constexpr char kSeparator = '/';
+// After a failed block read the span is retried in pieces of this size, so that only the
+// unreadable pieces go missing.
+constexpr size_t kPieceSize = 8192;
+// Largest kernel copy asked for at once (sendfile moves at most about 2 GiB per call).
+constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
+
+bool MakeDirectory(const std::string& path) {
+    return ::mkdir(path.c_str(), 0755) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name that stays inside its parent folder.
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find(kSeparator) == std::string_view::npos;
+}
+
+// The mailbox folder below root, made on disk; empty when it cannot be made. In file-list mode
+// it is named after the file and must be new, so two files of the same name never mix. In
+// folder mode it mirrors the relative path without its first component (Mail, ImapMail, ...)
+// and must not hold the messages of another mailbox yet.
+std::string MakeMailboxFolder(const std::string& root, const std::string& relative,
+                              bool fileListMode) {
+    if (fileListMode) {
+        const std::string name = relative.substr(relative.rfind(kSeparator) + 1);
+        const std::string folder = root + kSeparator + name;
+        return IsPlainName(name) && MakeDirectory(folder) ? folder : std::string();
+    }
+    const size_t first = relative.find(kSeparator);
+    std::string_view rest = relative;
+    if (first != std::string::npos) {
+        rest.remove_prefix(first + 1);
+    }
+    std::string folder = root;
+    while (true) {
+        const size_t end = rest.find(kSeparator);
+        const std::string_view component = rest.substr(0, end);
+        if (!IsPlainName(component)) {
+            return {};
+        }
+        folder += kSeparator;
+        folder += component;
+        MakeDirectory(folder);  // an existing folder is fine
+        if (end == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(end + 1);
+    }
+    // Dropping the first component can make two mailboxes meet (Mail/host/Trash of a POP
+    // account and ImapMail/host/Trash of an IMAP account on the same host): the second must not
+    // write its messages over the first's, so a folder that already holds one fails.
+    struct stat st {};
+    const bool holdsMessages = ::lstat((folder + kSeparator + "0.eml").c_str(), &st) == 0;
+    return IsDirectory(folder) && !holdsMessages ? folder : std::string();
+}
+
+// Copies spans from the source to files. When the source is an open file, the kernel copies
+// each span straight into its file; whatever it does not copy (a writer without that path, a
+// failure) is served from one large read block, shared by consecutive messages, with one write
+// per block a span touches. That path tells unreadable pieces from failed writes.
+class CSpanCopier {
+public:
+    CSpanCopier(ByteReader& source, DriveHandle sourceFile, MessageFileWriter& writer)
+        : m_source(source),
+          m_sourceFile(sourceFile),
+          m_writer(writer),
+          m_buffer(kExportBlockSize) {}
+
+    // False when the file could not be created or fully written, or a piece was unreadable;
+    // whatever could be copied is in the file.
+    bool Copy(const MessageSpan& span, const std::string& path) {
+        if (!m_buffer.IsValid() || !m_writer.Create(path)) {
+            return false;
+        }
+        const uint64_t end = span.offset + span.length;
+        uint64_t pos = span.offset;
+        while (m_sourceFile != kInvalidDrive && pos < end) {
+            const auto size = static_cast<size_t>(std::min<uint64_t>(end - pos, kKernelCopySize));
+            const int64_t copied = m_writer.CopyFromFile(m_sourceFile, pos, size);
+            if (copied <= 0) {
+                break;
+            }
+            pos += static_cast<uint64_t>(copied);
+        }
+        bool ok = true;
+        while (pos < end) {
+            if (pos < m_blockStart || pos >= m_blockStart + m_blockLength) {
+                const Fill fill = FillAt(pos, end);
+                if (fill == Fill::EndOfFile) {
+                    ok = false;  // the mailbox is shorter than its spans
+                    break;
+                }
+                if (fill == Fill::Unreadable) {
+                    ok = false;
+                    pos = std::min<uint64_t>(end, pos + kPieceSize);
+                    continue;
+                }
+            }
+            const uint64_t stop = std::min(end, m_blockStart + m_blockLength);
+            const auto size = static_cast<size_t>(stop - pos);
+            if (!m_writer.Write(m_buffer.data() + (pos - m_blockStart), size)) {
+                ok = false;
+                break;
+            }
+            pos = stop;
+        }
+        return m_writer.Close() && ok;
+    }
+
+private:
+    enum class Fill { Read, EndOfFile, Unreadable };
+
+    // Reads a block at pos; after a failure, only the piece at pos (within the span).
+    Fill FillAt(uint64_t pos, uint64_t spanEnd) {
+        m_blockLength = 0;
+        int64_t got = m_source.ReadAt(pos, {m_buffer.data(), m_buffer.size()});
+        if (got < 0) {
+            const auto piece = static_cast<size_t>(std::min<uint64_t>(kPieceSize, spanEnd - pos));
+            got = m_source.ReadAt(pos, {m_buffer.data(), piece});
+        }
+        if (got <= 0) {
+            return got == 0 ? Fill::EndOfFile : Fill::Unreadable;
+        }
+        m_blockStart = pos;
+        m_blockLength = static_cast<uint64_t>(got);
+        return Fill::Read;
+    }
+
+    ByteReader& m_source;
+    DriveHandle m_sourceFile;
+    MessageFileWriter& m_writer;
+    CAlignedBuffer m_buffer;
+    uint64_t m_blockStart = 0;
+    uint64_t m_blockLength = 0;
+};
+
+// ExportSpans after the source is open; sourceFile is kInvalidDrive when source is no file.
+bool ExportSpanList(const std::vector<MessageSpan>& spans, ByteReader& source,
+                    DriveHandle sourceFile, const std::string& outputRoot, MessageTarget* logWindow,
+                    MessageFileWriter& writer) {
+    // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
+    // output root is the owner's alone, whatever lies below it. It exists already when an
+    // earlier mailbox of the same save made it.
+    ::mkdir(outputRoot.c_str(), 0700);
+    SharedSettings::SetLastOutputFolder(outputRoot);
+
+    // In file-list mode the tree has no source root, so the relative path is the source path
+    // itself; in folder mode it never is. Nothing on disk is consulted to tell them apart.
+    const std::string relative = SharedSettings::GetCurrentRelativePath();
+    const bool fileListMode = relative == SharedSettings::GetCurrentSourcePath();
+    const std::string folder = MakeMailboxFolder(outputRoot, relative, fileListMode);
+    if (folder.empty()) {
+        return false;
+    }
+
+    bool ok = true;
+    CSpanCopier copier(source, sourceFile, writer);
+    const auto count = static_cast<uint64_t>(spans.size());
+    for (uint64_t n = 0; n < count; ++n) {
+        const std::string path = folder + kSeparator + std::to_string(n) + ".eml";
+        // A failed file does not stop the others: the mailbox is reported failed at the end.
+        ok = copier.Copy(spans[static_cast<size_t>(n)], path) && ok;
+        if (logWindow != nullptr) {
+            const int percent = MailboxSplitter::ProgressPercent(count, n + 1);
+            logWindow->Send(WM_APP_PROGRESS, static_cast<uintptr_t>(percent), 0);
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool MailboxSplitter::ExportSpans(const std::string& outputRoot, MessageTarget* logWindow) {
+    CPosixMessageFileWriter writer;
+    return ExportSpans(outputRoot, logWindow, writer);
+}
+
+bool MailboxSplitter::ExportSpans(const std::string& outputRoot, MessageTarget* logWindow,
+                                  MessageFileWriter& writer) {
+    // Opened before anything is created: a mailbox in use leaves no trace in the output.
+    CDriveHandle file(OpenMailboxFile(SharedSettings::GetCurrentSourcePath()));
+    if (!file.IsValid()) {
+        return false;
+    }
+    CFileReader reader(file.Get());
+    return ExportSpanList(m_spans, reader, file.Get(), outputRoot, logWindow, writer);
+}
+
+bool MailboxSplitter::ExportSpans(ByteReader& source, const std::string& outputRoot,
+                                  MessageTarget* logWindow, MessageFileWriter& writer) {
+    return ExportSpanList(m_spans, source, kInvalidDrive, outputRoot, logWindow, writer);
+}

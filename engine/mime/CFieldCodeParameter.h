@@ -1,0 +1,9 @@
+#pragma once
+
+#include "engine/mime/CFieldCodeBase.h"
+
+// Fields with ";"-separated parameters (Content-Type, Content-Disposition).
+class CFieldCodeParameter final : public CFieldCodeBase {
+public:
+    [[nodiscard]] bool IsFieldDelimiter(char c) const override { return c == ';'; }
+};

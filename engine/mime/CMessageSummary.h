@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/mailbox/MessageSpan.h"
+#include "engine/platform/FilePrimitives.h"
+
+enum class SummaryMode {
+    // The list row: From, To, Subject and Date texts and the attachment flag. Reads headers and
+    // the part structure only; contents are never decoded. The results equal a full parse's.
+    Light,
+    // The preview: the plain and HTML bodies and the attachment names. The header texts are
+    // left as they were (the preview takes them from the list row).
+    Full,
+};
+
+// What a list row and a preview show of one message, as UTF-8 display text.
+//
+// Calling order: construct once, then Load for each message (the list reuses one summary and
+// one open mailbox for all its rows), then read. Every Load resets the attachment flag and
+// names; a light Load replaces the four header texts; a full Load replaces both bodies.
+// Leading zero bytes of a span are skipped; zero bytes inside a shown text become blanks.
+// An attachment is a leaf whose Content-Type carries a "name" parameter (a name given only in
+// Content-Disposition does not count); a text leaf with a name is shown and listed.
+class CMessageSummary {
+public:
+    // Reads the span's bytes from file (an open handle of the current mailbox, which stays the
+    // caller's), or, when file is kInvalidDrive, from SharedSettings::GetCurrentSourcePath()
+    // opened raw for this call. When the file cannot be opened or the buffer not allocated, a
+    // light Load leaves empty texts and a full Load empty bodies.
+    void Load(DriveHandle file, const MessageSpan& span, SummaryMode mode);
+    // The same over bytes in memory (tests, fuzzing, a message file read whole).
+    void LoadBytes(std::string_view bytes, SummaryMode mode);
+
+    // The header texts; "Unknown" when the field was absent or empty (the member then reads
+    // "Unknown" as well).
+    [[nodiscard]] std::string FromText();
+    [[nodiscard]] std::string ToText();
+    [[nodiscard]] std::string SubjectText();
+    [[nodiscard]] std::string DateText();
+    // Contents of the text/plain and text/html leaves, each in its declared charset, appended
+    // leaf after leaf (full mode). A text leaf without Content-Type is plain.
+    [[nodiscard]] const std::string& PlainBody() const { return m_plainBody; }
+    [[nodiscard]] const std::string& HtmlBody() const { return m_htmlBody; }
+    // Each attachment name followed by "???#".
+    [[nodiscard]] std::string AttachmentNames() const;
+    [[nodiscard]] const std::vector<std::string>& AttachmentList() const { return m_attachments; }
+    [[nodiscard]] bool HasAttachments() const { return m_hasAttachments; }
+
+    // The decoded bytes of the leaf of the last loaded message whose Content-ID is cid (with or
+    // without its angle brackets), for inline images ("cid:" links). False when none has it.
+    [[nodiscard]] bool ContentById(std::string_view cid, std::string& bytes) const;
+
+private:
+    bool ReadSpan(DriveHandle file, const MessageSpan& span);
+    bool StoreBytes(std::string_view bytes);
+    void Summarise(SummaryMode mode);
+    void ClearFor(SummaryMode mode);
+
+    std::string m_fromText;
+    std::string m_toText;
+    std::string m_subjectText;
+    std::string m_dateText;
+    std::string m_plainBody;
+    std::string m_htmlBody;
+    std::vector<std::string> m_attachments;
+    bool m_hasAttachments = false;
+    // The last message's bytes followed by ten zero bytes; reused from Load to Load.
+    std::vector<char> m_buffer;
+    size_t m_length = 0;
+};

@@ -1,0 +1,157 @@
+#include "engine/mime/CMimeBody.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/mime/MimeCodecs.h"
+#include "engine/mime/MimeLines.h"
+
+namespace {
+
+// A multipart delimiter line: a line break, "--" and the boundary (RFC 2046 5.1.1), matched as
+// a byte prefix of the line. The line break may be CR LF or LF alone.
+struct Delimiter {
+    const char* lineStart = nullptr;  // its line break, which belongs to the delimiter
+    const char* dashes = nullptr;     // the "--" (just after the line break)
+};
+
+// The first delimiter whose LF lies at or after from and whose bytes end before end.
+Delimiter FindDelimiter(const char* from, const char* end, std::string_view needle) {
+    if (from >= end || static_cast<size_t>(end - from) < needle.size()) {
+        return {};
+    }
+    const auto* hit = static_cast<const char*>(
+        ::memmem(from, static_cast<size_t>(end - from), needle.data(), needle.size()));
+    if (hit == nullptr) {
+        return {};
+    }
+    return {MimeLines::LineBreakStart(hit, from), hit + 1};
+}
+
+}  // namespace
+
+void CMimeBody::Reset() {
+    RemoveAllParts();
+    FreeContent();
+    m_keptWhole = false;
+    CMimeHeader::Reset();
+}
+
+void CMimeBody::FreeContent() {
+    m_content = std::string();
+    m_hasContent = false;
+}
+
+int64_t CMimeBody::Parse(const char* data, int64_t size, BodyContents contents) {
+    return ParseAt(data, size < 0 ? 0 : size, contents, 1);
+}
+
+int64_t CMimeBody::StoreContent(const char* data, int64_t size) {
+    try {
+        const auto codec = CreateTransferCodec(TransferEncoding());
+        codec->SetInput(data, size);
+        const int64_t room = codec->OutputSize();
+        m_content.resize(static_cast<size_t>(room) + 4);
+        m_content.resize(static_cast<size_t>(codec->WriteOutput(m_content.data(), room)));
+        m_hasContent = true;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        FreeContent();
+        return -1;
+    } catch (const std::length_error&) {
+        FreeContent();
+        return -1;
+    }
+}
+
+int64_t CMimeBody::ParseAt(const char* data, int64_t size, BodyContents contents, int level) {
+    const char* const start = data;
+    const int64_t headerLength = CMimeHeader::Parse(data, size);
+    if (headerLength < 1) {
+        return headerLength;
+    }
+    // A header ended by the text's terminating zero byte counts two bytes that may lie past end.
+    const char* const body = start + std::min(headerLength, size);
+    const char* const end = start + size;
+    FreeContent();
+
+    std::string needle;
+    Delimiter first;
+    if (GetMediaKind() == MediaKind::Multipart) {
+        const std::string boundary = Boundary();
+        if (!boundary.empty()) {
+            needle = "\n--" + boundary;
+            // From two bytes back, so that a delimiter right after the header's empty line is
+            // found: that line's break is the delimiter's.
+            first = FindDelimiter(body - start >= 2 ? body - 2 : start, end, needle);
+            if (first.dashes != nullptr && level > kMaxNesting) {
+                m_keptWhole = true;
+                first = {};
+            }
+        }
+    }
+    const char* const contentEnd = first.dashes != nullptr ? first.dashes : end;
+    if (contentEnd > body && contents == BodyContents::Decode) {
+        if (const int64_t r = StoreContent(body, contentEnd - body); r < 0) {
+            return r;
+        }
+    }
+    if (first.dashes == nullptr) {
+        return std::max<int64_t>(headerLength, size);
+    }
+
+    const size_t boundaryLength = needle.size() - 3;
+    Delimiter at = first;
+    while (at.dashes != nullptr && at.dashes < end) {
+        const char* lf = MimeLines::FindLineFeed(at.dashes, end);
+        if (lf == nullptr) {
+            break;
+        }
+        const char* const partStart = lf + 1;
+        const char* const after = at.dashes + 2 + boundaryLength;
+        if (after + 1 < end && after[0] == '-' && after[1] == '-') {
+            return partStart - start;  // the closing delimiter; the epilogue is ignored
+        }
+        const Delimiter next = FindDelimiter(partStart, end, needle);
+        const char* const partEnd = next.dashes != nullptr ? next.lineStart : end;
+        CMimeBody* part = AppendPart();
+        const int64_t r = part->ParseAt(partStart, partEnd - partStart, contents, level + 1);
+        if (r < 0) {
+            RemovePart(part);
+            return r;
+        }
+        at = next;
+    }
+    return end - start;
+}
+
+int64_t CMimeBody::CopyContent(char* buffer, int64_t capacity) const {
+    const int64_t n = std::min(capacity, ContentLength());
+    if (!m_hasContent || n <= 0) {
+        return 0;
+    }
+    std::memcpy(buffer, m_content.data(), static_cast<size_t>(n));
+    return n;
+}
+
+CMimeBody* CMimeBody::AppendPart() {
+    m_parts.push_back(std::make_unique<CMimeBody>());
+    return m_parts.back().get();
+}
+
+void CMimeBody::RemovePart(const CMimeBody* part) {
+    std::erase_if(m_parts, [part](const std::unique_ptr<CMimeBody>& p) { return p.get() == part; });
+}
+
+int64_t CMimeBody::CollectLeaves(std::vector<const CMimeBody*>& out) const {
+    if (GetMediaKind() != MediaKind::Multipart || m_keptWhole) {
+        out.push_back(this);
+        return 1;
+    }
+    int64_t count = 0;
+    for (const auto& part : m_parts) {
+        count += part->CollectLeaves(out);
+    }
+    return count;
+}

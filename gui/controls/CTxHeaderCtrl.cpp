@@ -1,0 +1,80 @@
+#include "gui/controls/CTxHeaderCtrl.h"
+
+#include <QPainter>
+
+#include "engine/base/WindowMessages.h"
+#include "gui/controls/CommandIds.h"
+#include "gui/controls/Pictures.h"
+
+namespace {
+
+struct BannerButton {
+    int bitmapId;
+    int commandId;
+    const char* objectName;
+    const char* toolTip;
+};
+
+constexpr std::array<BannerButton, 4> kBannerButtons{{
+    {173, ID_FILE_BACK, "bannerBack", "Back"},
+    {174, ID_FILE_NEXT, "bannerNext", "Next"},
+    {180, ID_FILE_SAVE_RECOVERED, "bannerSave", "Save"},
+    {141, ID_HELP_MANUAL, "bannerHelp", "Help Manual"},
+}};
+
+}  // namespace
+
+CTxHeaderCtrl::CTxHeaderCtrl(QWidget* parent) : QWidget(parent), CWindowMessageTarget(this) {
+    setObjectName("bannerControl");
+    const int width = parent != nullptr ? parent->width() : 1000;
+    setGeometry(0, 0, width, m_height);
+    const int x = rect().left() + 10;
+    const int y = m_height / 2 - 35;
+    for (size_t i = 0; i < kBannerButtons.size(); ++i) {
+        const BannerButton& entry = kBannerButtons[i];
+        auto* button = new CTxButton(this);
+        button->setObjectName(entry.objectName);
+        button->setToolTip(entry.toolTip);
+        button->setAccessibleName(entry.toolTip);
+        button->CreateImage(x + 75 * static_cast<int>(i), y, this, entry.bitmapId, entry.commandId);
+        m_buttons[i] = button;
+    }
+}
+
+CTxButton* CTxHeaderCtrl::Button(int commandId) const {
+    for (CTxButton* button : m_buttons) {
+        if (button->ControlId() == commandId) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+intptr_t CTxHeaderCtrl::HandleMessage(int code, uintptr_t wParam, intptr_t) {
+    if (code != WM_APP_CONTROL_CLICK) {
+        return 0;
+    }
+    const int id = static_cast<int>(wParam);
+    switch (id) {
+        case ID_FILE_BACK:
+        case ID_FILE_NEXT:
+        case ID_FILE_SAVE_RECOVERED:
+        case ID_HELP_MANUAL:
+        case ID_APP_ABOUT:
+            if (m_handler) {
+                m_handler(id);
+            }
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void CTxHeaderCtrl::paintEvent(QPaintEvent*) {
+    const QImage banner = LoadPicture(150);
+    if (banner.isNull()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, banner);
+}

@@ -1,0 +1,40 @@
+#include "gui/controls/CTxHoverButton.h"
+
+#include "gui/controls/ControlClick.h"
+
+CTxHoverButton::CTxHoverButton(QWidget* parent, int id) : QAbstractButton(parent), m_id(id) {
+    setMouseTracking(true);
+    connect(this, &QAbstractButton::clicked, this, [this] { SendControlClick(this, m_id, 0); });
+}
+
+void CTxHoverButton::Enable(bool enable) {
+    m_enabled = enable;
+    setEnabled(enable);
+    if (!enable) {
+        m_hover = m_tracking = false;
+    }
+    update();
+}
+
+void CTxHoverButton::StartHover() {
+    if (m_enabled && !m_tracking) {
+        m_tracking = m_hover = true;
+        update();
+    }
+}
+
+void CTxHoverButton::enterEvent(QEnterEvent* event) {
+    StartHover();
+    QAbstractButton::enterEvent(event);
+}
+
+void CTxHoverButton::mouseMoveEvent(QMouseEvent* event) {
+    StartHover();
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void CTxHoverButton::leaveEvent(QEvent* event) {
+    m_tracking = m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

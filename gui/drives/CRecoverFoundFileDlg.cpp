@@ -1,0 +1,390 @@
+#include "gui/drives/CRecoverFoundFileDlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include <array>
+#include <mutex>
+
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/drives/CDriveScanEngine.h"
+#include "engine/drives/DriveRecoveryState.h"
+#include "engine/drives/FormatDriveSize.h"
+#include "engine/drives/FoundFile.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/ControlFonts.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/controls/Pictures.h"
+#include "gui/drives/PageLayout.h"
+#include "gui/shell/CMainFrame.h"
+#include "gui/shell/CMessageBox.h"
+#include "gui/shell/PageHost.h"
+
+namespace {
+
+constexpr int kRecordRole = Qt::UserRole + 1;
+// The row's state image: 1 an empty tick box, 4 a ticked one.
+constexpr int kStateRole = Qt::UserRole + 2;
+constexpr int kStateUnticked = 1;
+constexpr int kStateTicked = 4;
+constexpr int kStateImageSize = 13;
+constexpr int kStateImageLeft = 4;
+const QColor kAlternateRow(232, 232, 244);
+
+std::mutex g_runnerLock;
+CRecoverFoundFileDlg::ScanRunner g_runner;
+
+CRecoverFoundFileDlg::ScanRunner Runner() {
+    std::lock_guard guard(g_runnerLock);
+    if (g_runner) {
+        return g_runner;
+    }
+    return [](MessageTarget* page, const std::string& driveName, int* errorCode) {
+        CDriveScanEngine engine;
+        return engine.Scan(page, driveName, errorCode);
+    };
+}
+
+QRect StateImageIn(const QRect& cell) {
+    return {cell.left() + kStateImageLeft, cell.top() + (cell.height() - kStateImageSize) / 2,
+            kStateImageSize, kStateImageSize};
+}
+
+// Odd rows on the alternate colour, even rows white; column 0 carries the row's tick box in
+// front of its text.
+class CFoundRowDelegate : public QStyledItemDelegate {
+public:
+    explicit CFoundRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+        const QImage strip = LoadPicture(152);
+        for (int i = 0; i < 4; ++i) {
+            m_states[static_cast<size_t>(i)] =
+                strip.copy(i * kStateImageSize, 0, kStateImageSize, kStateImageSize);
+        }
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        QColor background = index.row() % 2 == 1 ? kAlternateRow : QColor(Qt::white);
+        if (selected) {
+            background = option.palette.color(QPalette::Highlight);
+        }
+        painter->fillRect(option.rect, background);
+        QRect text = option.rect.adjusted(kStateImageLeft, 0, -2, 0);
+        if (index.column() == 0) {
+            const int state = index.data(kStateRole).toInt();
+            if (state >= 1 && state <= 4) {
+                painter->drawImage(StateImageIn(option.rect),
+                                   m_states[static_cast<size_t>(state - 1)]);
+            }
+            text.setLeft(text.left() + kStateImageSize + 4);
+        }
+        painter->setFont(option.font);
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    std::array<QImage, 4> m_states;
+};
+
+}  // namespace
+
+CRecoverFoundFileDlg::CRecoverFoundFileDlg(QWidget* parent)
+    : QWidget(parent), CWindowMessageTarget(this) {
+    setObjectName("foundFilesPage");
+    resize(1000, 600);
+    DriveRecoveryState::SetSelectedFoundSize(0);
+    DriveRecoveryState::SetScanStopRequested(false);
+
+    m_frame = new QGroupBox("Select recovered files to save", this);
+    m_frame->setObjectName("foundFrame");
+    m_frame->setGeometry(DialogUnits(QRect(6, 7, 660, 314)));
+    m_buttonFrame = new QGroupBox(this);
+    m_buttonFrame->setGeometry(DialogUnits(QRect(0, 316, 677, 57)));
+
+    m_list = new QTableWidget(0, 2, this);
+    m_list->setObjectName("foundList");
+    m_list->setGeometry(DialogUnits(QRect(14, 26, 643, 208)));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("foundProgress");
+    m_progress->setGeometry(DialogUnits(QRect(11, 296, 647, 15)));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+
+    m_stop = new GradientButton(this, IDC_STOP);
+    m_stop->setObjectName("foundStop");
+    m_stop->setGeometry(DialogUnits(QRect(587, 327, 79, 24)));
+    m_back = new GradientButton(this, IDC_BACK);
+    m_back->setObjectName("foundBack");
+    m_back->setGeometry(DialogUnits(QRect(503, 327, 79, 24)));
+
+    auto caption = [this](int id, const char* name, const QRect& units) {
+        auto* text = new CTxStaticWnd(this, id);
+        text->setObjectName(name);
+        text->setGeometry(DialogUnits(units));
+        return text;
+    };
+    m_driveCaption = caption(IDC_DRIVE_CAPTION, "foundDriveCaption", {13, 244, 85, 13});
+    m_percentCaption = caption(IDC_PERCENT_CAPTION, "foundPercentCaption", {286, 281, 47, 13});
+    m_countCaption = caption(IDC_COUNT_CAPTION, "foundCountCaption", {13, 260, 87, 13});
+    m_sizeCaption = caption(IDC_SIZE_CAPTION, "foundSizeCaption", {13, 277, 90, 13});
+
+    auto value = [this](const char* name, const QRect& units, const QString& text = {}) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->setGeometry(DialogUnits(units));
+        return label;
+    };
+    m_percent = value("foundPercent", {333, 281, 29, 13});
+    m_count = value("foundCount", {105, 261, 30, 13});
+    m_drive = value("foundDrive", {105, 245, 377, 13});
+    m_size = value("foundSize", {105, 278, 90, 13}, "0 MB");
+}
+
+CRecoverFoundFileDlg::~CRecoverFoundFileDlg() {
+    StopScanAndWait();
+    SetSaveEnabled(false);
+}
+
+void CRecoverFoundFileDlg::SetScanRunner(ScanRunner runner) {
+    std::lock_guard guard(g_runnerLock);
+    g_runner = std::move(runner);
+}
+
+void CRecoverFoundFileDlg::OnInitialUpdate() {
+    if (m_scan.joinable() || m_finished) {
+        return;
+    }
+    const QFont large = MakeFont(22, 700);
+    const QFont bold = MakeFont(16, 700);
+    m_frame->setFont(large);
+
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setShowGrid(true);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(22);
+    m_list->horizontalHeader()->setFont(bold);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_list->setHorizontalHeaderLabels({"File Name", "Size"});
+    const int half = m_list->contentsRect().width() / 2;
+    m_list->setColumnWidth(0, half);
+    m_list->setColumnWidth(1, half);
+    m_list->setItemDelegate(new CFoundRowDelegate(m_list));
+    m_list->viewport()->installEventFilter(this);
+
+    for (QLabel* label : {m_drive, m_count, m_percent, m_size}) {
+        label->setFont(bold);
+    }
+    m_drive->setText(QString::fromStdString(DriveRecoveryState::GetSelectedDriveLabel()));
+
+    for (CTxStaticWnd* text : {m_sizeCaption, m_driveCaption, m_countCaption, m_percentCaption}) {
+        text->SetTextFont(16, "Segoe UI", 100, Qt::black, Qt::white);
+    }
+    m_sizeCaption->SetText("Selected file size : ");
+    m_driveCaption->SetText("Drive                   :");
+    m_countCaption->SetText("Found files          : ");
+    m_percentCaption->SetText("Progress : ");
+
+    m_stop->SetText("Stop");
+    m_stop->SetFont(18, "Segoe UI", 700);
+    m_back->SetText("<< Back");
+    m_back->SetFont(18, "Segoe UI", 700);
+
+    Send(WM_APP_FILE_FOUND, 0, 0);
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        frame->SetNextEnabled(false);
+    }
+
+    m_scan = std::jthread(
+        [this, runner = Runner(), driveName = DriveRecoveryState::GetSelectedDriveName()] {
+            Send(kScanningLook, 0, 0);
+            m_busy.store(true, std::memory_order_relaxed);
+            int errorCode = 0;  // a scan that cannot start shows an empty list, without a message
+            runner(this, driveName, &errorCode);
+            m_busy.store(false, std::memory_order_relaxed);
+            Send(kFinishedLook, 0, 0);
+        });
+}
+
+void CRecoverFoundFileDlg::StopScanAndWait() {
+    if (!m_scan.joinable()) {
+        return;
+    }
+    // The scan thread may be waiting for this thread to take one of its sends: answer them
+    // until its last send has arrived, then the join is immediate.
+    if (!m_finished) {
+        DriveRecoveryState::SetScanStopRequested(true);
+    }
+    while (!m_finished) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
+    }
+    m_scan.join();
+}
+
+void CRecoverFoundFileDlg::SetLook(bool done) {
+    SetBackEnabled(done);
+    m_back->Enable(done);
+    m_stop->Enable(!done);
+    m_progress->setVisible(!done);
+    m_percent->setVisible(!done);
+    m_percentCaption->setVisible(!done);
+    m_sizeCaption->setVisible(done);
+    m_size->setVisible(done);
+}
+
+void CRecoverFoundFileDlg::AddRow(FoundFile* record) {
+    const int row = m_list->rowCount();
+    m_list->insertRow(row);
+    auto* name = new QTableWidgetItem(QStringLiteral("File#%1").arg(row + 1));
+    name->setData(kStateRole, record->selected != 0 ? kStateTicked : kStateUnticked);
+    name->setData(kRecordRole,
+                  QVariant::fromValue(reinterpret_cast<quintptr>(static_cast<void*>(record))));
+    m_list->setItem(row, 0, name);
+    m_list->setItem(row, 1,
+                    new QTableWidgetItem(QString::fromStdString(FormatDriveSize(record->length))));
+}
+
+FoundFile* CRecoverFoundFileDlg::RecordAt(int row) const {
+    const QTableWidgetItem* item = m_list->item(row, 0);
+    if (item == nullptr) {
+        return nullptr;
+    }
+    return static_cast<FoundFile*>(
+        reinterpret_cast<void*>(item->data(kRecordRole).value<quintptr>()));
+}
+
+QRect CRecoverFoundFileDlg::StateImageRect(int row) const {
+    return StateImageIn(m_list->visualRect(m_list->model()->index(row, 0)));
+}
+
+void CRecoverFoundFileDlg::OnListClick(const QPoint& position) {
+    const QModelIndex index = m_list->indexAt(position);
+    if (!index.isValid() || index.column() != 0 ||
+        !StateImageRect(index.row()).contains(position)) {
+        return;
+    }
+    if (IsBusy()) {
+        CMessageBox::Information(
+            this,
+            "Scanning is in progress, stop scanning using STOP button to save recovered files.");
+        return;
+    }
+    FoundFile* record = RecordAt(index.row());
+    if (record == nullptr) {
+        return;
+    }
+    record->selected = record->selected != 0 ? 0 : 1;
+    uint64_t total = DriveRecoveryState::GetSelectedFoundSize();
+    total = record->selected != 0 ? total + record->length : total - record->length;
+    DriveRecoveryState::SetSelectedFoundSize(total);
+    m_list->item(index.row(), 0)
+        ->setData(kStateRole, record->selected != 0 ? kStateTicked : kStateUnticked);
+    m_size->setText(QString::fromStdString(FormatDriveSize(total)));
+    SetSaveEnabled(total != 0);
+}
+
+void CRecoverFoundFileDlg::OnStop() {
+    if (CMessageBox::Show(this, "Do you want to stop the scanning process?", "Confirmation",
+                          QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        DriveRecoveryState::SetScanStopRequested(true);
+    }
+}
+
+void CRecoverFoundFileDlg::OnBack() {
+    if (!CMessageBox::Question(this, "Do you want to move to last page?")) {
+        return;
+    }
+    if (PageHost* host = SharedSettings::GetPageHost()) {
+        // The host deletes this page: nothing of it may be touched afterwards.
+        host->ShowPage(2, 2);
+    }
+}
+
+void CRecoverFoundFileDlg::SetBackEnabled(bool enable) {
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        frame->SetBackEnabled(enable);
+    }
+}
+
+void CRecoverFoundFileDlg::SetSaveEnabled(bool enable) {
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        frame->SetSaveEnabled(enable);
+    } else {
+        SharedSettings::SetSaveEnabled(enable);
+    }
+}
+
+intptr_t CRecoverFoundFileDlg::HandleMessage(int code, uintptr_t wParam, intptr_t lParam) {
+    switch (code) {
+        case WM_APP_FILE_FOUND: {
+            if (lParam != 0) {
+                AddRow(reinterpret_cast<FoundFile*>(lParam));
+            }
+            const uint64_t count = wParam != 0 ? *reinterpret_cast<const uint64_t*>(wParam) : 0;
+            m_count->setText(QString::number(static_cast<int32_t>(static_cast<uint32_t>(count))));
+            return 1;
+        }
+        case WM_APP_SCAN_PROGRESS:
+            m_progress->setValue(static_cast<int>(wParam));
+            m_percent->setText(QString::number(static_cast<int>(wParam)) + "%");
+            return 1;
+        case kScanningLook:
+            SetLook(false);
+            return 1;
+        case kFinishedLook:
+            SetLook(true);
+            m_finished = true;
+            return 1;
+        case WM_APP_CONTROL_CLICK:
+            if (static_cast<int>(wParam) == IDC_STOP) {
+                OnStop();
+                return 1;
+            }
+            if (static_cast<int>(wParam) == IDC_BACK) {
+                OnBack();
+                return 1;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+bool CRecoverFoundFileDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            OnListClick(mouse->position().toPoint());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CRecoverFoundFileDlg::closeEvent(QCloseEvent* event) {
+    StopScanAndWait();
+    SetSaveEnabled(false);
+    event->accept();
+}
+
+void CRecoverFoundFileDlg::paintEvent(QPaintEvent*) {
+    PaintPageBackground(*this);
+}

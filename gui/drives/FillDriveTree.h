@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+
+#include <deque>
+#include <vector>
+
+#include "engine/drives/DriveListEntry.h"
+#include "engine/drives/DriveTreeRows.h"
+
+class CColumnTreeCtrl;
+class QTreeWidgetItem;
+
+// The drive page's tree and the entries behind its rows, as the inventory dialog refills them.
+// Both calls run on the GUI thread (the inventory's worker sends them there).
+
+// Deletes every row, then the entries the rows pointed at, and repaints at once.
+void ClearDriveTree(CColumnTreeCtrl& tree, std::deque<DriveListEntry>& entries);
+
+// Inserts rows in order (a level-1 row goes under the last level-0 row), each with its image
+// from images, column 1 the size and column 2 the model; "Physical Drives" is bold and the
+// whole tree takes the dark blue text colour. A drive row's entry is appended to entries and
+// becomes the row's item data (entries is a deque: the addresses stay valid as it grows).
+void FillDriveTree(CColumnTreeCtrl& tree, const std::vector<DriveTreeRow>& rows,
+                   std::deque<DriveListEntry>& entries, const QList<QIcon>& images);
+
+// The entry behind a drive row; null for a group row or no row.
+[[nodiscard]] const DriveListEntry* DriveEntryOf(const QTreeWidgetItem* item);

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/profiles/CMailboxSearch.h"
+#include "engine/profiles/DriveRoots.h"
+#include "gui/controls/CWindowMessageTarget.h"
+
+class CFolderLabel;
+class CSearchAnimation;
+class GradientButton;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+// The search dialog of the "Find" tab: searches a drive on a worker thread for files whose
+// names begin with the entered text, lists them, and lets the user tick the ones to recover. OK
+// appends the ticked rows' full paths to the caller's list.
+//
+// Use: construct with the caller's list and parent, exec(). While a search runs, OK, Cancel,
+// Enter, Esc and the close box do nothing and a click in the results only explains why; Stop
+// ends the run and keeps the rows found so far.
+//
+// Threads: the worker (a CMailboxSearch) reports each row and folder with a blocking Send, so
+// every control is touched on the GUI thread only. Its last send (WM_APP_WORK_DONE) marks the
+// run finished; only after that may the dialog close, so it never waits for a worker that waits
+// for it, and it joins the worker before it goes away.
+class CFindDlg : public QDialog, public CWindowMessageTarget {
+    Q_OBJECT
+
+public:
+    enum ControlId : int {
+        IDC_FILE_NAME = 1000,
+        IDC_DRIVE_LABEL = 1001,
+        IDC_SEARCH = 1002,
+        IDC_RESULT_LIST = 1004,
+        IDC_OK = 1005,
+        IDC_RESULT_GROUP = 1006,
+        IDC_CANCEL = 1007,
+        IDC_DRIVE_LIST = 1022,
+        IDC_OPTION_GROUP = 1051,
+        IDC_FILE_NAME_LABEL = 1052,
+        IDC_ANIMATION = 1053,
+        IDC_CURRENT_FOLDER = 1054,
+    };
+    // State images of a row: 1 the empty box (item value 0), 4 the black tick (item value 1).
+    static constexpr int kStateEmpty = 1;
+    static constexpr int kStateTicked = 4;
+
+    // Where the dialog looks: the drive roots offered and the folder of identity files listed
+    // when it opens. Tests give their own.
+    struct Places {
+        std::vector<std::string> driveRoots;
+        std::string identityFolder;
+    };
+    [[nodiscard]] static Places SystemPlaces();
+
+    CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places = SystemPlaces());
+    ~CFindDlg() override;
+
+    // 1005 AcceptChecked, 1002 StartOrStopSearch, 1007 Cancel when idle, any other id OK when
+    // idle. 1, or 0 for a refused OK.
+    intptr_t OnControlClick(int id);
+    // Starts a search of the chosen drive for the entered name, or asks the running one to stop.
+    void StartOrStopSearch();
+    // Appends the full paths of the ticked rows, first to last, to the target list and ends the
+    // dialog with OK; false, doing nothing, while a search runs.
+    bool AcceptChecked();
+    // Handles a click in the result list at pos (viewport coordinates): a click on a row's state
+    // image ticks or unticks it, and OK follows that row.
+    void OnResultClick(const QPoint& pos);
+
+    [[nodiscard]] bool SearchIdle() const { return m_searchIdle.load(); }
+    // The state image (kStateEmpty or kStateTicked) and item value of a row.
+    [[nodiscard]] int StateImage(int row) const;
+    [[nodiscard]] int ItemValue(int row) const;
+    // Where a row's state image is drawn, in the result list's viewport coordinates.
+    [[nodiscard]] QRect StateImageRect(int row) const;
+    [[nodiscard]] static QRect StateImageRect(const QRect& cell);
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void FillDriveList();
+    void ListIdentityFiles();
+    void UpdateResultTitle();
+    void AddRow(const FindHit& hit);
+    void FinishSearch();
+
+    std::vector<std::string>* m_targetList;
+    Places m_places;
+    std::array<QImage, 4> m_checkImages;
+
+    QLabel* m_banner = nullptr;
+    QGroupBox* m_optionGroup = nullptr;
+    QLabel* m_driveLabel = nullptr;
+    QComboBox* m_driveList = nullptr;
+    QLabel* m_fileNameLabel = nullptr;
+    QLineEdit* m_fileNameEdit = nullptr;
+    CSearchAnimation* m_animation = nullptr;
+    CFolderLabel* m_currentFolder = nullptr;
+    QGroupBox* m_resultGroup = nullptr;
+    QTableWidget* m_resultList = nullptr;
+    GradientButton* m_searchButton = nullptr;
+    GradientButton* m_okButton = nullptr;
+    GradientButton* m_cancelButton = nullptr;
+
+    std::string m_searchDrive;
+    std::string m_searchPattern;
+    std::atomic<bool> m_searchIdle{true};
+    CMailboxSearch m_search{this};
+    // Declared last: destroyed (and joined) before everything the worker uses.
+    std::jthread m_worker;
+};

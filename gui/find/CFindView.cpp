@@ -1,0 +1,82 @@
+#include "gui/find/CFindView.h"
+
+#include <QFile>
+
+#include "engine/base/WindowMessages.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/find/CFindDlg.h"
+#include "gui/find/LabelRect.h"
+#include "gui/shell/CFileDialogs.h"
+
+namespace {
+
+// Each button reaches from 7 pixels above its row label to 23 pixels below the label's top.
+constexpr int kButtonAbove = 7;
+constexpr int kButtonBelow = 23;
+
+GradientButton* MakeButton(QWidget* parent, int id, const char* name, const QString& caption,
+                           const QRect& labelRect, int left) {
+    auto* button = new GradientButton(parent, id);
+    button->setObjectName(name);
+    button->SetText(caption);
+    button->SetFont(16, "Segoe UI", 400);
+    button->setGeometry(EdgeRect(left, labelRect.top() - kButtonAbove, kRowControlRight,
+                                 labelRect.top() + kButtonBelow));
+    return button;
+}
+
+}  // namespace
+
+CFindView::CFindView(QWidget* parent, const RecoveryPanes& panes)
+    : QWidget(parent), CWindowMessageTarget(this), m_panes(panes) {
+    setObjectName("findView");
+    const int width = parent != nullptr ? parent->width() : this->width();
+    m_title = MakeTabLabel(this, IDC_TITLE, "findTitle",
+                           "Search / Select file from disk:", LabelRect(LabelRow::Title, width));
+    const QRect browseRect = LabelRect(LabelRow::First, width);
+    const QRect findRect = LabelRect(LabelRow::Second, width);
+    m_browseLabel = MakeTabLabel(this, IDC_BROWSE_LABEL, "findBrowseLabel", "Browse:", browseRect);
+    m_findLabel = MakeTabLabel(this, IDC_FIND_LABEL, "findFindLabel", "Find:", findRect);
+    const int buttonLeft = FitRowLabels({m_browseLabel, m_findLabel});
+    m_browse = MakeButton(this, IDC_BROWSE, "findBrowse", "Browse", browseRect, buttonLeft);
+    m_find = MakeButton(this, IDC_FIND, "findFind", "Find", findRect, buttonLeft);
+}
+
+intptr_t CFindView::OnControlClick(int id) {
+    if (id == IDC_BROWSE) {
+        BrowseFiles();
+    } else if (id == IDC_FIND) {
+        CFindDlg dialog(&m_chosenFiles, this);
+        dialog.exec();
+    }
+    if (m_panes.tree != nullptr) {
+        m_panes.tree->Send(WM_APP_CLEAR_TREE, 0, 0);
+    }
+    if (m_chosenFiles.empty()) {
+        return 0;
+    }
+    if (m_panes.tree != nullptr) {
+        m_panes.tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&m_chosenFiles), 1);
+    }
+    return 1;
+}
+
+void CFindView::BrowseFiles() {
+    const QStringList files = CFileDialogs::OpenFiles(this, "Open", kBrowseFilter);
+    for (const QString& file : files) {
+        m_chosenFiles.push_back(QFile::encodeName(file).toStdString());
+    }
+}
+
+intptr_t CFindView::HandleMessage(int code, uintptr_t wParam, intptr_t) {
+    if (code == WM_APP_CONTROL_CLICK) {
+        return OnControlClick(static_cast<int>(wParam));
+    }
+    return 0;
+}
+
+void CFindView::resizeEvent(QResizeEvent* event) {
+    m_title->setGeometry(LabelWidgetRect(LabelRect(LabelRow::Title, width()), m_title->TextFont()));
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "gui/controls/CWindowMessageTarget.h"
+#include "gui/recovery/RecoveryHooks.h"
+
+class GradientButton;
+class CTxStaticWnd;
+
+// The "Find" tab of the recovery page: Browse picks mailbox files in the open-file dialog, Find
+// searches a drive for them (CFindDlg). Every file chosen either way joins ChosenFiles, and after
+// each Browse or Find the folder tree is cleared and rebuilt from the whole list, so mailboxes
+// from several places can be gathered before they are recovered. The page draws nothing itself.
+class CFindView : public QWidget, public CWindowMessageTarget {
+    Q_OBJECT
+
+public:
+    enum ControlId : int {
+        IDC_TITLE = 4112,
+        IDC_BROWSE_LABEL = 4113,
+        IDC_FIND_LABEL = 4105,
+        IDC_BROWSE = 8211,
+        IDC_FIND = 8212,
+    };
+    // Every file is offered: mailbox files have no extension, which "*.*" would hide here.
+    static constexpr const char* kBrowseFilter = "Thunderbird Data Files (*)";
+
+    CFindView(QWidget* parent, const RecoveryPanes& panes);
+
+    // Runs Browse (8211) or the search dialog (8212), then rebuilds the tree from ChosenFiles
+    // whatever the id: 1 when the list holds files, else 0.
+    intptr_t OnControlClick(int id);
+    // Appends the files confirmed in the open-file dialog, in the order it gives them.
+    void BrowseFiles();
+
+    // Full paths chosen so far, in the order chosen, duplicates kept.
+    [[nodiscard]] const std::vector<std::string>& ChosenFiles() const { return m_chosenFiles; }
+
+protected:
+    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    RecoveryPanes m_panes;
+    std::vector<std::string> m_chosenFiles;
+    CTxStaticWnd* m_title = nullptr;
+    CTxStaticWnd* m_browseLabel = nullptr;
+    CTxStaticWnd* m_findLabel = nullptr;
+    GradientButton* m_browse = nullptr;
+    GradientButton* m_find = nullptr;
+};

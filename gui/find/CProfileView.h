@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "engine/profiles/ProfileDiscovery.h"
+#include "gui/controls/CWindowMessageTarget.h"
+#include "gui/recovery/RecoveryHooks.h"
+
+class CTxStaticWnd;
+class QComboBox;
+
+// The "Profiles" tab of the recovery page: a user box listing the user folders beside the
+// logged-on user's home, and a profile box listing the Thunderbird profiles of the chosen user.
+// Choosing a profile hands its directory to the folder tree. The page draws nothing itself.
+//
+// Built by the recovery page's tab factory, it fills the user box at once and loads the first
+// user's first profile; the panes it clears and loads belong to the recovery page and outlive it.
+class CProfileView : public QWidget, public CWindowMessageTarget {
+    Q_OBJECT
+
+public:
+    enum ControlId : int {
+        IDC_TITLE = 4112,
+        IDC_USER_LABEL = 4113,
+        IDC_PROFILE_LABEL = 4105,
+        IDC_USER_LIST = 8211,
+        IDC_PROFILE_LIST = 8212,
+    };
+
+    // usersRoot is the folder holding the users' folders; tests give their own.
+    CProfileView(QWidget* parent, const RecoveryPanes& panes,
+                 std::string usersRoot = UsersRootFolder());
+
+    // Lists the user folders of UsersRoot in the user box.
+    void FillUserList();
+    // Clears the tree, attachments, body and message list, in that order, then lists the chosen
+    // user's profiles and loads the first.
+    void OnUserChanged();
+    // Fills the profile box and ProfilePaths from user's profiles.ini (last section first).
+    void LoadProfiles(const std::string& user);
+    // Hands the chosen profile's directory to the tree.
+    void OnProfileChanged();
+
+    [[nodiscard]] QComboBox* UserList() const { return m_userList; }
+    [[nodiscard]] QComboBox* ProfileList() const { return m_profileList; }
+    [[nodiscard]] const std::string& UsersRoot() const { return m_usersRoot; }
+    // Entry i is the directory of profile box entry i; empty for a profile that names none.
+    [[nodiscard]] const std::vector<std::string>& ProfilePaths() const { return m_profilePaths; }
+
+protected:
+    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SendToPane(MessageTarget* pane, int code);
+
+    RecoveryPanes m_panes;
+    std::string m_usersRoot;
+    // The user folders' names as bytes, entry i for user box entry i.
+    std::vector<std::string> m_users;
+    std::vector<std::string> m_profilePaths;
+    CTxStaticWnd* m_title = nullptr;
+    CTxStaticWnd* m_userLabel = nullptr;
+    CTxStaticWnd* m_profileLabel = nullptr;
+    QComboBox* m_userList = nullptr;
+    QComboBox* m_profileList = nullptr;
+};

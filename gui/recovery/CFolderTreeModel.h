@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QIcon>
+
+#include <array>
+
+#include "engine/mailbox/CFolderTree.h"
+
+// Item model over the engine's folder tree: one column, the item text with its image and tick
+// state, and the opened mailbox in bold on its highlight colours. It parses nothing and never
+// changes the tree; the view changes the tree and tells the model with Reset or TicksChanged.
+class CFolderTreeModel final : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    // The tree's item id and its tick-box state image (CFolderTree::StateImage).
+    static constexpr int kItemIdRole = Qt::UserRole + 1;
+    static constexpr int kStateImageRole = Qt::UserRole + 2;
+    static inline const QColor kCurrentText{10, 93, 159};
+    static inline const QColor kCurrentBackground{232, 232, 244};
+
+    CFolderTreeModel(const CFolderTree& tree, QObject* parent);
+
+    // Images 0 to 3 of the tree: folder, inbox folder, waste bin, letter.
+    void SetImages(std::array<QIcon, 4> images) { m_images = std::move(images); }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    [[nodiscard]] QModelIndex IndexOf(CFolderTree::ItemId item) const;
+    [[nodiscard]] CFolderTree::ItemId ItemOf(const QModelIndex& index) const;
+
+    // Wraps a change of the whole tree (load, clear).
+    void BeginReset() {
+        beginResetModel();
+        m_current = CFolderTree::kNoItem;
+    }
+    void EndReset() { endResetModel(); }
+    // After ticks changed anywhere in the tree.
+    void TicksChanged();
+    // The opened mailbox changed (kNoItem for none).
+    void SetCurrentItem(CFolderTree::ItemId item);
+    [[nodiscard]] CFolderTree::ItemId CurrentItem() const { return m_current; }
+
+private:
+    void TicksChanged(CFolderTree::ItemId parent);
+
+    const CFolderTree& m_tree;
+    std::array<QIcon, 4> m_images;
+    CFolderTree::ItemId m_current = CFolderTree::kNoItem;
+};

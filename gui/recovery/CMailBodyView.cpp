@@ -1,0 +1,132 @@
+#include "gui/recovery/CMailBodyView.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "engine/base/WindowMessages.h"
+
+QVariant CMailDocument::loadResource(int type, const QUrl& name) {
+    if (type != QTextDocument::ImageResource) {
+        return {};
+    }
+    if (m_resolver && name.scheme().compare("cid", Qt::CaseInsensitive) == 0) {
+        std::string bytes;
+        const QByteArray cid = QByteArray::fromPercentEncoding(name.path().toUtf8());
+        QImage image;
+        if (m_resolver(std::string_view(cid.constData(), static_cast<size_t>(cid.size())), bytes) &&
+            image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                               static_cast<int>(bytes.size()))) {
+            return image;
+        }
+    }
+    // Never an empty answer: for an image the document gets nothing for, Qt's image handler
+    // would read the name from the disk itself.
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
+CMailBodyView::CMailBodyView(QWidget* parent)
+    : QTextBrowser(parent), CWindowMessageTarget(this), m_document(new CMailDocument(this)) {
+    setObjectName("mailBodyView");
+    setDocument(m_document);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    // Key presses and right clicks never reach the browser, whichever of its windows has them.
+    installEventFilter(this);
+    viewport()->installEventFilter(this);
+}
+
+std::optional<QString> CMailBodyView::PlainToHtml(const QString& text) {
+    if (static_cast<size_t>(text.toUtf8().size()) >= kPlainTextLimit) {
+        return std::nullopt;
+    }
+    // Escaped first, so that plain text which looks like markup shows as the text it is.
+    // A line ends in CR LF or, in mailboxes written on Linux and macOS, in LF alone; each gets
+    // its break, so LF mail does not run together into one paragraph.
+    const QString escaped = text.toHtmlEscaped();
+    QString html;
+    html.reserve(escaped.size() + escaped.size() / 16);
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const bool crLf = escaped[i] == u'\r' && i + 1 < escaped.size() && escaped[i + 1] == u'\n';
+        if (crLf || escaped[i] == u'\n') {
+            html += QStringLiteral("<br>");
+        }
+        if (crLf) {
+            html += escaped[i++];
+        }
+        html += escaped[i];
+    }
+    return html;
+}
+
+void CMailBodyView::ShowBody(const QString& text, bool isHtml,
+                             CMailDocument::CidResolver resolver) {
+    if (isHtml) {
+        m_pendingHtml = text;
+    } else {
+        std::optional<QString> html = PlainToHtml(text);
+        if (!html) {
+            return;
+        }
+        m_pendingHtml = *std::move(html);
+    }
+    m_document->SetCidResolver(std::move(resolver));
+    // Writing may run the event loop; a call arriving meanwhile only replaces the pending text.
+    if (!m_showing) {
+        m_showing = true;
+        WritePendingHtml();
+        m_showing = false;
+    }
+}
+
+void CMailBodyView::WritePendingHtml() {
+    if (!m_writing) {
+        m_writing = true;
+        const QString html = m_pendingHtml;
+        WriteDocument(html);
+        m_pendingHtml.clear();
+    }
+    m_writing = false;
+}
+
+void CMailBodyView::WriteDocument(const QString& html) {
+    m_shownHtml = html;
+    m_document->clear();
+    m_document->setHtml(html);
+}
+
+intptr_t CMailBodyView::HandleMessage(int code, uintptr_t, intptr_t) {
+    if (code == WM_APP_CLEAR_BODY) {
+        m_document->SetCidResolver({});
+        m_shownHtml.clear();
+        m_document->clear();
+        return 1;
+    }
+    return 0;
+}
+
+bool CMailBodyView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+                return true;
+            }
+            break;
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            break;
+    }
+    return QTextBrowser::eventFilter(watched, event);
+}
+
+QVariant CMailBodyView::loadResource(int, const QUrl&) {
+    return {};
+}

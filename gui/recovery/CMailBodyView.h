@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gui/controls/CWindowMessageTarget.h"
+
+// The document of the body pane. It loads nothing by itself: no file, resource or network
+// address is ever read. Only images named by "cid:" links are answered, from the message that
+// is shown, through the resolver.
+class CMailDocument final : public QTextDocument {
+    Q_OBJECT
+
+public:
+    // The decoded bytes of the message part with that Content-ID; false when there is none.
+    using CidResolver = std::function<bool(std::string_view cid, std::string& bytes)>;
+
+    explicit CMailDocument(QObject* parent) : QTextDocument(parent) {}
+    void SetCidResolver(CidResolver resolver) { m_resolver = std::move(resolver); }
+
+protected:
+    // Never calls the base: the base reads file:, qrc: and relative addresses itself. Images
+    // that are not answered get a blank pixel.
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    CidResolver m_resolver;
+};
+
+// The body pane of the recovery page (object name "mailBodyView"): the previewed message's body
+// as HTML, or its plain text turned into HTML. It takes no keyboard input and no right clicks,
+// runs no script and follows no link.
+//
+// Messages: WM_APP_CLEAR_BODY shows an empty page.
+class CMailBodyView final : public QTextBrowser, public CWindowMessageTarget {
+    Q_OBJECT
+
+public:
+    // Plain text of this many UTF-8 bytes or more is not shown.
+    static constexpr size_t kPlainTextLimit = 2097152;
+
+    explicit CMailBodyView(QWidget* parent = nullptr);
+
+    // Replaces the whole page. Plain text is escaped and gets "<br>" before every CR LF; plain
+    // text at the limit or above leaves the page as it was. The resolver answers the cid:
+    // images of this body; an empty one shows none.
+    void ShowBody(const QString& text, bool isHtml, CMailDocument::CidResolver resolver = {});
+
+    // The HTML that plain text becomes, or nothing when it is too long to show.
+    [[nodiscard]] static std::optional<QString> PlainToHtml(const QString& text);
+
+    [[nodiscard]] QString ShownHtml() const { return m_shownHtml; }
+
+protected:
+    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The browser's own resource loading is closed as well.
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    void WritePendingHtml();
+    void WriteDocument(const QString& html);
+
+    bool m_showing = false;
+    bool m_writing = false;
+    QString m_pendingHtml;
+    QString m_shownHtml;
+    CMailDocument* m_document;
+};

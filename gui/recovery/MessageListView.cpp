@@ -1,0 +1,232 @@
+#include "gui/recovery/MessageListView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <chrono>
+
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mime/CMessageSummary.h"
+#include "gui/controls/ControlFonts.h"
+#include "gui/recovery/CDlgEmailsPreview.h"
+#include "gui/recovery/CMailBodyView.h"
+#include "gui/shell/CMessageBox.h"
+
+namespace {
+
+// A folded header value keeps its line breaks; a cell shows one line, so the breaks are left
+// out and the continuation's leading blank joins the pieces ("Hi\r\n there" -> "Hi there").
+QString CellText(const std::string& text) {
+    QString cell = QString::fromStdString(text);
+    cell.remove(QLatin1Char('\r'));
+    cell.remove(QLatin1Char('\n'));
+    return cell;
+}
+
+// Private messages of the list, sent by its filling worker.
+enum : int {
+    kAppendRows = WM_APP_CLEAR_LIST + 0x10,  // wParam: std::vector<MessageRow>*
+    kShowInUse = WM_APP_CLEAR_LIST + 0x11,   //
+};
+
+}  // namespace
+
+MessageListView::MessageListView(QWidget* parent)
+    : QTableView(parent), CWindowMessageTarget(this), m_model(new CMessageListModel(this)) {
+    setObjectName("listCtrlView");
+    setProperty("controlId", kControlId);
+    setModel(m_model);
+    setFont(MakeFont(16, 400));
+    setShowGrid(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setIconSize(QSize(16, 16));
+    verticalHeader()->hide();
+    // Fixed row heights keep scrolling through 100,000 rows cheap.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+MessageListView::~MessageListView() = default;
+
+void MessageListView::SetPreviewPanes(MessageTarget* header, CMailBodyView* body,
+                                      MessageTarget* page) {
+    m_header = header;
+    m_body = body;
+    m_page = page;
+}
+
+void MessageListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    SetColumnWidths();
+}
+
+void MessageListView::SetColumnWidths() {
+    const int quarter = viewport()->width() / 4;
+    setColumnWidth(CMessageListModel::kNumber, 60);
+    setColumnWidth(CMessageListModel::kFrom, quarter);
+    setColumnWidth(CMessageListModel::kTo, quarter);
+    setColumnWidth(CMessageListModel::kSubject, quarter);
+    setColumnWidth(CMessageListModel::kDate, quarter - 60);
+}
+
+intptr_t MessageListView::HandleMessage(int code, uintptr_t wParam, intptr_t) {
+    switch (code) {
+        case WM_APP_CLEAR_LIST:
+            m_model->Clear();
+            return 1;
+        case kAppendRows:
+            m_model->Append(std::move(*reinterpret_cast<std::vector<MessageRow>*>(wParam)));
+            return 1;
+        case kShowInUse:
+            CMessageBox::Error(this, "Source file is in use.");
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool MessageListView::FillMessageList(const MailboxSplitter& splitter) {
+    Send(WM_APP_CLEAR_LIST, 0, 0);
+    CDriveHandle file(MailboxSplitter::OpenMailboxFile(SharedSettings::GetCurrentSourcePath()));
+    if (!file.IsValid()) {
+        Send(kShowInUse, 0, 0);
+        return false;
+    }
+    if (m_body != nullptr) {
+        m_body->Send(WM_APP_CLEAR_BODY, 0, 0);
+    }
+    using Clock = std::chrono::steady_clock;
+    CMessageSummary summary;
+    std::vector<MessageRow> batch;
+    batch.reserve(kBatchRows);
+    Clock::time_point handedOver = Clock::now();
+    auto handOver = [&] {
+        Send(kAppendRows, reinterpret_cast<uintptr_t>(&batch), 0);
+        batch.clear();
+        handedOver = Clock::now();
+    };
+    for (const MessageSpan& span : splitter.Spans()) {
+        summary.Load(file.Get(), span, SummaryMode::Light);
+        batch.push_back({span, CellText(summary.FromText()), CellText(summary.ToText()),
+                         CellText(summary.SubjectText()), CellText(summary.DateText()),
+                         summary.HasAttachments()});
+        if (batch.size() >= kBatchRows ||
+            Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {
+            handOver();
+        }
+    }
+    if (!batch.empty()) {
+        handOver();
+    }
+    return true;
+}
+
+void MessageListView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            ShowMessage(index.row());
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void MessageListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = selectionModel()->currentIndex();
+    const int mark = current.isValid() && selectionModel()->isRowSelected(current.row(), {})
+                         ? current.row()
+                         : -1;
+    int target = mark;
+    if (event->key() == Qt::Key_Up) {
+        target = mark - 1;
+    } else if (event->key() == Qt::Key_Down) {
+        target = mark + 1;
+    }
+    // A key whose target row does not exist is ignored altogether: the selection stays.
+    if (target < 0 || target >= m_model->rowCount()) {
+        event->accept();
+        return;
+    }
+    ShowMessage(target);
+    QTableView::keyPressEvent(event);
+}
+
+void MessageListView::ShowMessage(int row) {
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    const MessageRow& shown = m_model->Row(row);
+    m_preview = PreviewState{};
+    m_preview.span = shown.span;
+    m_preview.row = row;
+    m_preview.subject = shown.subject.toStdString();
+    m_preview.sender = shown.from.toStdString();
+    m_preview.recipients = shown.to.toStdString();
+    {
+        CDlgEmailsPreview dialog([this] { PreviewStep(); }, this);
+        dialog.exec();
+    }
+    if (m_body != nullptr) {
+        std::shared_ptr<const CMessageSummary> summary = m_preview.summary;
+        m_body->ShowBody(m_preview.body, m_preview.isHtml,
+                         [summary](std::string_view cid, std::string& bytes) {
+                             return summary && summary->ContentById(cid, bytes);
+                         });
+    }
+}
+
+void MessageListView::PreviewStep() {
+    if (m_preview.row < 0) {
+        return;
+    }
+    auto summary = std::make_shared<CMessageSummary>();
+    summary->Load(kInvalidDrive, m_preview.span, SummaryMode::Full);
+    if (!summary->HtmlBody().empty()) {
+        m_preview.body = QString::fromStdString(summary->HtmlBody());
+        m_preview.isHtml = true;
+    } else {
+        m_preview.body = QString::fromStdString(summary->PlainBody());
+        m_preview.isHtml = false;
+    }
+    const std::string names = summary->AttachmentNames();
+    if (m_header != nullptr) {
+        m_header->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
+    }
+    if (m_page != nullptr) {
+        m_page->Send(WM_APP_RELAYOUT, names.empty() ? 0 : 1, 0);
+    }
+    if (m_header != nullptr) {
+        auto add = [this](const std::string& text, int kind) {
+            m_header->Send(WM_APP_ADD_PREVIEW_ITEM, reinterpret_cast<uintptr_t>(text.c_str()),
+                           kind);
+        };
+        add(m_preview.subject, 1);
+        add(m_preview.sender, 2);
+        add(m_preview.recipients, 4);
+        // Each name is followed by "???#"; the tokens between the separators are the names.
+        std::string token;
+        for (const char c : names) {
+            if (c == '?' || c == '#') {
+                if (!token.empty()) {
+                    add(token, 6);
+                }
+                token.clear();
+            } else {
+                token += c;
+            }
+        }
+        if (!token.empty()) {
+            add(token, 6);
+        }
+    }
+    m_preview.summary = std::move(summary);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QTableView>
+
+#include <memory>
+#include <string>
+
+#include "gui/controls/CWindowMessageTarget.h"
+#include "gui/recovery/CMessageListModel.h"
+
+class CMailBodyView;
+class CMessageSummary;
+class MailboxSplitter;
+
+// The message list of the recovery page (control id 32786, object name "listCtrlView"): one
+// row per message of the opened mailbox, with the paper clip on messages with attachments.
+// A click on a row, or Up / Down / another key on the selection, previews that message: the
+// preview dialog's worker parses it and fills the header pane, then the body pane shows it.
+//
+// Messages: WM_APP_CLEAR_LIST deletes every row. FillMessageList runs on the progress
+// dialog's worker and hands the rows over in batches.
+class MessageListView final : public QTableView, public CWindowMessageTarget {
+    Q_OBJECT
+
+public:
+    static constexpr int kControlId = 32786;
+    // Rows are handed to the GUI thread after this many rows or this many milliseconds.
+    static constexpr size_t kBatchRows = 500;
+    static constexpr int kBatchMilliseconds = 50;
+
+    explicit MessageListView(QWidget* parent = nullptr);
+    ~MessageListView() override;
+
+    // The panes a preview fills and the page that moves them (WM_APP_RELAYOUT).
+    void SetPreviewPanes(MessageTarget* header, CMailBodyView* body, MessageTarget* page);
+
+    // On a worker: lists every span of the splitter from CurrentSourcePath. False (and the box
+    // "Source file is in use.") when the mailbox cannot be opened again.
+    bool FillMessageList(const MailboxSplitter& splitter);
+
+    // Previews the row (on the GUI thread); rows out of range are ignored.
+    void ShowMessage(int row);
+
+    [[nodiscard]] CMessageListModel* Model() const { return m_model; }
+
+protected:
+    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // What a preview reads and writes: set before its dialog starts the worker, read after the
+    // worker has ended.
+    struct PreviewState {
+        MessageSpan span;
+        int row = -1;
+        std::string subject;
+        std::string sender;
+        std::string recipients;
+        QString body;
+        bool isHtml = false;
+        std::shared_ptr<CMessageSummary> summary;
+    };
+
+    void PreviewStep();
+    void SetColumnWidths();
+
+    CMessageListModel* m_model;
+    MessageTarget* m_header = nullptr;
+    CMailBodyView* m_body = nullptr;
+    MessageTarget* m_page = nullptr;
+    PreviewState m_preview;
+};

@@ -1,0 +1,35 @@
+#include "gui/recovery/SaveCommand.h"
+
+#include "engine/base/SharedSettings.h"
+#include "gui/drives/FoundFilesSave.h"
+#include "gui/recovery/CDlgEmailSaveOption.h"
+#include "gui/recovery/CDlgRecoveredItems.h"
+#include "gui/shell/CMainFrame.h"
+
+void RunSaveCommand(CMainFrame& frame, const SaveClock& clock) {
+    if (!SharedSettings::GetSaveEnabled()) {
+        return;
+    }
+    // On the found-files page with ticked hits Save copies those files; else the mailboxes.
+    const bool foundFiles = IsFoundFilesSave();
+    QString destination;
+    {
+        CDlgEmailSaveOption option(&destination, &frame);
+        if (option.exec() != QDialog::Accepted || destination.isEmpty()) {
+            return;
+        }
+    }
+    if (foundFiles) {
+        RunFoundFilesSave(frame, destination.toStdString(), clock);
+        frame.UpdateCommandStates();
+        return;
+    }
+    const std::string root = BuildRecoveredRootFolder(destination.toStdString(), clock);
+    SharedSettings::SetRecoveredRootFolder(root);
+    {
+        CDlgRecoveredItems log(&frame, root);
+        log.exec();
+    }
+    // The save changed LastOutputFolder, which enables Open Recovered Folder in the menu.
+    frame.UpdateCommandStates();
+}

@@ -1,0 +1,216 @@
+#include "gui/shell/CMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "engine/base/SharedSettings.h"
+#include "gui/controls/CTxHeaderCtrl.h"
+#include "gui/controls/CommandIds.h"
+#include "gui/shell/BannerView.h"
+#include "gui/shell/CAboutDlg.h"
+#include "gui/shell/CFileDialogs.h"
+#include "gui/shell/CMessageBox.h"
+#include "gui/shell/CShellOpen.h"
+#include "gui/shell/MainView.h"
+#include "gui/shell/PageHost.h"
+#include "gui/shell/WelcomePage.h"
+
+namespace {
+
+CMainFrame* g_frame = nullptr;
+
+std::function<void(CMainFrame&)>& SaveCommand() {
+    static std::function<void(CMainFrame&)> command;
+    return command;
+}
+
+QString HelpFilePath() {
+    return QString::fromStdString(ProgramDirectory()) + "vnhp.html";
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() {
+    g_frame = this;
+    setObjectName("mainFrame");
+    // A caption, a system menu and a minimise box only: the window keeps its size.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    BuildMenu();
+    m_view = new MainView(this);
+    setCentralWidget(m_view);
+    if (CTxHeaderCtrl* banner = m_view->Banner()->Banner()) {
+        banner->SetCommandHandler([this](int commandId) { OnCommand(commandId); });
+    }
+    setFixedSize(1000, 700);
+    setWindowTitle("Brivane Mailvane (Version 1.0)");
+}
+
+CMainFrame::~CMainFrame() {
+    if (g_frame == this) {
+        g_frame = nullptr;
+    }
+}
+
+CMainFrame* CMainFrame::Instance() {
+    return g_frame;
+}
+
+void CMainFrame::SetSaveCommand(std::function<void(CMainFrame&)> command) {
+    SaveCommand() = std::move(command);
+}
+
+void CMainFrame::BuildMenu() {
+    auto add = [this](QMenu* menu, const QString& text, const char* name, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("menuFile");
+    m_back = add(file, "&Back", "actionBack", &CMainFrame::OnBack);
+    m_next = add(file, "&Next", "actionNext", &CMainFrame::OnNext);
+    file->addSeparator();
+    m_save = add(file, "Save", "actionSave", &CMainFrame::OnSave);
+    file->addSeparator();
+    add(file, "E&xit", "actionExit", &CMainFrame::close);
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("menuHelp");
+    m_openFolder = add(help, "&Open Recovered Folder", "actionOpenRecoveredFolder",
+                       &CMainFrame::OnOpenRecoveredFolder);
+    m_importFile = add(help, "&Import Recovered File", "actionImportRecoveredFile",
+                       &CMainFrame::OnImportRecoveredFile);
+    help->addSeparator();
+    add(help, "&Help Manual", "actionHelpManual", &CMainFrame::OnHelpManual);
+    add(help, "&About ", "actionAbout", &CMainFrame::OnAbout);
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    connect(help, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    UpdateCommandStates();
+}
+
+void CMainFrame::UpdateCommandStates() {
+    m_back->setEnabled(m_backEnabled);
+    m_next->setEnabled(m_nextEnabled);
+    m_save->setEnabled(SharedSettings::GetSaveEnabled());
+    const bool recovered = !SharedSettings::GetLastOutputFolder().empty();
+    m_openFolder->setEnabled(recovered);
+    m_importFile->setEnabled(recovered);
+}
+
+void CMainFrame::SetBackEnabled(bool enable) {
+    m_backEnabled = enable;
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_BACK)) {
+        button->Enable(enable);
+    }
+    UpdateCommandStates();
+}
+
+void CMainFrame::SetNextEnabled(bool enable) {
+    m_nextEnabled = enable;
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_NEXT)) {
+        button->Enable(enable);
+    }
+    UpdateCommandStates();
+}
+
+void CMainFrame::SetSaveEnabled(bool enable) {
+    m_saveEnabled = enable;
+    SharedSettings::SetSaveEnabled(enable);
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_SAVE_RECOVERED)) {
+        button->Enable(enable);
+    }
+    UpdateCommandStates();
+}
+
+QString CMainFrame::BrowseForDestination() {
+    return CFileDialogs::BrowseForFolder(this, "Select destination path to save recovered file.");
+}
+
+void CMainFrame::OnBack() {
+    PageHost* host = m_view->Host();
+    const SharedSettings::PagePair page = SharedSettings::GetCurrentPage();
+    if (page == SharedSettings::PagePair{2, 2}) {
+        host->ShowPage(1, 1);
+    } else if (page == SharedSettings::PagePair{3, 5}) {
+        if (CMessageBox::Question(this, "Do you want to move?")) {
+            host->ShowPage(1, 1);
+        }
+    } else if (page == SharedSettings::PagePair{2, 3}) {
+        if (CMessageBox::Question(this, "Do you want to move to last page?")) {
+            host->ShowPage(2, 2);
+        }
+    }
+}
+
+void CMainFrame::OnNext() {
+    PageHost* host = m_view->Host();
+    const SharedSettings::PagePair page = SharedSettings::GetCurrentPage();
+    if (page == SharedSettings::PagePair{1, 1}) {
+        const WelcomePage* welcome = host->Welcome();
+        if (welcome != nullptr && welcome->IsDriveOptionTicked()) {
+            host->ShowPage(2, 2);
+        } else {
+            host->ShowPage(3, 5);
+        }
+    } else if (page == SharedSettings::PagePair{2, 2}) {
+        host->ShowPage(2, 3);
+    }
+}
+
+void CMainFrame::OnSave() {
+    if (const auto& command = SaveCommand()) {
+        command(*this);
+    }
+}
+
+void CMainFrame::OnOpenRecoveredFolder() {
+    CShellOpen::Open(QString::fromStdString(SharedSettings::GetLastOutputFolder()));
+}
+
+void CMainFrame::OnImportRecoveredFile() {
+    OnHelpManual();
+}
+
+void CMainFrame::OnHelpManual() {
+    CShellOpen::Open(HelpFilePath());
+}
+
+void CMainFrame::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainFrame::OnCommand(int commandId) {
+    switch (commandId) {
+        case ID_FILE_BACK:
+            OnBack();
+            break;
+        case ID_FILE_NEXT:
+            OnNext();
+            break;
+        case ID_FILE_SAVE_RECOVERED:
+            OnSave();
+            break;
+        case ID_HELP_MANUAL:
+            OnHelpManual();
+            break;
+        case ID_APP_ABOUT:
+            OnAbout();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!CMessageBox::Question(this, "Do you want to close the application?")) {
+        event->ignore();
+        return;
+    }
+    m_view->Host()->DestroyPages();
+    event->accept();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class BannerView;
+class PageHost;
+
+// The main view: the banner over (0, 0)-(1000, 100) and the page host filling the rest. It
+// publishes both through SharedSettings for the life of the window.
+class MainView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainView(QWidget* parent);
+    ~MainView() override;
+
+    // Shows the welcome page; runs once the frame is built.
+    void OnInitialUpdate();
+
+    [[nodiscard]] BannerView* Banner() const { return m_bannerView; }
+    [[nodiscard]] PageHost* Host() const { return m_pageHost; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int m_width = 1000;
+    int m_height = 700;
+    BannerView* m_bannerView = nullptr;
+    PageHost* m_pageHost = nullptr;
+};

@@ -1,0 +1,91 @@
+#include "gui/shell/PageHost.h"
+
+#include <map>
+#include <utility>
+
+#include "gui/shell/WelcomePage.h"
+
+namespace {
+
+std::map<std::pair<int, int>, PageHost::PageFactory>& Factories() {
+    static std::map<std::pair<int, int>, PageHost::PageFactory> factories;
+    return factories;
+}
+
+}  // namespace
+
+PageHost::PageHost(QWidget* parent) : QWidget(parent) {
+    setObjectName("pageHost");
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+}
+
+PageHost::~PageHost() {
+    delete m_page.data();
+    for (const QPointer<QWidget>& page : m_retired) {
+        delete page.data();
+    }
+}
+
+void PageHost::SetPageFactory(PagePair pair, PageFactory factory) {
+    if (factory) {
+        Factories()[{pair.group, pair.number}] = std::move(factory);
+    } else {
+        Factories().erase({pair.group, pair.number});
+    }
+}
+
+void PageHost::ShowPage(int group, int number) {
+    SharedSettings::SetCurrentPage({0, 0});
+    DestroyPages();
+    QWidget* page = nullptr;
+    if (group == 1 && number == 1) {
+        auto* welcome = new WelcomePage(this);
+        welcome->setGeometry(rect());
+        welcome->show();
+        welcome->OnInitialUpdate();
+        page = welcome;
+    } else {
+        auto found = Factories().find({group, number});
+        if (found != Factories().end() && found->second) {
+            page = found->second(this);
+        }
+        if (page != nullptr) {
+            page->setParent(this);
+            page->setGeometry(rect());
+            page->show();
+        }
+    }
+    m_page = page;
+    SharedSettings::SetCurrentPage({group, number});
+}
+
+void PageHost::DestroyPages() {
+    QWidget* page = m_page.data();
+    m_page.clear();
+    if (page == nullptr) {
+        return;
+    }
+    // The switch is often asked for by a button of the page itself, which is still inside its
+    // click handling: the page is closed and taken out of the host now, and deleted once control
+    // is back in the event loop.
+    page->close();
+    page->hide();
+    page->setParent(nullptr);
+    page->deleteLater();
+    std::erase_if(m_retired, [](const QPointer<QWidget>& gone) { return gone.isNull(); });
+    m_retired.emplace_back(page);
+}
+
+WelcomePage* PageHost::Welcome() const {
+    return qobject_cast<WelcomePage*>(m_page.data());
+}
+
+void PageHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_page) {
+        m_page->setGeometry(rect());
+    }
+}

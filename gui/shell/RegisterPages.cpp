@@ -1,0 +1,35 @@
+#include "gui/shell/RegisterPages.h"
+
+#include "gui/drives/CRecoverDriveDlg.h"
+#include "gui/drives/CRecoverFoundFileDlg.h"
+#include "gui/find/CFindView.h"
+#include "gui/find/CProfileView.h"
+#include "gui/recovery/RecoveryHooks.h"
+#include "gui/recovery/RecoveryPage.h"
+#include "gui/recovery/SaveCommand.h"
+#include "gui/shell/CMainFrame.h"
+#include "gui/shell/PageHost.h"
+
+// The pages built outside the shell, the source tabs of the recovery page and the Save command.
+void RegisterPages() {
+    PageHost::SetPageFactory({3, 5}, [](PageHost* host) { return new RecoveryPage(host); });
+    PageHost::SetPageFactory({2, 2}, [](PageHost* host) {
+        auto* page = new CRecoverDriveDlg(host);
+        page->setGeometry(host->rect());
+        page->OnInitialUpdate();
+        return page;
+    });
+    PageHost::SetPageFactory({2, 3}, [](PageHost* host) {
+        auto* page = new CRecoverFoundFileDlg(host);
+        page->setGeometry(host->rect());
+        page->OnInitialUpdate();
+        return page;
+    });
+    CMainFrame::SetSaveCommand([](CMainFrame& frame) { RunSaveCommand(frame); });
+    SetSourceTabFactory(0, [](QWidget* parent, const RecoveryPanes& panes) {
+        return new CProfileView(parent, panes);
+    });
+    SetSourceTabFactory(1, [](QWidget* parent, const RecoveryPanes& panes) {
+        return new CFindView(parent, panes);
+    });
+}

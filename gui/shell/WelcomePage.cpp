@@ -1,0 +1,158 @@
+#include "gui/shell/WelcomePage.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "gui/controls/CTxCtrlCheckBox.h"
+#include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/ControlFonts.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/controls/Pictures.h"
+#include "gui/shell/CMainFrame.h"
+#include "gui/shell/PageHost.h"
+
+namespace {
+
+const QColor kDarkBlue(3, 31, 105);
+
+}  // namespace
+
+WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent), CWindowMessageTarget(this) {
+    setObjectName("welcomePage");
+
+    m_picture = new QLabel(this);
+    m_picture->setObjectName("welcomePicture");
+    m_picture->setPixmap(QPixmap::fromImage(LoadPicture(184)));
+    m_picture->setGeometry(48, 52, 300, 300);
+
+    m_title = new CTxStaticWnd(this, IDC_TITLE);
+    m_title->setObjectName("welcomeTitle");
+    m_title->setGeometry(400, 40, 560, 50);
+
+    m_description = new CTxStaticWnd(this, IDC_DESCRIPTION);
+    m_description->setObjectName("welcomeDescription");
+    m_description->setGeometry(400, 100, 560, 300);
+
+    m_pressNext = new CTxStaticWnd(this, IDC_PRESS_NEXT);
+    m_pressNext->setObjectName("welcomePressNext");
+    m_pressNext->setGeometry(400, 420, 560, 30);
+
+    // The drive road's option, its description and their frame keep their places in the
+    // layout but are never shown.
+    m_frame = new QGroupBox(this);
+    m_frame->setObjectName("welcomeDriveFrame");
+    m_frame->setGeometry(390, 330, 580, 120);
+    m_frame->hide();
+    m_driveOption = new CTxCtrlCheckBox(this, IDC_DRIVE_OPTION);
+    m_driveOption->setObjectName("welcomeDriveOption");
+    m_driveOption->setGeometry(400, 345, 420, 30);
+    m_driveOption->hide();
+    m_driveDescription = new CTxStaticWnd(this, IDC_DRIVE_DESCRIPTION);
+    m_driveDescription->setObjectName("welcomeDriveDescription");
+    m_driveDescription->setGeometry(420, 380, 540, 60);
+    m_driveDescription->hide();
+
+    m_next = new GradientButton(this, IDC_NEXT);
+    m_next->setObjectName("welcomeNext");
+    m_next->setGeometry(830, 480, 130, 44);
+}
+
+QString WelcomePage::DescriptionText() {
+    const QString bullet = QString(QChar(0x25CF)) + "  ";
+    return "Brivane Mailvane recovers lost, deleted or inaccessible email messages from email "
+           "database files.\n\n" +
+           bullet + "Recover lost / deleted emails and attachments.\n" + bullet +
+           "Recover and Save multiple files in single attempt.\n" + bullet +
+           "Recover emails either from profile or a specified location.\n" + bullet +
+           "Preview of emails before saving.\n" + bullet +
+           "Email files are saved by retaining the same structure as like in profile.\n" + bullet +
+           "Read-only, safe and easy to use Utility.\n\n\n\n";
+}
+
+void WelcomePage::OnInitialUpdate() {
+    if (m_initialised) {
+        return;
+    }
+    m_initialised = true;
+    m_frame->setFont(MakeFont(22, 400));
+    m_next->SetText("Next >>");
+    m_next->SetFont(18, "Segoe UI", 400);
+    m_title->SetText("Brivane Mailvane");
+    m_title->SetTextFont(35, "Segoe UI", 400, kDarkBlue, Qt::white);
+    m_driveOption->SetText("Recover Deleted and Lost DBX File");
+    m_driveOption->SetTextFont(22, "Segoe UI", 700, kDarkBlue);
+    m_description->SetText(DescriptionText());
+    m_description->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
+    m_pressNext->SetText("Press \"Next\" button to continue with Email Recovery");
+    m_pressNext->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
+    m_driveDescription->SetText(
+        "This is new and unique feature. This option recovers lost file recovery, file which has "
+        "been lost due to format of system or accidently deleted and does not exist on your "
+        "disk. ");
+    m_driveDescription->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
+
+    m_next->Enable(false);
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        frame->SetBackEnabled(false);
+        frame->SetSaveEnabled(false);
+    } else {
+        SharedSettings::SetSaveEnabled(false);
+    }
+    SelectMailboxOption();
+}
+
+bool WelcomePage::IsDriveOptionTicked() const {
+    return m_driveOption->GetCheck();
+}
+
+void WelcomePage::SelectMailboxOption() {
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        frame->SetNextEnabled(true);
+    }
+    m_driveOption->SetCheck(false);
+    m_next->Enable(true);
+}
+
+void WelcomePage::SelectDriveOption() {
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        frame->SetNextEnabled(true);
+    }
+    m_driveOption->SetCheck(true);
+    m_next->Enable(true);
+}
+
+void WelcomePage::GoNext() {
+    auto* host = SharedSettings::GetPageHost();
+    if (host == nullptr) {
+        return;
+    }
+    // The host deletes this page: nothing of it may be touched afterwards.
+    if (IsDriveOptionTicked()) {
+        host->ShowPage(2, 2);
+    } else {
+        host->ShowPage(3, 5);
+    }
+}
+
+intptr_t WelcomePage::HandleMessage(int code, uintptr_t wParam, intptr_t) {
+    if (code != WM_APP_CONTROL_CLICK) {
+        return 0;
+    }
+    switch (static_cast<int>(wParam)) {
+        case IDC_NEXT:
+            GoNext();
+            return 1;
+        case IDC_DRIVE_OPTION:
+            SelectDriveOption();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void WelcomePage::paintEvent(QPaintEvent*) {
+    PaintPageBackground(*this);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+#include "gui/controls/CWindowMessageTarget.h"
+
+class CTxCtrlCheckBox;
+class GradientButton;
+class CTxStaticWnd;
+class QGroupBox;
+class QLabel;
+
+// The welcome page (1, 1): the product's name and description, its picture and the Next
+// button. The drive option is laid out but never shown, so Next leads to the recovery page.
+class WelcomePage : public QWidget, public CWindowMessageTarget {
+    Q_OBJECT
+
+public:
+    enum ControlId : int {
+        IDC_NEXT = 1026,
+        IDC_FRAME = 1032,
+        IDC_DRIVE_OPTION = 1038,
+        IDC_TITLE = 1039,
+        IDC_DESCRIPTION = 1041,
+        IDC_DRIVE_DESCRIPTION = 1042,
+        IDC_PRESS_NEXT = 1043,
+    };
+
+    explicit WelcomePage(QWidget* parent);
+
+    // Fonts, texts and the Back / Next / Save flags; runs once per page object.
+    void OnInitialUpdate();
+    [[nodiscard]] bool IsDriveOptionTicked() const;
+
+    // The product description, bullet lines included.
+    [[nodiscard]] static QString DescriptionText();
+
+protected:
+    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void SelectMailboxOption();
+    void SelectDriveOption();
+    void GoNext();
+
+    bool m_initialised = false;
+    QGroupBox* m_frame = nullptr;
+    GradientButton* m_next = nullptr;
+    CTxStaticWnd* m_title = nullptr;
+    CTxCtrlCheckBox* m_driveOption = nullptr;
+    CTxStaticWnd* m_description = nullptr;
+    CTxStaticWnd* m_pressNext = nullptr;
+    CTxStaticWnd* m_driveDescription = nullptr;
+    QLabel* m_picture = nullptr;
+};

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "mime/CFieldCodeBase.h"
-
-// Fields with ";"-separated parameters (Content-Type, Content-Disposition).
-class CFieldCodeParameter final : public CFieldCodeBase {
-public:
-    [[nodiscard]] bool IsFieldDelimiter(char c) const override { return c == ';'; }
-};

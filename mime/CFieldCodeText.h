@@ -1,9 +1,0 @@
-#pragma once
-
-#include "mime/CFieldCodeBase.h"
-
-// Unstructured text fields (Subject, Comments, Content-Description).
-class CFieldCodeText final : public CFieldCodeBase {
-public:
-    [[nodiscard]] bool WholeValueIsOneWord() const override { return true; }
-};

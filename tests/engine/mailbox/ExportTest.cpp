@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MessageFileWriter.h"
+#include "engine/mailbox/RecoveredRoot.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CMemoryReader;
+using testing_support::CMessageRecorder;
+using testing_support::CTempDir;
+using testing_support::ReadFile;
+
+std::string Message(const std::string& subject, size_t bodyBytes = 40) {
+    std::string m = "From - Thu Jan  5 10:00:00 2023\r\nSubject: " + subject + "\r\n\r\n";
+    for (size_t i = 0; m.size() < bodyBytes; ++i) {
+        m += static_cast<char>('a' + i % 26);
+        if (i % 70 == 69) {
+            m += "\r\n";
+        }
+    }
+    return m + "\r\n";
+}
+
+// Splits and exports one mailbox the way a save does; the settings are set as the walk sets
+// them (in file-list mode the relative path is the full path).
+bool Export(const fs::path& mailbox, const std::string& relative, const std::string& root,
+            MessageFileWriter* writer = nullptr, MessageTarget* log = nullptr) {
+    SharedSettings::SetCurrentSourcePath(mailbox.string());
+    SharedSettings::SetCurrentRelativePath(relative);
+    MailboxSplitter splitter(nullptr);
+    {
+        CDriveHandle file(MailboxSplitter::OpenMailboxFile(mailbox.string()));
+        if (file.IsValid()) {
+            splitter.SplitMailbox(file.Get());
+        }
+    }
+    CPosixMessageFileWriter posix;
+    return splitter.ExportSpans(root, log, writer != nullptr ? *writer : posix);
+}
+
+// Writes through to the disk until a budget of bytes is spent, then fails like a full disk.
+class CFailingWriter final : public MessageFileWriter {
+public:
+    explicit CFailingWriter(size_t budget) : m_budget(budget) {}
+    bool Create(const std::string& path) override { return m_file.Create(path); }
+    bool Write(const std::byte* data, size_t size) override {
+        const size_t n = std::min(size, m_budget);
+        m_budget -= n;
+        return m_file.Write(data, n) && n == size;
+    }
+    bool Close() override { return m_file.Close(); }
+
+private:
+    CPosixMessageFileWriter m_file;
+    size_t m_budget;
+};
+
+// Lets the kernel copy a little of each file, then refuses, so the buffered path takes over
+// in the middle of a span.
+class CKernelCopyGivesUpWriter final : public MessageFileWriter {
+public:
+    bool Create(const std::string& path) override {
+        m_left = 1000;
+        return m_file.Create(path);
+    }
+    bool Write(const std::byte* data, size_t size) override { return m_file.Write(data, size); }
+    bool Close() override { return m_file.Close(); }
+    int64_t CopyFromFile(int source, uint64_t offset, size_t size) override {
+        const size_t n = std::min(size, m_left);
+        m_left -= n;
+        return n == 0 ? -1 : m_file.CopyFromFile(source, offset, n);
+    }
+
+private:
+    CPosixMessageFileWriter m_file;
+    size_t m_left = 0;
+};
+
+class ExportTest : public testing::Test {
+protected:
+    void SetUp() override { SharedSettings::SetLastOutputFolder(""); }
+    [[nodiscard]] std::string Root() const { return (m_dir.Path() / "Root_1_2_3").string(); }
+    CTempDir m_dir;
+};
+
+TEST(RecoveredRoot, NameCarriesTheInjectedTimeJoinedWithOneSeparator) {
+    const SaveClock clock = [] { return ClockTime{9, 5, 7}; };
+    EXPECT_EQ(BuildRecoveredRootFolder("/media/save", clock),
+              "/media/save/Brivane_Thunderbird_Recovered_Emails_9_5_7");
+    EXPECT_EQ(BuildRecoveredRootFolder("/", clock), "/Brivane_Thunderbird_Recovered_Emails_9_5_7");
+    EXPECT_EQ(BuildRecoveredRootFolder("/media/save/",
+                                       [] {
+                                           return ClockTime{23, 59, 0};
+                                       }),
+              "/media/save/Brivane_Thunderbird_Recovered_Emails_23_59_0");
+}
+
+TEST_F(ExportTest, OneMessageMailboxGivesItsBytesFromTheFirstSeparator) {
+    const std::string message = Message("one");
+    const fs::path mailbox = m_dir.Write("p/Mail/Local Folders/Inbox", "junk\r\n" + message);
+    CMessageRecorder log;
+    ASSERT_TRUE(Export(mailbox, "Mail/Local Folders/Inbox", Root(), nullptr, &log));
+    const fs::path folder = fs::path(Root()) / "Local Folders/Inbox";
+    EXPECT_EQ(ReadFile(folder / "0.eml"), message);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(log.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{100}));
+    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), Root());
+    EXPECT_EQ(fs::status(Root()).permissions() & fs::perms::all, fs::perms::owner_all)
+        << "the copies of private mail are not readable by other users";
+}
+
+TEST_F(ExportTest, MessagesLargerThanABlockAreCopiedWholeByEitherCopyPath) {
+    const std::string big = Message("big", kExportBlockSize * 2 + 12345);
+    const std::string mailbox = Message("a") + big + Message("c") + big;
+    const fs::path path = m_dir.Write("p/Mail/L/Big", mailbox);
+    CPosixMessageFileWriter kernelCopy;
+    CFailingWriter bufferedCopy(SIZE_MAX);  // has no kernel copy: reads and writes blocks
+    CKernelCopyGivesUpWriter handOver;
+    const std::pair<MessageFileWriter*, std::string> writers[] = {
+        {&kernelCopy, "Kernel"}, {&bufferedCopy, "Buffered"}, {&handOver, "HandOver"}};
+    for (const auto& [writer, mailboxName] : writers) {
+        CMessageRecorder log;
+        ASSERT_TRUE(Export(path, "Mail/L/" + mailboxName, Root(), writer, &log));
+        const fs::path folder = fs::path(Root()) / "L" / mailboxName;
+        EXPECT_EQ(ReadFile(folder / "0.eml"), Message("a"));
+        EXPECT_EQ(ReadFile(folder / "1.eml"), big);
+        EXPECT_EQ(ReadFile(folder / "2.eml"), Message("c"));
+        EXPECT_EQ(ReadFile(folder / "3.eml"), big);
+        EXPECT_EQ(log.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{25, 50, 75, 100}));
+    }
+}
+
+TEST_F(ExportTest, SameNamedMailboxesOfDifferentFoldersStayApart) {
+    const fs::path a = m_dir.Write("p/Mail/A/Inbox", Message("a"));
+    const fs::path b = m_dir.Write("p/ImapMail/B/Inbox", Message("b"));
+    ASSERT_TRUE(Export(a, "Mail/A/Inbox", Root()));
+    ASSERT_TRUE(Export(b, "ImapMail/B/Inbox", Root()));
+    EXPECT_EQ(ReadFile(fs::path(Root()) / "A/Inbox/0.eml"), Message("a"));
+    EXPECT_EQ(ReadFile(fs::path(Root()) / "B/Inbox/0.eml"), Message("b"));
+}
+
+// A POP and an IMAP account on the same host keep their folders under Mail/host and
+// ImapMail/host; without the first component both Trash mailboxes meet in host/Trash.
+TEST_F(ExportTest, MailboxesThatMeetOnceTheFirstComponentIsDroppedNeverMix) {
+    const fs::path pop = m_dir.Write("p/Mail/127.0.0.1/Trash", Message("p1") + Message("p2"));
+    const fs::path imap = m_dir.Write("p/ImapMail/127.0.0.1/Trash", Message("i1"));
+    ASSERT_TRUE(Export(pop, "Mail/127.0.0.1/Trash", Root()));
+    EXPECT_FALSE(Export(imap, "ImapMail/127.0.0.1/Trash", Root()));
+    const fs::path folder = fs::path(Root()) / "127.0.0.1/Trash";
+    EXPECT_EQ(ReadFile(folder / "0.eml"), Message("p1"));
+    EXPECT_EQ(ReadFile(folder / "1.eml"), Message("p2"));
+}
+
+TEST_F(ExportTest, FileListModeFailsForASecondFileOfTheSameName) {
+    const fs::path a = m_dir.Write("x/Inbox", Message("a"));
+    const fs::path b = m_dir.Write("y/Inbox", Message("b"));
+    EXPECT_TRUE(Export(a, a.string(), Root()));
+    EXPECT_FALSE(Export(b, b.string(), Root()));
+    EXPECT_EQ(ReadFile(fs::path(Root()) / "Inbox/0.eml"), Message("a"));
+}
+
+TEST_F(ExportTest, RelativePathsThatWouldLeaveTheRootFail) {
+    const fs::path a = m_dir.Write("p/Mail/A/Inbox", Message("a"));
+    for (const char* relative : {"Mail/../../Inbox", "Mail/A//Inbox", "", "Mail/."}) {
+        EXPECT_FALSE(Export(a, relative, Root())) << relative;
+    }
+    EXPECT_FALSE(fs::exists(m_dir.Path() / "Inbox"));
+}
+
+TEST_F(ExportTest, AMailboxInUseFailsAndCreatesNothing) {
+    const fs::path mailbox = m_dir.Write("p/Mail/A/Inbox", Message("a"));
+    SharedSettings::SetLastOutputFolder("earlier");
+    // flock locks belong to the open file: a second exclusive open fails as if another
+    // process held the mailbox.
+    CDriveHandle held(MailboxSplitter::OpenMailboxFile(mailbox.string()));
+    ASSERT_TRUE(held.IsValid());
+    MailboxSplitter splitter(nullptr);
+    splitter.AppendSpan({0, 10});
+    SharedSettings::SetCurrentSourcePath(mailbox.string());
+    SharedSettings::SetCurrentRelativePath("Mail/A/Inbox");
+    EXPECT_FALSE(splitter.ExportSpans(Root(), nullptr));
+    EXPECT_FALSE(fs::exists(Root()));
+    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), "earlier");
+}
+
+TEST_F(ExportTest, AWriterThatFailsFailsTheMailboxAfterWritingTheOthers) {
+    const std::string first = Message("first", 5000);
+    const fs::path mailbox = m_dir.Write("p/Mail/A/Inbox", first + Message("2") + Message("3"));
+    CFailingWriter writer(first.size() - 100);  // the disk fills up inside the first message
+    EXPECT_FALSE(Export(mailbox, "Mail/A/Inbox", Root(), &writer));
+    const fs::path folder = fs::path(Root()) / "A/Inbox";
+    EXPECT_EQ(ReadFile(folder / "0.eml"), first.substr(0, first.size() - 100));
+    EXPECT_TRUE(fs::exists(folder / "1.eml"));
+    EXPECT_TRUE(fs::exists(folder / "2.eml"));
+}
+
+TEST_F(ExportTest, AnUnreadablePieceFailsTheMailboxAndLosesOnlyThatPiece) {
+    const std::string a = Message("a", 30000);
+    const std::string b = Message("b");
+    CMemoryReader reader(a + b);
+    reader.FailRange(10000, 10001);
+    MailboxSplitter splitter(nullptr);
+    splitter.AppendSpan({0, a.size()});
+    splitter.AppendSpan({a.size(), b.size()});
+    SharedSettings::SetCurrentSourcePath("/p/Mail/A/Inbox");
+    SharedSettings::SetCurrentRelativePath("Mail/A/Inbox");
+    CPosixMessageFileWriter writer;
+    EXPECT_FALSE(splitter.ExportSpans(reader, Root(), nullptr, writer));
+    const fs::path folder = fs::path(Root()) / "A/Inbox";
+    EXPECT_EQ(ReadFile(folder / "0.eml"), a.substr(0, 8192) + a.substr(16384));
+    EXPECT_EQ(ReadFile(folder / "1.eml"), b);
+}
+
+TEST_F(ExportTest, TheSourceIsNeverChanged) {
+    const std::string bytes = Message("a") + Message("b");
+    const fs::path mailbox = m_dir.Write("p/Mail/A/Inbox", bytes);
+    const auto before = fs::last_write_time(mailbox);
+    ASSERT_TRUE(Export(mailbox, "Mail/A/Inbox", Root()));
+    EXPECT_EQ(ReadFile(mailbox), bytes);
+    EXPECT_EQ(fs::last_write_time(mailbox), before);
+}
+
+}  // namespace

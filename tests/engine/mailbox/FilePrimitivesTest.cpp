@@ -1,0 +1,167 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/platform/FilePrimitives.h"
+#include "tests/support/TestSupport.h"
+
+using testing_support::CTempDir;
+
+namespace {
+
+struct SizeCase {
+    const char* name;
+    uint64_t bytes;
+    const char* text;
+};
+
+const SizeCase kSizeCases[] = {
+    {"Zero", 0, "0 Bytes"},
+    {"ExactlyOneKibibyteStaysBytes", 1024, "1024 Bytes"},
+    {"JustAboveOneKibibyte", 1025, "1.00 KB"},
+    {"ExactlyOneMebibyteStaysKilobytes", 1ULL << 20, "1024.00 KB"},
+    {"MegabytesShowTheWholeQuotient", 3ULL << 19, "1.00 MB"},
+    {"ExactlyOneGibibyteStaysMegabytes", 1ULL << 30, "1024.00 MB"},
+    {"ThreeGibibytes", 3ULL << 30, "3.00 GB"},
+    {"GigabytesShowTheWholeQuotient", (5ULL << 30) - 1, "4.00 GB"},
+};
+
+class FormatFileSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(FormatFileSizeTest, GivesTheSizeText) {
+    EXPECT_EQ(FormatFileSize(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatFileSizeTest, testing::ValuesIn(kSizeCases),
+                         testing_support::RowName());
+
+TEST(OpenDrive, ExclusiveOpenFailsWhileAnotherDescriptorHoldsTheFile) {
+    CTempDir dir;
+    const std::string path = dir.Write("Inbox", "From - a\nx\n").string();
+    CDriveHandle first(OpenDrive(path, OpenKind::Exclusive));
+    ASSERT_TRUE(first.IsValid());
+    errno = 0;
+    CDriveHandle second(OpenDrive(path, OpenKind::Exclusive));
+    EXPECT_FALSE(second.IsValid());
+    EXPECT_EQ(errno, EBUSY);
+    CDriveHandle raw(OpenDrive(path, OpenKind::Raw));
+    EXPECT_TRUE(raw.IsValid()) << "a shared read must still work";
+    first = CDriveHandle();
+    EXPECT_TRUE(CDriveHandle(OpenDrive(path, OpenKind::Exclusive)).IsValid());
+}
+
+TEST(OpenDrive, ExclusiveOpenFailsWhileAnotherProcessHoldsTheFile) {
+    CTempDir dir;
+    const std::string path = dir.Write("Inbox", "From - a\n").string();
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const char ok = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    EXPECT_FALSE(CDriveHandle(MailboxSplitter::OpenMailboxFile(path)).IsValid());
+    EXPECT_TRUE(CDriveHandle(OpenDrive(path, OpenKind::Raw)).IsValid());
+    (void)!::write(release[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(CDriveHandle(MailboxSplitter::OpenMailboxFile(path)).IsValid());
+    for (const int fd : {ready[0], ready[1], release[0], release[1]}) {
+        ::close(fd);
+    }
+}
+
+TEST(OpenDrive, MissingFilesAndFoldersFail) {
+    CTempDir dir;
+    errno = 0;
+    EXPECT_EQ(OpenDrive((dir.Path() / "missing").string(), OpenKind::Exclusive), kInvalidDrive);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(OpenDrive(dir.Path().string(), OpenKind::Exclusive), kInvalidDrive);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(OpenDrive("", OpenKind::Raw), kInvalidDrive);
+}
+
+// A FIFO picked as a mailbox has no size and no messages; the open must not wait for a writer.
+TEST(OpenDrive, AFifoOpensAtOnceAsAnEmptyFile) {
+    CTempDir dir;
+    const std::string path = (dir.Path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    for (const OpenKind kind : {OpenKind::Exclusive, OpenKind::Raw}) {
+        auto opened = std::async(std::launch::async, [&] { return OpenDrive(path, kind); });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked open return
+            CDriveHandle blocked(opened.get());
+            FAIL() << "the open of a FIFO waited for a writer";
+        }
+        CDriveHandle file(opened.get());
+        ASSERT_TRUE(file.IsValid());
+        EXPECT_EQ(GetFileSize64(file.Get()), 0u);
+    }
+}
+
+TEST(FilePrimitives, SizeSeekAndReadOfAFile) {
+    CTempDir dir;
+    const std::string path = dir.Write("f", "0123456789").string();
+    CDriveHandle file(OpenDrive(path, OpenKind::Raw));
+    ASSERT_TRUE(file.IsValid());
+    EXPECT_EQ(GetFileSize64(file.Get()), 10u);
+    ASSERT_TRUE(SeekDrive(file.Get(), 7));
+    char buffer[8] = {};
+    EXPECT_EQ(ReadDrive(file.Get(), buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "789");
+    EXPECT_EQ(ReadDriveAt(file.Get(), 2, buffer, 2), 2);
+    EXPECT_EQ(GetFileSize64(kInvalidDrive), 0u);
+}
+
+TEST(GetBytesPerSector, ImageFilesAnswer512AndAFailedQueryKeepsTheLastValue) {
+    CTempDir dir;
+    const std::string path = dir.Write("disk.img", std::string(4096, '\0')).string();
+    CDriveHandle image(OpenDrive(path, OpenKind::Raw));
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(GetBytesPerSector(image.Get()), 512);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(GetBytesPerSector(fds[0]), 512) << "a pipe has no geometry";
+    EXPECT_EQ(GetBytesPerSector(kInvalidDrive), 512);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
+    CTempDir dir;
+    const std::string content = "From - a\r\nSubject: x\r\n\r\nbody\r\nFrom - b\r\n\r\nz\r\n";
+    const std::string path = dir.Write("Inbox", content).string();
+    struct timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    {
+        CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
+        ASSERT_TRUE(file.IsValid());
+        MailboxSplitter splitter(nullptr);
+        EXPECT_TRUE(splitter.SplitMailbox(file.Get()));
+        EXPECT_EQ(splitter.SpanCount(), 2);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
+    EXPECT_EQ(testing_support::ReadFile(path), content);
+}
+
+}  // namespace

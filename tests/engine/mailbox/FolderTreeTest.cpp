@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/mailbox/CFolderTree.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CTempDir;
+using ItemId = CFolderTree::ItemId;
+
+// Lists the real directory in a fixed order (directories first, then by name), so that the
+// expected trees do not depend on the file system's own order.
+class CSortedLister final : public FolderTreeLister {
+public:
+    bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) override {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(directory, error)) {
+            entries.push_back(
+                {entry.path().filename().string(), entry.is_directory(), entry.is_regular_file()});
+        }
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return std::tie(b.isDirectory, a.name) < std::tie(a.isDirectory, b.name);
+        });
+        return !error;
+    }
+};
+
+CFolderTree SortedTree() {
+    return CFolderTree(std::make_unique<CSortedLister>());
+}
+
+// One line per item: indentation, text, image, tick state; the golden form of a tree.
+void Dump(const CFolderTree& tree, ItemId id, int depth, std::string& out) {
+    const auto& item = tree.GetItem(id);
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + item.text + " i" +
+           std::to_string(item.image) + " s" + std::to_string(item.State()) + "\n";
+    for (const ItemId child : item.children) {
+        Dump(tree, child, depth + 1, out);
+    }
+}
+
+std::string Dump(const CFolderTree& tree) {
+    std::string out;
+    if (tree.Root() != CFolderTree::kNoItem) {
+        Dump(tree, tree.Root(), 0, out);
+    }
+    return out;
+}
+
+ItemId Find(const CFolderTree& tree, const std::string& path) {
+    for (size_t i = 0; i < tree.ItemCount(); ++i) {
+        const auto id = static_cast<ItemId>(i);
+        if (tree.GetItemPath(id) == path && id != tree.Root()) {
+            return id;
+        }
+    }
+    ADD_FAILURE() << "no item " << path;
+    return CFolderTree::kNoItem;
+}
+
+TEST(FolderTree, AProfileHoldingOnlyFilesGivesAnEmptyTree) {
+    CTempDir dir;
+    dir.Write("prefs.js", "x");
+    dir.Write("Inbox", "From - x\n");
+    CFolderTree tree;
+    tree.LoadFolder(dir.Path().string());
+    EXPECT_EQ(tree.Root(), CFolderTree::kNoItem);
+    EXPECT_EQ(tree.ItemCount(), 0u);
+}
+
+TEST(FolderTree, ASourceRootThatCannotBeListedGivesAnEmptyTree) {
+    CFolderTree tree;
+    tree.LoadFolder("/nonexistent/mailvane");
+    EXPECT_EQ(tree.ItemCount(), 0u);
+}
+
+TEST(FolderTree, ProfileLayoutKeepsFoldersWithMailOrSubFoldersOnly) {
+    CTempDir dir;
+    dir.Write("Mail/Local Folders/Inbox", "");
+    dir.Write("Mail/Local Folders/Inbox.msf", "");
+    dir.Write("Mail/Local Folders/Inbox.sbd/Work", "");
+    dir.Write("Mail/Local Folders/Inbox.sbd/Work.msf", "");
+    dir.Write("Mail/Local Folders/Trashcan", "");
+    dir.Write("Mail/Local Folders/Sent", "");
+    dir.Write("Mail/Local Folders/inboxes", "");
+    dir.Write("ImapMail/127.0.0.1/INBOX.msf", "");  // a server folder without its mailbox
+    dir.Write("ImapMail/127.0.0.1.msf", "");
+    dir.Write("storage/cache.sqlite", "");             // no mailbox and no sub-folder: removed
+    fs::create_directories(dir.Path() / "Empty/a/b");  // only empty sub-folders: stays
+    dir.Write("times.json", "");
+    CFolderTree tree = SortedTree();
+    tree.LoadFolder(dir.Path().string());
+    EXPECT_EQ(Dump(tree),
+              "Root i0 s1\n"
+              "  Empty i0 s1\n"
+              "    a i0 s1\n"
+              "      b i0 s1\n"
+              "  ImapMail i0 s1\n"
+              "    127.0.0.1 i0 s1\n"
+              "  Mail i0 s1\n"
+              "    Local Folders i0 s1\n"
+              "      Inbox.sbd i0 s1\n"
+              "        Work i3 s1\n"
+              "      Inbox i1 s1\n"
+              "      Sent i3 s1\n"
+              "      Trashcan i2 s1\n"
+              "      inboxes i1 s1\n");
+    EXPECT_EQ(tree.SourceRoot(), dir.Path().string() + "/");
+    EXPECT_EQ(tree.GetItemPath(tree.Root()), "");
+    EXPECT_EQ(tree.GetItemPath(Find(tree, "Mail/Local Folders/Inbox.sbd/Work")),
+              "Mail/Local Folders/Inbox.sbd/Work");
+    EXPECT_TRUE(tree.GetItem(tree.Root()).expanded);
+    EXPECT_TRUE(tree.GetItem(Find(tree, "Mail/Local Folders")).expanded);
+    EXPECT_FALSE(tree.GetItem(Find(tree, "Empty/a")).expanded);
+}
+
+TEST(FolderTree, OnlyRegularFilesAreMailboxesAndLinkedFoldersAreNotWalked) {
+    CTempDir dir;
+    const fs::path inbox = dir.Write("Mail/Local/Inbox", "From - x\n");
+    fs::create_symlink(inbox, dir.Path() / "Mail/Local/Linked");
+    fs::create_directory_symlink(dir.Path() / "Mail", dir.Path() / "Mail/Local/Loop");
+    ASSERT_EQ(::mkfifo((dir.Path() / "Mail/Local/Pipe").c_str(), 0600), 0);
+    CFolderTree real;  // the file system's own lister, which is what this is about
+    real.LoadFolder(dir.Path().string());
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < real.ItemCount(); ++i) {
+        paths.push_back(real.GetItemPath(static_cast<ItemId>(i)));
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"", "Mail", "Mail/Local", "Mail/Local/Inbox",
+                                               "Mail/Local/Linked"}));
+}
+
+TEST(FolderTree, MailboxImageComesFromTheFirstFiveCharactersIgnoringCase) {
+    struct Row {
+        const char* name;
+        int image;
+    };
+    const Row rows[] = {{"Inbox", 1},           {"INBOX", 1},    {"inboxes", 1}, {"Inbo", 3},
+                        {"Trash", 2},           {"Trashcan", 2}, {"trash", 2},   {"Sent", 3},
+                        {"Unsent Messages", 3}, {"", 3}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(CFolderTree::MailboxImage(row.name), row.image) << row.name;
+    }
+}
+
+// A lister that returns a directory before the files of the same directory.
+class CDirectoryFirstLister final : public FolderTreeLister {
+public:
+    bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) override {
+        if (directory.ends_with("/Mail")) {
+            entries = {{"Sub", true, false}, {"Inbox", false, true}, {"Sent", false, true}};
+        } else if (directory.ends_with("/")) {
+            entries = {{"Mail", true, false}};
+        }
+        return true;
+    }
+};
+
+TEST(FolderTree, FilesListedAfterADirectoryAreSiblingsOfItsItem) {
+    CFolderTree tree(std::make_unique<CDirectoryFirstLister>());
+    tree.LoadFolder("/profile");
+    EXPECT_EQ(Dump(tree),
+              "Root i0 s1\n"
+              "  Mail i0 s1\n"
+              "    Sub i0 s1\n"
+              "    Inbox i1 s1\n"
+              "    Sent i3 s1\n");
+    tree.Tick(Find(tree, "Mail/Sent"));
+    EXPECT_EQ(tree.CheckedMailboxes(),
+              (std::vector<CFolderTree::CheckedMailbox>{{"Mail/Sent", "/profile/Mail/Sent"}}));
+}
+
+// Paths that differ only in case name two files here, and both must be saved.
+TEST(FolderTree, FileListShowsEachPathOnceByteForByte) {
+    CFolderTree tree;
+    tree.LoadFileList({"/a/Inbox", "/b/Inbox", "/a/Inbox", "/a/INBOX"});
+    EXPECT_EQ(Dump(tree),
+              "Root i0 s1\n"
+              "  /a/Inbox i3 s1\n"
+              "  /b/Inbox i3 s1\n"
+              "  /a/INBOX i3 s1\n");
+    EXPECT_EQ(tree.SourceRoot(), "");
+    tree.Tick(tree.Root());
+    EXPECT_EQ(tree.CheckedMailboxes(),
+              (std::vector<CFolderTree::CheckedMailbox>{
+                  {"/a/Inbox", "/a/Inbox"}, {"/b/Inbox", "/b/Inbox"}, {"/a/INBOX", "/a/INBOX"}}));
+}
+
+class FolderTreeTicks : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.Write("Mail/Local/Inbox", "");
+        m_dir.Write("Mail/Local/Sent", "");
+        m_dir.Write("Mail/Local/Work.sbd/Old", "");
+        fs::create_directories(m_dir.Path() / "Mail/Local/Empty.sbd/Nothing");
+        m_tree.LoadFolder(m_dir.Path().string());
+    }
+    [[nodiscard]] bool Ticked(const std::string& path) const {
+        return m_tree.GetItem(Find(m_tree, path)).checked;
+    }
+    [[nodiscard]] std::vector<std::string> Saved() const {
+        std::vector<std::string> out;
+        for (const auto& mailbox : m_tree.CheckedMailboxes()) {
+            out.push_back(mailbox.relativePath);
+        }
+        return out;
+    }
+
+    CTempDir m_dir;
+    CFolderTree m_tree = SortedTree();
+};
+
+TEST_F(FolderTreeTicks, TickingAFolderTicksItsSubtreeAndUntickingClearsIt) {
+    m_tree.Tick(Find(m_tree, "Mail/Local"));
+    EXPECT_TRUE(Ticked("Mail/Local/Work.sbd/Old"));
+    EXPECT_TRUE(Ticked("Mail/Local/Empty.sbd/Nothing"));
+    EXPECT_TRUE(Ticked("Mail")) << "all children of Mail are ticked";
+    EXPECT_TRUE(m_tree.GetItem(m_tree.Root()).checked);
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Work.sbd/Old", "Mail/Local/Inbox",
+                                                 "Mail/Local/Sent"}));
+    m_tree.Tick(Find(m_tree, "Mail/Local"));
+    EXPECT_FALSE(Ticked("Mail/Local/Inbox"));
+    EXPECT_FALSE(Ticked("Mail"));
+    EXPECT_FALSE(m_tree.HasCheckedMailbox());
+}
+
+TEST_F(FolderTreeTicks, AncestorsFollowTheAllTickedAndNoneTickedRules) {
+    m_tree.Tick(Find(m_tree, "Mail/Local/Inbox"));
+    EXPECT_FALSE(Ticked("Mail/Local")) << "siblings are not all ticked";
+    EXPECT_TRUE(m_tree.HasCheckedMailbox());
+    m_tree.Tick(Find(m_tree, "Mail/Local/Sent"));
+    m_tree.Tick(Find(m_tree, "Mail/Local/Work.sbd"));
+    m_tree.Tick(Find(m_tree, "Mail/Local/Empty.sbd"));
+    EXPECT_TRUE(Ticked("Mail/Local")) << "the last sibling ticked the folder";
+    m_tree.Tick(Find(m_tree, "Mail/Local/Inbox"));
+    EXPECT_TRUE(Ticked("Mail/Local")) << "another sibling is still ticked";
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Work.sbd/Old", "Mail/Local/Sent"}));
+}
+
+TEST_F(FolderTreeTicks, TheSaveVisitsChildrenOfAnUntickedFolder) {
+    m_tree.Tick(Find(m_tree, "Mail/Local/Work.sbd/Old"));
+    m_tree.Tick(Find(m_tree, "Mail/Local/Sent"));
+    EXPECT_FALSE(Ticked("Mail/Local"));
+    const auto saved = m_tree.CheckedMailboxes();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].fullPath, m_dir.Path().string() + "/Mail/Local/Work.sbd/Old");
+    EXPECT_EQ(saved[1].relativePath, "Mail/Local/Sent");
+}
+
+TEST_F(FolderTreeTicks, TickingAFolderWithoutMailboxesLeavesSaveDisabled) {
+    m_tree.Tick(Find(m_tree, "Mail/Local/Empty.sbd"));
+    EXPECT_TRUE(Ticked("Mail/Local/Empty.sbd/Nothing"));
+    EXPECT_FALSE(m_tree.HasCheckedMailbox());
+    EXPECT_TRUE(m_tree.CheckedMailboxes().empty());
+    m_tree.Tick(Find(m_tree, "Mail/Local/Empty.sbd"));
+    EXPECT_FALSE(m_tree.HasCheckedMailbox());
+}
+
+TEST_F(FolderTreeTicks, AClearedTreeHasNothingToSave) {
+    m_tree.Tick(m_tree.Root());
+    ASSERT_TRUE(m_tree.HasCheckedMailbox());
+    m_tree.Clear();
+    EXPECT_EQ(m_tree.Root(), CFolderTree::kNoItem);
+    EXPECT_FALSE(m_tree.HasCheckedMailbox());
+    EXPECT_TRUE(m_tree.CheckedMailboxes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/mailbox/CFolderTree.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/RecoveredRoot.h"
+#include "engine/mailbox/SaveWalk.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CMessageRecorder;
+using testing_support::CTempDir;
+using testing_support::ReadFile;
+
+std::string Messages(const std::string& name, int count) {
+    std::string out = "stray bytes before the first separator\r\n";
+    for (int i = 0; i < count; ++i) {
+        out += "From - Sat Jan 03 01:05:34 1996\r\nSubject: " + name + " " + std::to_string(i) +
+               "\r\n\r\nbody quoting From - mid-line\r\n\r\n";
+    }
+    return out;
+}
+
+// A profile as Thunderbird lays it out: local folders with sub-folders, a POP account, an IMAP
+// account whose server folder has only an index, and files that are not mail.
+class SaveWalkTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::map<std::string, int> mailboxes = {
+            {"Mail/Local Folders/Inbox", 3},
+            {"Mail/Local Folders/Inbox.sbd/Work", 2},
+            {"Mail/Local Folders/Inbox.sbd/Work.sbd/2023", 1},
+            {"Mail/Local Folders/Trash", 0},
+            {"Mail/Local Folders/Unsent Messages", 1},
+            {"Mail/pop.example.org/Inbox", 4},
+            {"ImapMail/imap.example.org/INBOX", 2},
+            {"ImapMail/imap.example.org/Sent", 1},
+        };
+        for (const auto& [path, count] : mailboxes) {
+            m_profile.Write("p/" + path, count == 0 ? std::string() : Messages(path, count));
+            m_profile.Write("p/" + path + ".msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->");
+        }
+        m_profile.Write("p/ImapMail/other.example.org/INBOX.msf", "");
+        m_profile.Write("p/prefs.js", "");
+        m_tree.LoadFolder((m_profile.Path() / "p").string());
+    }
+
+    CTempDir m_profile;
+    CTempDir m_dest;
+    CFolderTree m_tree;
+};
+
+TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
+    m_tree.Tick(m_tree.Root());
+    const std::string root = BuildRecoveredRootFolder(m_dest.Path().string(), [] {
+        return ClockTime{9, 5, 7};
+    });
+    std::vector<SaveLogRow> rows;
+    CMessageRecorder log;
+    SaveWalkHooks hooks;
+    hooks.logWindow = &log;
+    hooks.addLogRow = [&](const SaveLogRow& row) { rows.push_back(row); };
+    const auto mailboxes = m_tree.CheckedMailboxes();
+    ASSERT_EQ(mailboxes.size(), 8u);
+    EXPECT_TRUE(SaveCheckedMailboxes(mailboxes, root, hooks));
+
+    ASSERT_EQ(rows.size(), mailboxes.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(mailboxes[i].relativePath);
+        EXPECT_EQ(rows[i].mailbox, mailboxes[i].relativePath) << "rows follow the tree order";
+        EXPECT_EQ(rows[i].outputFolder, root);
+        EXPECT_TRUE(rows[i].success);
+        // The files concatenate to the mailbox from its first separator on.
+        const std::string rel = mailboxes[i].relativePath;
+        const fs::path folder = fs::path(root) / rel.substr(rel.find('/') + 1);
+        ASSERT_TRUE(fs::is_directory(folder));
+        std::string joined;
+        for (int n = 0; fs::exists(folder / (std::to_string(n) + ".eml")); ++n) {
+            joined += ReadFile(folder / (std::to_string(n) + ".eml"));
+        }
+        const std::string source = ReadFile(mailboxes[i].fullPath);
+        const size_t first = source.find("From -");
+        EXPECT_EQ(joined, first == std::string::npos ? std::string() : source.substr(first));
+    }
+    EXPECT_TRUE(fs::exists(m_dest.Path() / "Brivane_Thunderbird_Recovered_Emails_9_5_7" /
+                           "Local Folders/Inbox.sbd/Work.sbd/2023/0.eml"));
+    EXPECT_FALSE(log.WParams(WM_APP_PROGRESS).empty());
+}
+
+TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {
+    m_tree.Tick(m_tree.Root());
+    const auto mailboxes = m_tree.CheckedMailboxes();
+    const std::string busy = (m_profile.Path() / "p/Mail/Local Folders/Inbox").string();
+    CDriveHandle held(MailboxSplitter::OpenMailboxFile(busy));
+    ASSERT_TRUE(held.IsValid());
+    std::map<std::string, bool> outcome;
+    SaveWalkHooks hooks;
+    hooks.addLogRow = [&](const SaveLogRow& row) { outcome[row.mailbox] = row.success; };
+    const std::string root = (m_dest.Path() / "out").string();
+    EXPECT_FALSE(SaveCheckedMailboxes(mailboxes, root, hooks));
+    EXPECT_EQ(outcome.size(), mailboxes.size());
+    EXPECT_FALSE(outcome["Mail/Local Folders/Inbox"]);
+    EXPECT_TRUE(outcome["Mail/Local Folders/Inbox.sbd/Work"]);
+    EXPECT_FALSE(fs::exists(fs::path(root) / "Local Folders/Inbox"));
+}
+
+TEST_F(SaveWalkTest, ASaveAfterAClearFindsNothing) {
+    m_tree.Tick(m_tree.Root());
+    m_tree.Clear();
+    int rows = 0;
+    SaveWalkHooks hooks;
+    hooks.addLogRow = [&](const SaveLogRow&) { ++rows; };
+    EXPECT_TRUE(SaveCheckedMailboxes(m_tree.CheckedMailboxes(), m_dest.Path().string(), hooks));
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(fs::is_empty(m_dest.Path()));
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/base/WindowMessages.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "tests/support/TestSupport.h"
+
+using testing_support::CMemoryReader;
+using testing_support::CMessageRecorder;
+using testing_support::CTempDir;
+
+namespace {
+
+// The splitting rule written as plainly as possible, to compare the fast scan with.
+std::vector<MessageSpan> ReferenceSpans(const std::string& data) {
+    const bool bom = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::vector<uint64_t> starts;
+    for (size_t i = 0; i + 6 <= data.size(); ++i) {
+        const bool lineStart = i == 0 || data[i - 1] == '\n' || (i == 3 && bom);
+        if (lineStart && data.compare(i, 6, "From -") == 0) {
+            starts.push_back(i);
+        }
+    }
+    std::vector<MessageSpan> spans;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const uint64_t end = k + 1 < starts.size() ? starts[k + 1] : data.size();
+        spans.push_back({starts[k], end - starts[k]});
+    }
+    return spans;
+}
+
+std::vector<MessageSpan> Split(const std::string& data, size_t chunk = SIZE_MAX) {
+    CMemoryReader reader(data, chunk);
+    MailboxSplitter splitter(nullptr);
+    splitter.SplitMailbox(reader, reader.Size());
+    return splitter.Spans();
+}
+
+struct SplitCase {
+    const char* name;
+    std::string input;
+    std::vector<MessageSpan> spans;
+};
+
+std::string Repeat(char c, size_t n) {
+    return std::string(n, c);
+}
+
+const SplitCase kSplitCases[] = {
+    {"SeparatorAtOffsetZero", "From - a\nbody\nFrom - b\nx", {{0, 14}, {14, 10}}},
+    {"TextBeforeFirstSeparatorBelongsToNoSpan", "junk\nFrom - a\nb", {{5, 10}}},
+    {"NoSeparator", "From a\nnothing here\n", {}},
+    {"MidLineMarkerDoesNotSplit", "From - a\nsee From - here\n>From - quoted\n", {{0, 40}}},
+    {"SpaceEscapedMarkerDoesNotSplit", "From - a\n From - b\n", {{0, 19}}},
+    {"SeparatorAfterCrLf", "From - a\r\nx\r\nFrom - b\r\n", {{0, 13}, {13, 10}}},
+    {"SeparatorAtVeryEnd", "From - a\nFrom -", {{0, 9}, {9, 6}}},
+    {"BackToBackMarkersOnlyCountAtLineStart", "From -From -\n", {{0, 13}}},
+    {"ByteOrderMarkBeforeFirstSeparator",
+     "\xEF\xBB\xBF"
+     "From - a\nFrom - b\n",
+     {{3, 9}, {12, 9}}},
+    {"ByteOrderMarkOnlyCountsAtFileStart",
+     "x\xEF\xBB\xBF"
+     "From - a\n",
+     {}},
+    {"CarriageReturnIsNoLineStart", "x\rFrom - a\n", {}},
+    {"FromWithoutDashIsNoSeparator", "From x\nFrom  -\nfrom - y\n", {}},
+    {"SeparatorAcrossReadSeam",
+     Repeat('a', (1 << 20) - 4) + "\nFrom - b\n" + Repeat('-', 10) + "\nFrom - c",
+     {{(1 << 20) - 3, 20}, {(1 << 20) + 17, 8}}},
+    {"NulBytesInBody", std::string("From - a\n\0\0-\0\nFrom - b", 22), {{0, 14}, {14, 8}}},
+};
+
+class SplitTableTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTableTest, SpansMatchForEveryReadSize) {
+    const SplitCase& c = GetParam();
+    ASSERT_EQ(ReferenceSpans(c.input), c.spans) << "the table row disagrees with the rule";
+    for (const size_t chunk : {size_t{1}, size_t{2}, size_t{7}, size_t{4096}, SIZE_MAX}) {
+        EXPECT_EQ(Split(c.input, chunk), c.spans) << "read size " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SplitTableTest, testing::ValuesIn(kSplitCases),
+                         testing_support::RowName());
+
+TEST(SplitterProperty, RandomMailboxesMatchTheReference) {
+    // Random bodies rich in '-', '\n' and partial markers, with separators planted at line
+    // starts, mid-line and straddling the 1 MiB read seams.
+    const std::string pieces[] = {"From -", "From ", "\n", "\r\n", "-", "--", "rom -", "F", "x"};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        std::string data;
+        const size_t target = seed % 2 == 0 ? (2u << 20) + 4099 : 30000;
+        while (data.size() < target) {
+            const size_t seam = (data.size() >> 20 << 20) + (1u << 20);
+            if (seam - data.size() < 12 && rng() % 2 == 0) {
+                data.append(seam - data.size() - rng() % 6, 'y');  // park a marker on the seam
+                data += "\nFrom - seam\n";
+            }
+            data += pieces[rng() % std::size(pieces)];
+            data.append(rng() % 40, static_cast<char>('a' + rng() % 26));
+        }
+        for (const size_t chunk : {size_t{7}, size_t{4096}, SIZE_MAX}) {
+            EXPECT_EQ(Split(data, chunk), ReferenceSpans(data))
+                << "seed " << seed << " chunk " << chunk;
+        }
+    }
+}
+
+TEST(SplitterProgress, OneMessagePerSpanWithThePercentBeforeItsSeparator) {
+    const std::string data = "abcdefghi\n" + std::string("From - 1\n") + std::string(30, 'x') +
+                             "\nFrom - 2\n" + std::string(41, 'y');
+    CMessageRecorder recorder;
+    CMemoryReader reader(data);
+    MailboxSplitter splitter(&recorder);
+    EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+    EXPECT_EQ(recorder.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{10, 50}));
+    EXPECT_EQ(splitter.SpanCount(), 2);
+}
+
+TEST(SplitterProgress, FileWithoutSeparatorSendsOneZeroAndEmptyFileNothing) {
+    CMessageRecorder recorder;
+    CMemoryReader plain("no separators here\n");
+    MailboxSplitter splitter(&recorder);
+    EXPECT_TRUE(splitter.SplitMailbox(plain, plain.Size()));
+    EXPECT_EQ(recorder.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{0}));
+    EXPECT_EQ(splitter.GetFirstSpan(), nullptr);
+
+    CMessageRecorder silent;
+    CMemoryReader empty("");
+    MailboxSplitter emptySplitter(&silent);
+    EXPECT_FALSE(emptySplitter.SplitMailbox(empty, 0));
+    EXPECT_TRUE(silent.sent.empty());
+    EXPECT_EQ(emptySplitter.SpanCount(), 0);
+}
+
+TEST(SplitterStop, KeepsTheSpansAppendedBeforeTheStop) {
+    std::string data;
+    for (int i = 0; i < 10; ++i) {
+        data += "From - " + std::to_string(i) + "\nbody\n";
+    }
+    CMessageRecorder recorder;
+    CMemoryReader reader(data);
+    MailboxSplitter splitter(&recorder);
+    recorder.onSend = [&](const CMessageRecorder::Sent&) {
+        if (recorder.sent.size() == 3) {
+            splitter.StopSplitting();  // as the dialog does while the third progress is shown
+        }
+    };
+    EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+    EXPECT_EQ(recorder.sent.size(), 3u);
+    const std::vector<MessageSpan> all = ReferenceSpans(data);
+    EXPECT_EQ(splitter.Spans(), std::vector<MessageSpan>(all.begin(), all.begin() + 2));
+}
+
+TEST(SplitterFailure, ReadFailureEndsTheOpenSpanAtTheEndOfTheFile) {
+    const std::string data = "From - a\nxx\n" + std::string(3u << 20, 'z') + "\nFrom - b\n";
+    CMemoryReader reader(data);
+    reader.FailRange(2u << 20, 2u << 20 | 1);
+    MailboxSplitter splitter(nullptr);
+    EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+    EXPECT_EQ(splitter.Spans(), (std::vector<MessageSpan>{{0, data.size()}}));
+}
+
+TEST(SplitterFindMarker, FindsTheNextSeparatorAtOrAfterFrom) {
+    const std::string data = "From - a\nmid From - no\nFrom - b\n";
+    CMemoryReader reader(data);
+    MailboxSplitter splitter(nullptr);
+    uint64_t found = 99;
+    ASSERT_TRUE(splitter.FindMarker(reader, reader.Size(), 0, found));
+    EXPECT_EQ(found, 0u);
+    ASSERT_TRUE(splitter.FindMarker(reader, reader.Size(), 1, found));
+    EXPECT_EQ(found, 23u);
+    ASSERT_TRUE(splitter.FindMarker(reader, reader.Size(), 23, found));
+    EXPECT_EQ(found, 23u);
+    EXPECT_FALSE(splitter.FindMarker(reader, reader.Size(), 24, found));
+}
+
+TEST(SplitterProgress, PercentIsCappedAndNeverOverflows) {
+    EXPECT_EQ(MailboxSplitter::ProgressPercent(0, 5), 0);
+    EXPECT_EQ(MailboxSplitter::ProgressPercent(200, 199), 99);
+    EXPECT_EQ(MailboxSplitter::ProgressPercent(10, 50), 100);
+    EXPECT_EQ(MailboxSplitter::ProgressPercent(UINT64_MAX, UINT64_MAX / 2), 49);
+}
+
+// Builds a sparse file of size bytes with a separator line at each offset.
+std::string MakeSparseMailbox(const CTempDir& dir, uint64_t size, const std::vector<uint64_t>& at) {
+    const std::string path = (dir.Path() / "big").string();
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    for (const uint64_t offset : at) {
+        const char line[] = "\nFrom - x\n";
+        EXPECT_EQ(::pwrite(fd, line, sizeof line - 1, static_cast<off_t>(offset - 1)),
+                  static_cast<ssize_t>(sizeof line - 1));
+    }
+    ::close(fd);
+    return path;
+}
+
+TEST(SplitterLargeFiles, ProgressRisesWithoutWrappingPastFortyThreeMegabytes) {
+    CTempDir dir;
+    const uint64_t size = 60'000'000;
+    const std::string path = MakeSparseMailbox(dir, size, {1, 20'000'000, 42'949'673, 59'000'000});
+    CMessageRecorder recorder;
+    MailboxSplitter splitter(&recorder);
+    CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
+    ASSERT_TRUE(file.IsValid());
+    EXPECT_TRUE(splitter.SplitMailbox(file.Get()));
+    EXPECT_EQ(recorder.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{0, 33, 71, 98}));
+}
+
+// A file of any size that is all zero bytes but for separator lines at chosen offsets, so
+// that offsets above 2^32 can be checked without writing gigabytes.
+class CSparseReader final : public ByteReader {
+public:
+    CSparseReader(uint64_t size, std::vector<uint64_t> markers)
+        : m_size(size), m_markers(std::move(markers)) {}
+    int64_t ReadAt(uint64_t offset, std::span<std::byte> into) override {
+        const uint64_t n = std::min<uint64_t>(into.size(), m_size - std::min(offset, m_size));
+        std::memset(into.data(), 0, n);
+        for (const uint64_t at : m_markers) {
+            static const char kLine[] = "\nFrom - x\n";
+            for (uint64_t i = 0; i < sizeof kLine - 1; ++i) {
+                const uint64_t pos = at - 1 + i;
+                if (pos >= offset && pos < offset + n) {
+                    into[pos - offset] = static_cast<std::byte>(kLine[i]);
+                }
+            }
+        }
+        return static_cast<int64_t>(n);
+    }
+
+private:
+    uint64_t m_size;
+    std::vector<uint64_t> m_markers;
+};
+
+TEST(SplitterLargeFiles, SeparatorsAboveFourGibibytesKeepTheirOffsets) {
+    const uint64_t size = (4ULL << 30) + (3ULL << 20) + 123;
+    const uint64_t high = (4ULL << 30) + 17;
+    CSparseReader reader(size, {1, (4ULL << 30) - 2, high, size - 20});
+    MailboxSplitter splitter(nullptr);
+    EXPECT_TRUE(splitter.SplitMailbox(reader, size));
+    EXPECT_EQ(splitter.Spans(), (std::vector<MessageSpan>{{1, (4ULL << 30) - 3},
+                                                          {(4ULL << 30) - 2, 19},
+                                                          {high, size - 20 - high},
+                                                          {size - 20, 20}}));
+}
+
+}  // namespace

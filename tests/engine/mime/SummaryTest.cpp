@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/base/SharedSettings.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mime/CMessageSummary.h"
+#include "engine/mime/CMimeMessage.h"
+#include "engine/mime/DisplayText.h"
+#include "tests/support/TestSupport.h"
+
+using testing_support::CorpusPath;
+using testing_support::CTempDir;
+using testing_support::ReadFile;
+
+namespace {
+
+std::string ToLf(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+struct RowCase {
+    const char* name;
+    std::string message;  // CR LF; run again with LF alone
+    std::string from;
+    std::string subject;
+    bool attachments;
+};
+
+class LightLoad : public testing::TestWithParam<RowCase> {
+protected:
+    void Check(const std::string& message, const std::string& subject) {
+        CMessageSummary summary;
+        summary.LoadBytes(message, SummaryMode::Light);
+        EXPECT_EQ(summary.FromText(), GetParam().from);
+        EXPECT_EQ(summary.SubjectText(), subject);
+        EXPECT_EQ(summary.HasAttachments(), GetParam().attachments);
+    }
+};
+
+TEST_P(LightLoad, CrLf) {
+    Check(GetParam().message, GetParam().subject);
+}
+TEST_P(LightLoad, LfAlone) {
+    Check(ToLf(GetParam().message), ToLf(GetParam().subject));
+}
+
+const std::string kMixed = "From: a@b\r\nContent-Type: multipart/mixed; boundary=x\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Summary, LightLoad,
+    testing::Values(
+        RowCase{"ZeroBytePrefixSkipped", std::string(5, '\0') + "From: a@b\r\nSubject: s\r\n\r\nx",
+                "a@b", "s", false},
+        RowCase{"AllZeroSpan", std::string(64, '\0'), "Unknown", "Unknown", false},
+        RowCase{"MissingFieldsUnknown", "X-Other: 1\r\n\r\nbody", "Unknown", "Unknown", false},
+        RowCase{"SeparatorLineIsNotFrom", "From - Thu Jan  5 10:00:00 2023\r\nSubject: s\r\n\r\n",
+                "Unknown", "s", false},
+        RowCase{"FoldedSubjectKeepsBreak", "Subject: one\r\n two\r\n\r\n", "Unknown", "one\r\n two",
+                false},
+        RowCase{"EncodedUtf8Subject", "Subject: =?UTF-8?B?UsOpc3Vtw6k=?=\r\n\r\n", "Unknown",
+                "R\xC3\xA9sum\xC3\xA9", false},
+        RowCase{"EncodedLatin1SubjectConverted", "Subject: =?iso-8859-1?q?caf=E9_cr=E8me?=\r\n\r\n",
+                "Unknown", "caf\xC3\xA9 cr\xC3\xA8me", false},
+        RowCase{"RawUtf8Kept", "From: J\xC3\xB6hn\r\n\r\n", "J\xC3\xB6hn", "Unknown", false},
+        RowCase{"RawBytesAsWindows1252", "Subject: caf\xE9 \x80\r\n\r\n", "Unknown",
+                "caf\xC3\xA9 \xE2\x82\xAC", false},
+        RowCase{"TruncatedHeaderKeepsEarlierFields", "From: a@b\r\nSubject: cut", "a@b", "Unknown",
+                false},
+        RowCase{"NamedSinglePart",
+                "From: a@b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\n", "a@b",
+                "Unknown", true},
+        RowCase{"NamedPart",
+                kMixed + "--x\r\n\r\nhi\r\n--x\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n"
+                         "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n--x--\r\n",
+                "a@b", "Unknown", true},
+        RowCase{"DispositionOnlyIsNoAttachment",
+                kMixed +
+                    "--x\r\nContent-Type: application/pdf\r\n"
+                    "Content-Disposition: attachment; filename=\"a.pdf\"\r\n\r\nx\r\n--x--\r\n",
+                "a@b", "Unknown", false},
+        RowCase{"NamedAttachedMessage",
+                kMixed + "--x\r\nContent-Type: message/rfc822; name=\"m.eml\"\r\n\r\n"
+                         "From: c@d\r\n\r\nx\r\n--x--\r\n",
+                "a@b", "Unknown", true},
+        RowCase{"UnnamedAttachedMessage",
+                kMixed +
+                    "--x\r\nContent-Type: message/rfc822\r\n\r\n"
+                    "From: c@d\r\nContent-Type: image/png; name=\"i.png\"\r\n\r\nx\r\n--x--\r\n",
+                "a@b", "Unknown", false}),
+    testing_support::RowName());
+
+struct BodyCase {
+    const char* name;
+    std::string message;  // CR LF; run again with LF alone
+    std::string plain;
+    std::string html;
+    std::string names;
+};
+
+class FullLoad : public testing::TestWithParam<BodyCase> {
+protected:
+    static void Check(const std::string& message, const std::string& plain, const std::string& html,
+                      const std::string& names) {
+        CMessageSummary summary;
+        summary.LoadBytes(message, SummaryMode::Full);
+        EXPECT_EQ(summary.PlainBody(), plain);
+        EXPECT_EQ(summary.HtmlBody(), html);
+        EXPECT_EQ(summary.AttachmentNames(), names);
+        EXPECT_EQ(summary.HasAttachments(), !names.empty());
+    }
+};
+
+TEST_P(FullLoad, CrLf) {
+    Check(GetParam().message, GetParam().plain, GetParam().html, GetParam().names);
+}
+TEST_P(FullLoad, LfAlone) {
+    Check(ToLf(GetParam().message), ToLf(GetParam().plain), ToLf(GetParam().html),
+          GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Summary, FullLoad,
+    testing::Values(
+        BodyCase{"NoContentTypeIsPlain", "From: a\r\n\r\nline 1\r\nline 2\r\n",
+                 "line 1\r\nline 2\r\n", "", ""},
+        BodyCase{"AlternativeFillsBoth",
+                 kMixed + "--x\r\nContent-Type: text/plain\r\n\r\nplain\r\n--x\r\n"
+                          "Content-Type: text/html\r\n\r\n<b>html</b>\r\n--x--\r\n",
+                 "plain", "<b>html</b>", ""},
+        BodyCase{"TwoPlainPartsAppended",
+                 kMixed + "--x\r\nContent-Type: text/plain\r\n\r\none\r\n--x\r\n"
+                          "Content-Type: text/plain\r\n\r\ntwo\r\n--x--\r\n",
+                 "onetwo", "", ""},
+        BodyCase{"LooseContentTypeFieldComesFirst",
+                 "X-Content-Type-Options: nosniff\r\nContent-Type: text/plain\r\n\r\nhidden", "",
+                 "", ""},
+        BodyCase{"UpperCaseHtmlWithCharset",
+                 "Content-Type: TEXT/HTML; charset=\"ISO-8859-1\"\r\n\r\n<p>caf\xE9</p>", "",
+                 "<p>caf\xC3\xA9</p>", ""},
+        BodyCase{"QuotedPrintableUtf8Body",
+                 "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
+                 "quoted-printable\r\n\r\nR=C3=A9sum=C3=A9 a_b",
+                 "R\xC3\xA9sum\xC3\xA9 a_b", "", ""},
+        BodyCase{"ZeroBytesInTextBecomeBlanks", std::string("\r\na\0b\0c", 7), "a b c", "", ""},
+        BodyCase{"OtherTextSubtypesNotShown",
+                 kMixed + "--x\r\nContent-Type: text/enriched\r\n\r\nrich\r\n--x\r\n"
+                          "Content-Type: text\r\n\r\nbare\r\n--x--\r\n",
+                 "", "", ""},
+        BodyCase{"NamesInOrderWithSeparator",
+                 kMixed + "--x\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\n%PDF\r\n"
+                          "--x\r\nContent-Type: text/plain; name=b.txt\r\n\r\nnote\r\n"
+                          "--x\r\nContent-Type: image/png\r\nContent-Disposition: attachment;"
+                          " filename=c.png\r\n\r\nPNG\r\n--x--\r\n",
+                 "note", "", "a.pdf???#b.txt???#"},
+        BodyCase{"EncodedNameConverted",
+                 "Content-Type: application/pdf; name=\"=?iso-8859-1?q?r=E9sum=E9.pdf?=\"\r\n\r\n"
+                 "x",
+                 "", "", "r\xC3\xA9sum\xC3\xA9.pdf???#"}),
+    testing_support::RowName());
+
+TEST(SummaryLoad, ReusedSummaryReplacesItsResults) {
+    CMessageSummary summary;
+    summary.LoadBytes("From: a\r\nContent-Type: text/plain; name=x\r\n\r\nhello",
+                      SummaryMode::Full);
+    EXPECT_EQ(summary.PlainBody(), "hello");
+    EXPECT_EQ(summary.FromText(), "Unknown");  // full mode leaves the header texts alone
+    summary.LoadBytes("From: b\r\n\r\nbye", SummaryMode::Full);
+    EXPECT_EQ(summary.PlainBody(), "bye");
+    EXPECT_FALSE(summary.HasAttachments());
+    EXPECT_EQ(summary.AttachmentNames(), "");
+
+    summary.LoadBytes("From: c\r\n\r\n", SummaryMode::Light);
+    EXPECT_EQ(summary.FromText(), "c");
+    summary.LoadBytes("Subject: d\r\n\r\n", SummaryMode::Light);
+    EXPECT_EQ(summary.FromText(), "Unknown");
+}
+
+TEST(SummaryLoad, ReadsSpansFromAnOpenMailboxOrTheCurrentSource) {
+    const std::string first = "From - x\r\nFrom: one@x\r\nSubject: first\r\n\r\nbody 1\r\n";
+    const std::string second =
+        "From - y\r\nFrom: two@x\r\nContent-Type: text/plain; name=\"n.txt\"\r\n\r\nbody 2\r\n";
+    CTempDir dir;
+    const auto path = dir.Write("Inbox", first + second);
+
+    CDriveHandle file(OpenDrive(path.string(), OpenKind::Raw));
+    ASSERT_TRUE(file.IsValid());
+    CMessageSummary list;
+    list.Load(file.Get(), {0, first.size()}, SummaryMode::Light);
+    EXPECT_EQ(list.FromText(), "one@x");
+    EXPECT_FALSE(list.HasAttachments());
+    list.Load(file.Get(), {first.size(), second.size()}, SummaryMode::Light);
+    EXPECT_EQ(list.FromText(), "two@x");
+    EXPECT_EQ(list.SubjectText(), "Unknown");
+    EXPECT_TRUE(list.HasAttachments());
+    // A span running past the end of the file reads zero bytes there.
+    list.Load(file.Get(), {first.size(), second.size() + 100}, SummaryMode::Light);
+    EXPECT_EQ(list.FromText(), "two@x");
+
+    SharedSettings::SetCurrentSourcePath(path.string());
+    CMessageSummary preview;
+    preview.Load(kInvalidDrive, {first.size(), second.size()}, SummaryMode::Full);
+    EXPECT_EQ(preview.PlainBody(), "body 2\r\n");
+    EXPECT_EQ(preview.AttachmentNames(), "n.txt???#");
+
+    SharedSettings::SetCurrentSourcePath((dir.Path() / "missing").string());
+    preview.Load(kInvalidDrive, {0, first.size()}, SummaryMode::Full);
+    EXPECT_EQ(preview.PlainBody(), "");
+    EXPECT_FALSE(preview.HasAttachments());
+    SharedSettings::SetCurrentSourcePath("");
+}
+
+TEST(SummaryLoad, InlineImageByContentId) {
+    CMessageSummary summary;
+    summary.LoadBytes(kMixed +
+                          "--x\r\nContent-Type: text/html\r\n\r\n<img src=\"cid:img1@x\">\r\n"
+                          "--x\r\nContent-Type: image/png\r\nContent-ID: <img1@x>\r\n"
+                          "Content-Transfer-Encoding: base64\r\n\r\nUE5H\r\n--x--\r\n",
+                      SummaryMode::Full);
+    std::string bytes;
+    EXPECT_TRUE(summary.ContentById("img1@x", bytes));
+    EXPECT_EQ(bytes, "PNG");
+    EXPECT_TRUE(summary.ContentById("<img1@x>", bytes));
+    EXPECT_FALSE(summary.ContentById("other@x", bytes));
+    EXPECT_EQ(bytes, "");
+}
+
+TEST(DisplayText, ConvertsDeclaredCharsetsAndFallsBack) {
+    EXPECT_EQ(ToDisplayText("caf\xE9", "ISO-8859-1"), "caf\xC3\xA9");
+    EXPECT_EQ(ToDisplayText("\x1B$B$3$s\x1B(B", "iso-2022-jp"), "\xE3\x81\x93\xE3\x82\x93");
+    EXPECT_EQ(ToDisplayText("caf\xC3\xA9", "x-no-such-charset"), "caf\xC3\xA9");
+    EXPECT_EQ(ToDisplayText("caf\xC3\xA9", "utf-8//IGNORE"), "caf\xC3\xA9");
+    EXPECT_EQ(ToDisplayText("\xE9\x81", "utf-8"), "\xC3\xA9\xC2\x81");  // invalid: Windows-1252
+    EXPECT_EQ(ToDisplayText("\xED\xA0\x80", ""), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");  // a surrogate
+    EXPECT_EQ(ToDisplayText("plain", "utf-16"), ToDisplayText("plain", "utf-16"));
+    EXPECT_TRUE(IsValidUtf8(ToDisplayText("plain", "utf-16")));
+}
+
+// What the list shows must equal what a full parse of every part gives.
+void ExpectLightEqualsFull(const std::string& bytes, const std::string& where) {
+    SCOPED_TRACE(where);
+    size_t start = 0;
+    while (start < bytes.size() && bytes[start] == '\0') {
+        ++start;
+    }
+    const std::string text = bytes.substr(start);
+    const std::string buffer = text + std::string(10, '\0');
+    CMimeMessage full;
+    (void)full.Parse(buffer.data(), static_cast<int64_t>(text.size()));
+    std::vector<const CMimeBody*> leaves;
+    full.CollectLeaves(leaves);
+    bool named = false;
+    for (const CMimeBody* leaf : leaves) {
+        named = named || leaf->HasName();
+    }
+    const auto shown = [&full](const char* name) {
+        const CMimeHeaderField* field = full.FindField(name);
+        const std::string display =
+            field == nullptr ? "" : ToDisplayText(field->Value().c_str(), field->Charset());
+        return display.empty() ? std::string("Unknown") : display;
+    };
+    CMessageSummary summary;
+    summary.LoadBytes(bytes, SummaryMode::Light);
+    EXPECT_EQ(summary.HasAttachments(), named);
+    EXPECT_EQ(summary.FromText(), shown("From"));
+    EXPECT_EQ(summary.ToText(), shown("To"));
+    EXPECT_EQ(summary.SubjectText(), shown("Subject"));
+    EXPECT_EQ(summary.DateText(), shown("Date"));
+    CMessageSummary preview;
+    preview.LoadBytes(bytes, SummaryMode::Full);
+    EXPECT_EQ(preview.HasAttachments(), named);
+}
+
+TEST(SummaryCorpus, EveryMessageParsesAndTheListMatchesAFullParse) {
+    if (!testing_support::HasCorpus()) {
+        GTEST_SKIP() << "corpus not present";
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusPath(""))) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const std::string bytes = ReadFile(entry.path());
+        ExpectLightEqualsFull(bytes, entry.path().string());
+        testing_support::CMemoryReader reader(bytes);
+        MailboxSplitter splitter(nullptr);
+        splitter.SplitMailbox(reader, reader.Size());
+        for (const MessageSpan& span : splitter.Spans()) {
+            ExpectLightEqualsFull(bytes.substr(span.offset, span.length),
+                                  entry.path().string() + " @" + std::to_string(span.offset));
+        }
+    }
+}
+
+struct CorpusCase {
+    const char* name;
+    const char* file;
+    std::string from;
+    std::string subject;
+    std::string names;
+};
+
+class CorpusMessages : public testing::TestWithParam<CorpusCase> {};
+
+TEST_P(CorpusMessages, ShowSenderSubjectAndAttachments) {
+    if (!testing_support::HasCorpus()) {
+        GTEST_SKIP() << "corpus not present";
+    }
+    const std::string bytes = ReadFile(CorpusPath(GetParam().file));
+    ASSERT_FALSE(bytes.empty());
+    CMessageSummary summary;
+    summary.LoadBytes(bytes, SummaryMode::Light);
+    EXPECT_EQ(summary.FromText(), GetParam().from);
+    EXPECT_EQ(summary.SubjectText(), GetParam().subject);
+    EXPECT_EQ(summary.HasAttachments(), !GetParam().names.empty());
+    summary.LoadBytes(bytes, SummaryMode::Full);
+    EXPECT_EQ(summary.AttachmentNames(), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Summary, CorpusMessages,
+    testing::Values(
+        CorpusCase{"SavedWithSeparatorHtmlAndPdf", "eml/tb/external-attach-test",
+                   "Foo Bar <xxx@example.com>", "external attach test", "check.exe???#"},
+        CorpusCase{"AlternativeRelatedAndAttachment",
+                   "eml/tb/10-plaintext-html-embedded-image-attachment.eml", "test@example.com",
+                   "10 plaintext + (HTML + embedded image) + attachment",
+                   "kigaaldcbanejcbi.png???#attach2.png???#"},
+        CorpusCase{"AttachedMessage", "eml/tb/multipart-message-4.eml", "test@example.com",
+                   "Test message with attached message", "attached-message.eml???#"},
+        CorpusCase{"UpperCaseNameParameter", "eml/rubymail/attachment_only_email.eml",
+                   "Ryan Finnie <rfinnie@domain.dom>", "this message JUST contains an attachment",
+                   "blah.gz???#"},
+        CorpusCase{"PdfCrLf", "eml/rubymail/attachment_pdf.eml", "Test Tester <xxxx@xxxx.com>",
+                   "Another PDF with \xF0\x9F\x8E\x89 Unicode chars in it \xF0\x9F\x8D\xBF",
+                   "broken.pdf???#"},
+        CorpusCase{"PdfLf", "eml/rubymail/attachment_pdf_lf.eml", "Test Tester <xxxx@xxxx.com>",
+                   "Another PDF with \xF0\x9F\x8E\x89 Unicode chars in it \xF0\x9F\x8D\xBF",
+                   "broken.pdf???#"},
+        CorpusCase{"RawUtf8Headers", "eml/rubymail/utf8_headers.eml",
+                   "\"J\xC3\xB6hn Doe\" <jd\xC3\xB6"
+                   "e@m\xC3\xA4"
+                   "chine.example>",
+                   "S\xC3\xA4ying Hello", ""},
+        CorpusCase{"NoFromField", "eml/tb/mail-without-from", "Unknown", "mail with no from", ""}),
+    testing_support::RowName());
+
+// The list's way: one open mailbox and one summary for every span.
+TEST(SummaryCorpus, MailboxRowsFromOneOpenFile) {
+    if (!testing_support::HasCorpus()) {
+        GTEST_SKIP() << "corpus not present";
+    }
+    CDriveHandle file(OpenDrive(CorpusPath("mbox/tb-movemailspool").string(), OpenKind::Raw));
+    ASSERT_TRUE(file.IsValid());
+    MailboxSplitter splitter(nullptr);
+    splitter.SplitMailbox(file.Get());
+    ASSERT_EQ(splitter.Spans().size(), 3u);
+    CMessageSummary summary;
+    const char* const subjects[] = {"[Bug 397009] A filter will let me tag, but not untag",
+                                    "Hello, did you receive my bugmail?",
+                                    "[Bug 655578] list-id filter broken"};
+    for (size_t i = 0; i < 3; ++i) {
+        summary.Load(file.Get(), splitter.Spans()[i], SummaryMode::Light);
+        EXPECT_EQ(summary.SubjectText(), subjects[i]);
+    }
+    EXPECT_EQ(summary.FromText(), "PrimaryEmail1@test.invalid");
+    EXPECT_EQ(summary.DateText(), "Wed, 7 May 2008 14:55:10 -0700");
+
+    // Inline images after an attached message: named in Content-Type, so listed.
+    CDriveHandle netscape(
+        OpenDrive(CorpusPath("mbox/mimekit-content-length").string(), OpenKind::Raw));
+    ASSERT_TRUE(netscape.IsValid());
+    summary.Load(netscape.Get(), {1889, 6234}, SummaryMode::Light);
+    EXPECT_EQ(summary.SubjectText(), "attached image cache test (test 2: inline disposition)");
+    EXPECT_TRUE(summary.HasAttachments());
+    summary.Load(netscape.Get(), {1889, 6234}, SummaryMode::Full);
+    EXPECT_EQ(summary.AttachmentNames(), "one.gif???#two.gif???#three.gif???#four.gif???#");
+}
+
+}  // namespace

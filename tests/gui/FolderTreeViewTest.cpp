@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QScrollBar>
+#include <QTest>
+
+#include "engine/base/SharedSettings.h"
+#include "engine/base/WindowMessages.h"
+#include "gui/recovery/CFolderTreeModel.h"
+#include "gui/recovery/FolderTreeView.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::CTempDir;
+
+class TreeFldrViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.Write("Mail/Local Folders/Inbox", "From - x\r\n");
+        m_dir.Write("Mail/Local Folders/Inbox.msf", "");
+        m_view.SetOpenMailboxHook([this] { ++m_opened; });
+        m_view.SetSaveEnableHook([this](bool enabled) { m_saveEnabled.push_back(enabled); });
+        m_view.resize(300, 400);
+        m_view.show();
+        const std::string folder = m_dir.Path().string();
+        m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+        m_saveEnabled.clear();
+    }
+
+    [[nodiscard]] QModelIndex Inbox() const {
+        const CFolderTree& tree = m_view.Tree();
+        for (size_t i = 0; i < tree.ItemCount(); ++i) {
+            const auto id = static_cast<CFolderTree::ItemId>(i);
+            if (tree.GetItemPath(id) == "Mail/Local Folders/Inbox") {
+                return m_view.IndexOfItem(id);
+            }
+        }
+        return {};
+    }
+
+    CTempDir m_dir;
+    FolderTreeView m_view;
+    QAbstractItemModelTester m_tester{m_view.model(),
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal};
+    int m_opened = 0;
+    std::vector<bool> m_saveEnabled;
+};
+
+TEST_F(TreeFldrViewTest, LoadShowsTheExpandedFoldersAndClearEmptiesTheTree) {
+    EXPECT_EQ(m_view.objectName(), "treeFldrView");
+    EXPECT_EQ(m_view.property("controlId").toInt(), 8994);
+    const QModelIndex inbox = Inbox();
+    ASSERT_TRUE(inbox.isValid());
+    EXPECT_EQ(inbox.data().toString(), "Inbox");
+    EXPECT_EQ(inbox.data(CFolderTreeModel::kStateImageRole).toInt(), CFolderTree::kStateUnticked);
+    EXPECT_TRUE(m_view.isExpanded(inbox.parent()));
+    EXPECT_FALSE(m_view.visualRect(inbox).isEmpty()) << "the mailbox is shown";
+
+    m_view.Send(WM_APP_CLEAR_TREE, 0, 0);
+    EXPECT_EQ(m_view.model()->rowCount(), 0);
+    EXPECT_TRUE(m_view.CheckedMailboxes().empty());
+
+    const std::vector<std::string> files = {"/a/Inbox", "/b/Inbox"};
+    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
+    EXPECT_EQ(m_view.model()->rowCount(m_view.model()->index(0, 0)), 2);
+    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 7);
+    EXPECT_EQ(m_view.model()->rowCount(), 0);
+}
+
+TEST_F(TreeFldrViewTest, AClickOnTheTickBoxTicksAndDoesNotOpen) {
+    const QModelIndex inbox = Inbox();
+    const QRect box = m_view.TickBoxRect(inbox);
+    ASSERT_FALSE(box.isEmpty());
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(inbox.parent().data(CFolderTreeModel::kStateImageRole).toInt(),
+              CFolderTree::kStateTicked)
+        << "its only sibling ticked the folder";
+    EXPECT_EQ(m_saveEnabled, std::vector<bool>{true});
+    EXPECT_EQ(m_opened, 0);
+    EXPECT_FALSE(m_view.selectionModel()->isSelected(inbox));
+
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(m_saveEnabled, (std::vector<bool>{true, false}));
+}
+
+TEST_F(TreeFldrViewTest, AChosenFileShowsItsWholePathAndTheTreeScrollsSideways) {
+    const std::vector<std::string> files = {
+        "/home/ann/a-rather-long-folder-name/of-saved-mail/Inbox",
+        "/home/ann/a-rather-long-folder-name/of-other-mail/Inbox"};
+    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
+    const QModelIndex first = m_view.model()->index(0, 0, m_view.model()->index(0, 0));
+    ASSERT_EQ(first.data().toString(), QString::fromStdString(files[0]));
+    const int textWidth = m_view.fontMetrics().horizontalAdvance(first.data().toString());
+    EXPECT_GE(m_view.columnWidth(0), textWidth) << "the path is not cut short";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_view.horizontalScrollBar()->maximum() > 0; }))
+        << "the tree scrolls sideways to the rest of the path";
+}
+
+TEST_F(TreeFldrViewTest, AClickOnTheTextOpensTheMailboxAndMakesItBold) {
+    SharedSettings::SetCurrentSourcePath("");
+    const QModelIndex inbox = Inbox();
+    const QRect item = m_view.visualRect(inbox);
+    const QPoint text(m_view.TickBoxRect(inbox).right() + 30, item.center().y());
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, text);
+    EXPECT_EQ(m_opened, 1);
+    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(),
+              m_dir.Path().string() + "/Mail/Local Folders/Inbox");
+    EXPECT_TRUE(inbox.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(inbox.data(Qt::ForegroundRole).value<QColor>(), QColor(10, 93, 159));
+    EXPECT_EQ(inbox.data(Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 244));
+    EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    // A click on a folder selects it but opens nothing.
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {},
+                      m_view.visualRect(inbox.parent()).center());
+    EXPECT_EQ(m_opened, 1);
+}
+
+}  // namespace
