@@ -13,7 +13,7 @@ targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSumma
 cmake --preset fuzz -DMAILVANE_SHARED_DIR="$shared" >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
 
-seeds=(tests/data/crashers fuzz/seeds)
+seeds=(tests/data/crashers tests/data/eml tests/data/mbox tests/data/profiles fuzz/seeds)
 [ -d "$shared/corpus/eml" ] && seeds+=("$shared/corpus/eml" "$shared/corpus/mbox")
 mkdir -p build/fuzz/artifacts
 status=0

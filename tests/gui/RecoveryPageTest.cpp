@@ -159,17 +159,14 @@ TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
 }
 
 TEST_F(RecoveryPageTest, ARealMessageShowsItsInlineImageAndListsItsAttachments) {
-    if (!testing_support::HasCorpus()) {
-        GTEST_SKIP() << "corpus not found";
-    }
     const std::string message = testing_support::ReadFile(
-        testing_support::CorpusPath("eml/tb/10-plaintext-html-embedded-image-attachment.eml"));
+        testing_support::FixturePath("eml/alternative-related-attachment.eml"));
+    ASSERT_FALSE(message.empty());
     Open(m_dir.Write("one", "From - Mon Jan 01 00:00:00 2024\n" + message).string());
     ASSERT_EQ(m_page.List()->model()->rowCount(), 1);
     ClickRow(0);
-    EXPECT_EQ(m_page.Header()->AttachmentNames(),
-              (QStringList{"kigaaldcbanejcbi.png", "attach2.png"}));
-    const QString cid = "cid:part1.8C5E6A81.D0C1B91A@jorgk.com";
+    EXPECT_EQ(m_page.Header()->AttachmentNames(), (QStringList{"inline.png", "attached.png"}));
+    const QString cid = "cid:part1.inline@example.org";
     ASSERT_TRUE(m_page.Body()->ShownHtml().contains(cid));
     const QImage image = m_page.Body()
                              ->document()

@@ -35,6 +35,22 @@ std::filesystem::path CTempDir::Write(const std::string& relative, std::string_v
     return path;
 }
 
+std::filesystem::path FixturePath(const std::string& relative) {
+    return std::filesystem::path(MAILVANE_TEST_DATA_DIR) / relative;
+}
+
+std::vector<std::filesystem::path> MailDataRoots() {
+    std::vector<std::filesystem::path> roots{MAILVANE_TEST_DATA_DIR};
+    if (HasCorpus()) {
+        roots.emplace_back(MAILVANE_CORPUS_DIR);
+    }
+    return roots;
+}
+
+std::string MailDataRootName(const testing::TestParamInfo<std::filesystem::path>& row) {
+    return row.index == 0 ? "Fixtures" : "SharedCorpus";
+}
+
 bool HasCorpus() {
     return std::filesystem::is_directory(MAILVANE_CORPUS_DIR);
 }

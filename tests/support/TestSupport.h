@@ -39,9 +39,16 @@ private:
     std::filesystem::path m_path;
 };
 
-// Path of a file in the shared corpus; skip the test when the corpus is not beside the checkout.
+// Path of a committed fixture under tests/data.
+std::filesystem::path FixturePath(const std::string& relative);
+// Path of a file in the shared corpus, an extra beside the checkout that may be absent.
 std::filesystem::path CorpusPath(const std::string& relative);
 bool HasCorpus();
+// The folders of real mail to sweep: the committed fixtures, then the shared corpus when present.
+// Both hold expected-spans.tsv and the mbox/ and eml/ folders it lists.
+std::vector<std::filesystem::path> MailDataRoots();
+// Names the rows of a table over MailDataRoots(): "Fixtures", then "SharedCorpus".
+std::string MailDataRootName(const testing::TestParamInfo<std::filesystem::path>& row);
 std::string ReadFile(const std::filesystem::path& path);
 
 // Serves a string, at most chunk bytes per call; fails reads that touch [failFrom, failTo).

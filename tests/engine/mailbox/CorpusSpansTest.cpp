@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,10 +15,10 @@ struct CorpusFile {
     std::vector<MessageSpan> spans;
 };
 
-// Reads expected-spans.tsv: one row per span, or one "-" row for a file without any.
-std::vector<CorpusFile> LoadExpectedSpans() {
+// Reads a folder's expected-spans.tsv: one row per span, or one "-" row for a file without any.
+std::vector<CorpusFile> LoadExpectedSpans(const std::filesystem::path& root) {
     std::vector<CorpusFile> files;
-    std::ifstream in(testing_support::CorpusPath("expected-spans.tsv"));
+    std::ifstream in(root / "expected-spans.tsv");
     std::string line;
     std::map<std::string, size_t> index;
     while (std::getline(in, line)) {
@@ -38,14 +39,16 @@ std::vector<CorpusFile> LoadExpectedSpans() {
     return files;
 }
 
-TEST(CorpusSpans, EveryCorpusFileSplitsAsListed) {
-    if (!testing_support::HasCorpus()) {
-        GTEST_SKIP() << "the shared corpus is not beside this checkout";
-    }
-    const std::vector<CorpusFile> files = LoadExpectedSpans();
-    ASSERT_GT(files.size(), 40u);
+// The committed fixtures always; the shared corpus (over 40 real files) when it is present.
+class CorpusSpans : public testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(CorpusSpans, EveryFileSplitsAsListed) {
+    const std::filesystem::path& root = GetParam();
+    const std::vector<CorpusFile> files = LoadExpectedSpans(root);
+    const bool fixtures = root == std::filesystem::path(MAILVANE_TEST_DATA_DIR);
+    ASSERT_GT(files.size(), fixtures ? 10u : 40u) << root;
     for (const CorpusFile& f : files) {
-        const std::string path = testing_support::CorpusPath(f.name).string();
+        const std::string path = (root / f.name).string();
         CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
         ASSERT_TRUE(file.IsValid()) << path;
         MailboxSplitter splitter(nullptr);
@@ -53,5 +56,8 @@ TEST(CorpusSpans, EveryCorpusFileSplitsAsListed) {
         EXPECT_EQ(splitter.Spans(), f.spans) << f.name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Data, CorpusSpans, testing::ValuesIn(testing_support::MailDataRoots()),
+                         testing_support::MailDataRootName);
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "engine/mime/DisplayText.h"
 #include "tests/support/TestSupport.h"
 
-using testing_support::CorpusPath;
 using testing_support::CTempDir;
 using testing_support::ReadFile;
 
@@ -279,14 +278,16 @@ void ExpectLightEqualsFull(const std::string& bytes, const std::string& where) {
     EXPECT_EQ(preview.HasAttachments(), named);
 }
 
-TEST(SummaryCorpus, EveryMessageParsesAndTheListMatchesAFullParse) {
-    if (!testing_support::HasCorpus()) {
-        GTEST_SKIP() << "corpus not present";
-    }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusPath(""))) {
+// Every file of the committed fixtures, and of the shared corpus when present.
+class SummarySweep : public testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(SummarySweep, EveryMessageParsesAndTheListMatchesAFullParse) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(GetParam())) {
         if (!entry.is_regular_file()) {
             continue;
         }
+        ++files;
         const std::string bytes = ReadFile(entry.path());
         ExpectLightEqualsFull(bytes, entry.path().string());
         testing_support::CMemoryReader reader(bytes);
@@ -297,24 +298,33 @@ TEST(SummaryCorpus, EveryMessageParsesAndTheListMatchesAFullParse) {
                                   entry.path().string() + " @" + std::to_string(span.offset));
         }
     }
+    EXPECT_GT(files, 10u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Data, SummarySweep, testing::ValuesIn(testing_support::MailDataRoots()),
+                         testing_support::MailDataRootName);
 
 struct CorpusCase {
     const char* name;
-    const char* file;
+    std::string file;
     std::string from;
     std::string subject;
     std::string names;
 };
 
+// The rows with their files looked up under root.
+std::vector<CorpusCase> Under(const std::filesystem::path& root, std::vector<CorpusCase> rows) {
+    for (CorpusCase& row : rows) {
+        row.file = (root / row.file).string();
+    }
+    return rows;
+}
+
 class CorpusMessages : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(CorpusMessages, ShowSenderSubjectAndAttachments) {
-    if (!testing_support::HasCorpus()) {
-        GTEST_SKIP() << "corpus not present";
-    }
-    const std::string bytes = ReadFile(CorpusPath(GetParam().file));
-    ASSERT_FALSE(bytes.empty());
+    const std::string bytes = ReadFile(GetParam().file);
+    ASSERT_FALSE(bytes.empty()) << GetParam().file;
     CMessageSummary summary;
     summary.LoadBytes(bytes, SummaryMode::Light);
     EXPECT_EQ(summary.FromText(), GetParam().from);
@@ -325,62 +335,109 @@ TEST_P(CorpusMessages, ShowSenderSubjectAndAttachments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Summary, CorpusMessages,
-    testing::Values(
-        CorpusCase{"SavedWithSeparatorHtmlAndPdf", "eml/tb/external-attach-test",
-                   "Foo Bar <xxx@example.com>", "external attach test", "check.exe???#"},
-        CorpusCase{"AlternativeRelatedAndAttachment",
-                   "eml/tb/10-plaintext-html-embedded-image-attachment.eml", "test@example.com",
-                   "10 plaintext + (HTML + embedded image) + attachment",
-                   "kigaaldcbanejcbi.png???#attach2.png???#"},
-        CorpusCase{"AttachedMessage", "eml/tb/multipart-message-4.eml", "test@example.com",
-                   "Test message with attached message", "attached-message.eml???#"},
-        CorpusCase{"UpperCaseNameParameter", "eml/rubymail/attachment_only_email.eml",
-                   "Ryan Finnie <rfinnie@domain.dom>", "this message JUST contains an attachment",
-                   "blah.gz???#"},
-        CorpusCase{"PdfCrLf", "eml/rubymail/attachment_pdf.eml", "Test Tester <xxxx@xxxx.com>",
-                   "Another PDF with \xF0\x9F\x8E\x89 Unicode chars in it \xF0\x9F\x8D\xBF",
-                   "broken.pdf???#"},
-        CorpusCase{"PdfLf", "eml/rubymail/attachment_pdf_lf.eml", "Test Tester <xxxx@xxxx.com>",
-                   "Another PDF with \xF0\x9F\x8E\x89 Unicode chars in it \xF0\x9F\x8D\xBF",
-                   "broken.pdf???#"},
-        CorpusCase{"RawUtf8Headers", "eml/rubymail/utf8_headers.eml",
-                   "\"J\xC3\xB6hn Doe\" <jd\xC3\xB6"
-                   "e@m\xC3\xA4"
-                   "chine.example>",
-                   "S\xC3\xA4ying Hello", ""},
-        CorpusCase{"NoFromField", "eml/tb/mail-without-from", "Unknown", "mail with no from", ""}),
+    Fixtures, CorpusMessages,
+    testing::ValuesIn(Under(
+        testing_support::FixturePath("eml"),
+        {
+            // The name in Content-Type wins over the file name in Content-Disposition.
+            CorpusCase{"SavedWithSeparatorHtmlAndPdf", "separator-html-attachment",
+                       "Foo Bar <foo@example.com>", "html with an attachment", "check.exe???#"},
+            CorpusCase{"AlternativeRelatedAndAttachment", "alternative-related-attachment.eml",
+                       "ann@example.org", "plain text + (HTML + inline image) + attachment",
+                       "inline.png???#attached.png???#"},
+            CorpusCase{"AttachedMessage", "attached-message.eml", "ann@example.org",
+                       "a message with an attached message", "attached-message.eml???#"},
+            CorpusCase{"UpperCaseNameParameter", "upper-case-name-parameter.eml",
+                       "Ann Example <ann@example.org>", "only an attachment", "notes.gz???#"},
+            CorpusCase{"PdfCrLf", "pdf-crlf.eml", "Test Tester <tester@example.org>",
+                       "A PDF with \xF0\x9F\x8E\x89 Unicode in it \xF0\x9F\x8D\xBF",
+                       "broken.pdf???#"},
+            CorpusCase{"PdfLf", "pdf-lf.eml", "Test Tester <tester@example.org>",
+                       "A PDF with \xF0\x9F\x8E\x89 Unicode in it \xF0\x9F\x8D\xBF",
+                       "broken.pdf???#"},
+            CorpusCase{"RawUtf8Headers", "utf8-headers.eml",
+                       "\"J\xC3\xB6hn Doe\" <jd\xC3\xB6"
+                       "e@m\xC3\xA4"
+                       "chine.example>",
+                       "S\xC3\xA4ying Hello", ""},
+            CorpusCase{"NoFromField", "no-from-field", "Unknown", "mail with no from", ""},
+        })),
+    testing_support::RowName());
+
+// The same readings on the real files of the shared corpus, when it is beside the checkout.
+INSTANTIATE_TEST_SUITE_P(
+    SharedCorpus, CorpusMessages,
+    testing::ValuesIn(
+        testing_support::HasCorpus()
+            ? Under(testing_support::CorpusPath(""),
+                    {
+                        CorpusCase{"SavedWithSeparatorHtmlAndPdf", "eml/tb/external-attach-test",
+                                   "Foo Bar <xxx@example.com>", "external attach test",
+                                   "check.exe???#"},
+                        CorpusCase{"AlternativeRelatedAndAttachment",
+                                   "eml/tb/10-plaintext-html-embedded-image-attachment.eml",
+                                   "test@example.com",
+                                   "10 plaintext + (HTML + embedded image) + attachment",
+                                   "kigaaldcbanejcbi.png???#attach2.png???#"},
+                        CorpusCase{"AttachedMessage", "eml/tb/multipart-message-4.eml",
+                                   "test@example.com", "Test message with attached message",
+                                   "attached-message.eml???#"},
+                        CorpusCase{"UpperCaseNameParameter",
+                                   "eml/rubymail/attachment_only_email.eml",
+                                   "Ryan Finnie <rfinnie@domain.dom>",
+                                   "this message JUST contains an attachment", "blah.gz???#"},
+                        CorpusCase{"PdfCrLf", "eml/rubymail/attachment_pdf.eml",
+                                   "Test Tester <xxxx@xxxx.com>",
+                                   "Another PDF with \xF0\x9F\x8E\x89 Unicode chars in it "
+                                   "\xF0\x9F\x8D\xBF",
+                                   "broken.pdf???#"},
+                        CorpusCase{"PdfLf", "eml/rubymail/attachment_pdf_lf.eml",
+                                   "Test Tester <xxxx@xxxx.com>",
+                                   "Another PDF with \xF0\x9F\x8E\x89 Unicode chars in it "
+                                   "\xF0\x9F\x8D\xBF",
+                                   "broken.pdf???#"},
+                        CorpusCase{"RawUtf8Headers", "eml/rubymail/utf8_headers.eml",
+                                   "\"J\xC3\xB6hn Doe\" <jd\xC3\xB6"
+                                   "e@m\xC3\xA4"
+                                   "chine.example>",
+                                   "S\xC3\xA4ying Hello", ""},
+                        CorpusCase{"NoFromField", "eml/tb/mail-without-from", "Unknown",
+                                   "mail with no from", ""},
+                    })
+            : std::vector<CorpusCase>{}),
     testing_support::RowName());
 
 // The list's way: one open mailbox and one summary for every span.
-TEST(SummaryCorpus, MailboxRowsFromOneOpenFile) {
-    if (!testing_support::HasCorpus()) {
-        GTEST_SKIP() << "corpus not present";
-    }
-    CDriveHandle file(OpenDrive(CorpusPath("mbox/tb-movemailspool").string(), OpenKind::Raw));
+TEST(SummaryFixtures, MailboxRowsFromOneOpenFile) {
+    CDriveHandle file(
+        OpenDrive(testing_support::FixturePath("mbox/bug-reports").string(), OpenKind::Raw));
     ASSERT_TRUE(file.IsValid());
     MailboxSplitter splitter(nullptr);
     splitter.SplitMailbox(file.Get());
     ASSERT_EQ(splitter.Spans().size(), 3u);
     CMessageSummary summary;
-    const char* const subjects[] = {"[Bug 397009] A filter will let me tag, but not untag",
-                                    "Hello, did you receive my bugmail?",
-                                    "[Bug 655578] list-id filter broken"};
+    const char* const subjects[] = {"[Bug 101] A filter tags but does not untag",
+                                    "Hello, did you get my report?",
+                                    "[Bug 102] list-id filter broken"};
     for (size_t i = 0; i < 3; ++i) {
         summary.Load(file.Get(), splitter.Spans()[i], SummaryMode::Light);
         EXPECT_EQ(summary.SubjectText(), subjects[i]);
     }
-    EXPECT_EQ(summary.FromText(), "PrimaryEmail1@test.invalid");
+    EXPECT_EQ(summary.FromText(), "tracker@example.org");
     EXPECT_EQ(summary.DateText(), "Wed, 7 May 2008 14:55:10 -0700");
 
     // Inline images after an attached message: named in Content-Type, so listed.
-    CDriveHandle netscape(
-        OpenDrive(CorpusPath("mbox/mimekit-content-length").string(), OpenKind::Raw));
-    ASSERT_TRUE(netscape.IsValid());
-    summary.Load(netscape.Get(), {1889, 6234}, SummaryMode::Light);
-    EXPECT_EQ(summary.SubjectText(), "attached image cache test (test 2: inline disposition)");
+    CDriveHandle images(OpenDrive(
+        testing_support::FixturePath("mbox/inline-images-after-message").string(), OpenKind::Raw));
+    ASSERT_TRUE(images.IsValid());
+    MailboxSplitter imageSplitter(nullptr);
+    imageSplitter.SplitMailbox(images.Get());
+    ASSERT_EQ(imageSplitter.Spans().size(), 2u);
+    const MessageSpan second = imageSplitter.Spans()[1];
+    summary.Load(images.Get(), second, SummaryMode::Light);
+    EXPECT_EQ(summary.SubjectText(), "attached message, then inline images");
     EXPECT_TRUE(summary.HasAttachments());
-    summary.Load(netscape.Get(), {1889, 6234}, SummaryMode::Full);
+    summary.Load(images.Get(), second, SummaryMode::Full);
     EXPECT_EQ(summary.AttachmentNames(), "one.gif???#two.gif???#three.gif???#four.gif???#");
 }
 

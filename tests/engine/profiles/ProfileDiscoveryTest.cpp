@@ -121,7 +121,7 @@ TEST(ProfileDiscovery, ThunderbirdFolderIsTheFirstHoldingProfilesIni) {
               root + "/bob/.var/app/org.mozilla.Thunderbird/.thunderbird/");
 }
 
-// profiles.ini files as Thunderbird wrote them.
+// profiles.ini files byte for byte as Thunderbird wrote them.
 struct CorpusCase {
     std::string name;
     std::string folder;
@@ -132,10 +132,8 @@ class CorpusProfilesTable : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(CorpusProfilesTable, ListsEveryProfileOfARealFile) {
     const fs::path ini =
-        testing_support::CorpusPath("thunderbird-profile/" + GetParam().folder + "/profiles.ini");
-    if (!fs::exists(ini)) {
-        GTEST_SKIP() << "corpus not present";
-    }
+        testing_support::FixturePath("profiles/" + GetParam().folder + "/profiles.ini");
+    ASSERT_TRUE(fs::exists(ini)) << ini;
     CTempDir dir;
     dir.Write("ann/.thunderbird/profiles.ini", testing_support::ReadFile(ini));
     const std::string tb = dir.Path().string() + "/ann/.thunderbird/";
@@ -150,18 +148,18 @@ const CorpusCase kCorpusCases[] = {
     // Newest section first in the file, so the box shows the oldest profile first; the
     // absolute path of the custom folder (with a blank) is kept; "team=blue" keeps its "=".
     {"NameWithEqualsAndAbsolutePath",
-     "08-createprofile-name-with-equals",
+     "name-with-equals",
      {{"alpha", "7pi16zw2.alpha"},
       {"beta", "/home/user/custom dir/beta"},
       {"gamma", "7pi16zw2.gamma"},
       {"team=blue", "y511cq7o.team=blue"}}},
     // The Install section between the profiles names no profile.
     {"InstallSectionNamesNoProfile",
-     "06-second-start",
+     "second-start",
      {{"default-default", "2f1zopxc.default-default"}, {"default", "wuc0bvy8.default"}}},
     // A UTF-8 name appended after [General] comes first.
     {"Utf8NameAfterGeneral",
-     "09-createprofile-non-ascii-name",
+     "non-ascii-name",
      {{"Zo\xC3\xAB-\xCE\xA9", "x607jyrm.Zo\xC3\xAB-\xCE\xA9"},
       {"alpha", "7pi16zw2.alpha"},
       {"beta", "/home/user/custom dir/beta"},
@@ -169,7 +167,7 @@ const CorpusCase kCorpusCases[] = {
       {"team=blue", "y511cq7o.team=blue"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusProfilesTable, testing::ValuesIn(kCorpusCases),
+INSTANTIATE_TEST_SUITE_P(Thunderbird, CorpusProfilesTable, testing::ValuesIn(kCorpusCases),
                          testing_support::RowName());
 
 }  // namespace
