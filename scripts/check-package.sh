@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Checks what scripts/package.sh made: the Debian package's files and declared dependencies, the
+# packaged mailvane-cli run from an extracted copy, and the Windows zip's files when it exists.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deb=dist/mailvane_1.0_amd64.deb
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -f "$deb" ] || fail "$deb is missing; run scripts/package.sh"
+
+echo "== files of $deb"
+# Every file and link, nothing else: no test program or build leftover slips in.
+listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6 ($7 ? " " $7 " " $8 : "")}' |
+  sort)
+expected=$(sort <<'LIST'
+usr/bin/mailvane -> ../lib/mailvane/mailvane
+usr/bin/mailvane-cli
+usr/lib/mailvane/mailvane
+usr/lib/mailvane/vnhp.html
+usr/share/applications/mailvane.desktop
+usr/share/doc/mailvane/copyright
+usr/share/icons/hicolor/scalable/apps/mailvane.svg
+LIST
+)
+[[ $listed == "$expected" ]] || fail "the package holds:"$'\n'"$listed"$'\n'"expected:"$'\n'"$expected"
+dpkg-deb -c "$deb" | awk '$6 ~ /usr\/(bin|lib\/mailvane)\/mailvane(-cli)?$/ && $1 !~ /^l/ && $1 !~ /x/ {
+  print "not executable: " $6; bad = 1 } END { exit bad }' || fail "a program is not executable"
+
+echo "== control fields"
+[[ $(dpkg-deb -f "$deb" Package) == mailvane ]] || fail "Package: $(dpkg-deb -f "$deb" Package)"
+[[ $(dpkg-deb -f "$deb" Version) == 1.0 ]] || fail "Version: $(dpkg-deb -f "$deb" Version)"
+[[ $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fail "Architecture is not amd64"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
+  grep -qxF "$lib" <<<"$names" || fail "Depends does not name $lib"
+done
+# Every declared dependency exists in the configured archives (what apt install needs).
+if apt-get install -s -qq "./$deb" >/dev/null 2>&1; then
+  echo "apt resolves the dependencies"
+else
+  apt-get install -s "./$deb" >&2 || true
+  fail "apt cannot resolve the package's dependencies"
+fi
+
+echo "== the packaged programs, run from an extracted copy"
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+cli="$root/usr/bin/mailvane-cli"
+[[ $("$cli" spans tests/data/mbox/quoted-from-lf) == $'0 337\n337 89\n426 110' ]] ||
+  fail "spans of a fixture: $("$cli" spans tests/data/mbox/quoted-from-lf)"
+[[ $("$cli" list tests/data/mbox/bug-reports | wc -l) == 3 ]] || fail "list of a fixture"
+program=$(readlink -f "$root/usr/bin/mailvane")
+[[ $program == "$root/usr/lib/mailvane/mailvane" ]] || fail "usr/bin/mailvane points at $program"
+[ -f "$(dirname "$program")/vnhp.html" ] || fail "the help manual is not beside the program"
+if ldd "$program" "$cli" | grep 'not found'; then fail "a library is missing"; fi
+# The program starts and keeps running (offscreen) until it is stopped.
+status=0
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$root" timeout 3 "$root/usr/bin/mailvane" \
+  >"$root/out" 2>&1 || status=$?
+[[ $status == 124 ]] || fail "the packaged program ended with status $status: $(cat "$root/out")"
+grep -qx 'Exec=mailvane' "$root/usr/share/applications/mailvane.desktop" || fail "desktop Exec"
+grep -qx 'Icon=mailvane' "$root/usr/share/applications/mailvane.desktop" || fail "desktop Icon"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/mailvane.desktop"
+fi
+
+zip=dist/mailvane-cli-windows-x64.zip
+if [ -f "$zip" ]; then
+  echo "== files of $zip"
+  zipped=$(cmake -E tar tf "$zip" | sort)
+  [[ $zipped == $'mailvane-cli-windows-x64/\nmailvane-cli-windows-x64/LICENSE.txt\nmailvane-cli-windows-x64/README.txt\nmailvane-cli-windows-x64/mailvane-cli.exe' ||
+     $zipped == $'mailvane-cli-windows-x64/LICENSE.txt\nmailvane-cli-windows-x64/README.txt\nmailvane-cli-windows-x64/mailvane-cli.exe' ]] ||
+    fail "the zip holds: $zipped"
+else
+  echo "no $zip to check (it is made only when the Windows build exists)"
+fi
+echo "packages ok"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Makes the packages in dist/:
+#   dist/mailvane_1.0_amd64.deb         the program, mailvane-cli, the help manual, the desktop
+#                                       entry and the icon, for Debian 12 (through CPack, from the
+#                                       ci build, stripped)
+#   dist/mailvane-cli-windows-x64.zip   the static mailvane-cli.exe that scripts/test-windows.sh
+#                                       leaves in build/windows/cli/, with the README's
+#                                       command-line section and the licence; skipped, saying
+#                                       so, when that exe is not there
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+mkdir -p dist
+
+echo "== Debian package"
+cmake --preset ci >/dev/null
+cmake --build --preset ci
+rm -rf build/ci/cpack
+(cd build/ci && cpack -G DEB -B "$PWD/cpack" >/dev/null)
+deb=(build/ci/cpack/mailvane_*_amd64.deb)
+cp "${deb[@]}" dist/
+echo "made dist/$(basename "${deb[0]}")"
+
+echo "== Windows zip of mailvane-cli"
+exe=build/windows/cli/mailvane-cli.exe
+zip=dist/mailvane-cli-windows-x64.zip
+if [ ! -f "$exe" ]; then
+  rm -f "$zip"
+  echo "SKIPPED $zip: $exe does not exist (scripts/test-windows.sh builds it)"
+  exit 0
+fi
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+folder="$stage/mailvane-cli-windows-x64"
+mkdir -p "$folder"
+cp "$exe" "$folder/"
+# The README's command-line section, from its heading to the next one, with Windows line ends.
+awk '/^## /{show = ($0 == "## Command-line companion")} show' README.md | sed 's/$/\r/' \
+  >"$folder/README.txt"
+sed 's/$/\r/' LICENSE >"$folder/LICENSE.txt"
+rm -f "$zip"
+(cd "$stage" && cmake -E tar cf "$OLDPWD/$zip" --format=zip mailvane-cli-windows-x64)
+echo "made $zip"
