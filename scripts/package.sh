@@ -33,7 +33,8 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder="$stage/mailvane-cli-windows-x64"
 mkdir -p "$folder"
-cp "$exe" "$folder/"
+# The build keeps its debug information; the zip gets the program without it.
+x86_64-w64-mingw32-strip -o "$folder/mailvane-cli.exe" "$exe"
 # The README's command-line section, from its heading to the next one, with Windows line ends.
 awk '/^## /{show = ($0 == "## Command-line companion")} show' README.md | sed 's/$/\r/' \
   >"$folder/README.txt"

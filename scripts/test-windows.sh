@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Cross-builds the engine, mailvane-cli and the engine tests for 64-bit Windows with mingw-w64
+# (static, no DLLs) and runs every test under wine: the engine tests and the mailvane-cli script
+# tests (tests/cli/*.sh against build/windows/cli/mailvane-cli.exe).
+#   scripts/test-windows.sh
+# Installs what is missing (as root without a terminal in CI), builds GoogleTest for the target
+# once from the sources Debian's libgtest-dev ships, and keeps the wine prefix in the build folder.
+# Leaves build/windows/cli/mailvane-cli.exe, which scripts/package.sh zips.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build=$PWD/build/windows
+toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
+# The same prefix and quiet logging as the preset's emulator, for the commands run here.
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+# Debian's wine64 package keeps its loader and server outside the PATH; the preset names them.
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+
+gtest=$build/googletest
+if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "== GoogleTest for Windows, from /usr/src/googletest"
+  SECONDS=0
+  rm -rf "$build/googletest-build"
+  cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
+    --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+  cmake --build "$build/googletest-build"
+  cmake --install "$build/googletest-build" >/dev/null
+  echo "GoogleTest built in ${SECONDS}s"
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== wine prefix $WINEPREFIX"
+  SECONDS=0
+  "$wine" wineboot --init
+  "$wineserver" -w
+  echo "wine prefix made in ${SECONDS}s"
+fi
+
+echo "== engine, mailvane-cli and engine tests for Windows"
+SECONDS=0
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+echo "built in ${SECONDS}s"
+
+echo "== tests under wine"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
