@@ -158,7 +158,7 @@ TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
     EXPECT_EQ(m_page.Body()->toPlainText().left(22), "a <b>not bold</b> & mo");
 }
 
-TEST_F(RecoveryPageTest, ARealMessageShowsItsInlineImageAndListsItsAttachments) {
+TEST_F(RecoveryPageTest, AMessageShowsItsInlineImageAndListsItsAttachments) {
     const std::string message = testing_support::ReadFile(
         testing_support::FixturePath("eml/alternative-related-attachment.eml"));
     ASSERT_FALSE(message.empty());
