@@ -15,9 +15,6 @@ CGuardedValue<std::string> g_currentRelativePath;
 CGuardedValue<std::string> g_recoveredRootFolder;
 CGuardedValue<std::string> g_lastOutputFolder;
 std::atomic<bool> g_saveEnabled{false};
-CGuardedValue<PagePair> g_currentPage;
-std::atomic<PageHost*> g_pageHost{nullptr};
-std::atomic<BannerView*> g_bannerView{nullptr};
 
 }  // namespace
 
@@ -51,27 +48,6 @@ bool GetSaveEnabled() {
 }
 void SetSaveEnabled(bool value) {
     g_saveEnabled.store(value);
-}
-
-PagePair GetCurrentPage() {
-    return g_currentPage.Get();
-}
-
-void SetCurrentPage(PagePair value) {
-    g_currentPage.Set(value);
-}
-
-PageHost* GetPageHost() {
-    return g_pageHost.load();
-}
-void SetPageHost(PageHost* host) {
-    g_pageHost.store(host);
-}
-BannerView* GetBannerView() {
-    return g_bannerView.load();
-}
-void SetBannerView(BannerView* banner) {
-    g_bannerView.store(banner);
 }
 
 }  // namespace SharedSettings

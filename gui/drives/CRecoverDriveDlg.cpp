@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "engine/base/SharedSettings.h"
 #include "engine/base/WindowMessages.h"
 #include "engine/drives/DriveRecoveryState.h"
 #include "gui/controls/CColumnTreeCtrl.h"
@@ -17,10 +16,10 @@
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/FillDriveTree.h"
 #include "gui/drives/PageLayout.h"
-#include "gui/shell/CMainFrame.h"
-#include "gui/shell/PageHost.h"
+#include "gui/shell/AppShell.h"
 
-CRecoverDriveDlg::CRecoverDriveDlg(QWidget* parent) : QWidget(parent), CWindowMessageTarget(this) {
+CRecoverDriveDlg::CRecoverDriveDlg(AppShell& shell, QWidget* parent)
+    : QWidget(parent), CWindowMessageTarget(this), m_shell(shell) {
     setObjectName("drivePage");
     resize(1000, 600);
 
@@ -99,9 +98,7 @@ void CRecoverDriveDlg::OnInitialUpdate() {
     m_refresh->setGeometry(GradientButton::WidenedRect(m_refresh->geometry(), captionWidth, true));
 
     EnableNext(false);
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetBackEnabled(true);
-    }
+    m_shell.SetBackEnabled(true);
 
     // The form's notice box holds only half of the notice at 20 pixels: the notice takes the
     // free width up to the Refresh button and the height down to the buttons' frame, in a
@@ -126,9 +123,7 @@ void CRecoverDriveDlg::RunInventory() {
 
 void CRecoverDriveDlg::EnableNext(bool enable) {
     m_next->Enable(enable);
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetNextEnabled(enable);
-    }
+    m_shell.SetNextEnabled(enable);
 }
 
 void CRecoverDriveDlg::OnSelectionChanged(QTreeWidgetItem* current) {
@@ -143,23 +138,17 @@ void CRecoverDriveDlg::OnSelectionChanged(QTreeWidgetItem* current) {
     DriveRecoveryState::SetSelectedDriveLabel(m_tree->GetItemText(current, 0).toStdString());
 }
 
-void CRecoverDriveDlg::ShowPage(int group, int number) {
-    if (PageHost* host = SharedSettings::GetPageHost()) {
-        // The host deletes this page: nothing of it may be touched afterwards.
-        host->ShowPage(group, number);
-    }
-}
-
 intptr_t CRecoverDriveDlg::HandleMessage(int code, uintptr_t wParam, intptr_t) {
     if (code != WM_APP_CONTROL_CLICK) {
         return 0;
     }
     switch (static_cast<int>(wParam)) {
+        // The host deletes this page: nothing of it may be touched afterwards.
         case IDC_NEXT:
-            ShowPage(2, 3);
+            m_shell.ShowPage(PageId::FoundFiles);
             return 1;
         case IDC_BACK:
-            ShowPage(1, 1);
+            m_shell.ShowPage(PageId::Welcome);
             return 1;
         case IDC_REFRESH:
             RunInventory();

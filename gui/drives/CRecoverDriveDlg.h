@@ -9,13 +9,14 @@
 #include "engine/drives/DriveListEntry.h"
 #include "gui/controls/CWindowMessageTarget.h"
 
+class AppShell;
 class CColumnTreeCtrl;
 class GradientButton;
 class CTxStaticWnd;
 class QGroupBox;
 class QTreeWidgetItem;
 
-// The drive page (2, 2): the machine's drives in a column tree ("Physical Drives" with a
+// The drive page: the machine's drives in a column tree ("Physical Drives" with a
 // "Drive #n" row per disk, "Logical Drives" with a row per mounted partition). Choosing a drive
 // row stores it in the drive-recovery state and enables Next, which leads to the found-files
 // page; group rows keep Next disabled. Back returns to the welcome page; "Refresh drives" runs
@@ -36,7 +37,7 @@ public:
         IDC_REFRESH = 1038,
     };
 
-    explicit CRecoverDriveDlg(QWidget* parent);
+    CRecoverDriveDlg(AppShell& shell, QWidget* parent);
     ~CRecoverDriveDlg() override;
 
     void OnInitialUpdate();
@@ -57,8 +58,7 @@ protected:
 private:
     void OnSelectionChanged(QTreeWidgetItem* current);
     void EnableNext(bool enable);
-    void ShowPage(int group, int number);
-
+    AppShell& m_shell;
     bool m_initialised = false;
     int m_inventoryRuns = 0;
     CColumnTreeCtrl* m_tree = nullptr;

@@ -14,7 +14,6 @@
 #include <array>
 #include <mutex>
 
-#include "engine/base/SharedSettings.h"
 #include "engine/base/WindowMessages.h"
 #include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/DriveRecoveryState.h"
@@ -25,9 +24,8 @@
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
 #include "gui/drives/PageLayout.h"
-#include "gui/shell/CMainFrame.h"
+#include "gui/shell/AppShell.h"
 #include "gui/shell/CMessageBox.h"
-#include "gui/shell/PageHost.h"
 
 namespace {
 
@@ -103,8 +101,8 @@ private:
 
 }  // namespace
 
-CRecoverFoundFileDlg::CRecoverFoundFileDlg(QWidget* parent)
-    : QWidget(parent), CWindowMessageTarget(this) {
+CRecoverFoundFileDlg::CRecoverFoundFileDlg(AppShell& shell, QWidget* parent)
+    : QWidget(parent), CWindowMessageTarget(this), m_shell(shell) {
     setObjectName("foundFilesPage");
     resize(1000, 600);
     DriveRecoveryState::SetSelectedFoundSize(0);
@@ -158,7 +156,7 @@ CRecoverFoundFileDlg::CRecoverFoundFileDlg(QWidget* parent)
 
 CRecoverFoundFileDlg::~CRecoverFoundFileDlg() {
     StopScanAndWait();
-    SetSaveEnabled(false);
+    m_shell.SetSaveEnabled(false);
 }
 
 void CRecoverFoundFileDlg::SetScanRunner(ScanRunner runner) {
@@ -208,9 +206,7 @@ void CRecoverFoundFileDlg::OnInitialUpdate() {
     m_back->SetFont(18, "Segoe UI", 700);
 
     Send(WM_APP_FILE_FOUND, 0, 0);
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetNextEnabled(false);
-    }
+    m_shell.SetNextEnabled(false);
 
     m_scan = std::jthread(
         [this, runner = Runner(), driveName = DriveRecoveryState::GetSelectedDriveName()] {
@@ -240,7 +236,7 @@ void CRecoverFoundFileDlg::StopScanAndWait() {
 }
 
 void CRecoverFoundFileDlg::SetLook(bool done) {
-    SetBackEnabled(done);
+    m_shell.SetBackEnabled(done);
     m_back->Enable(done);
     m_stop->Enable(!done);
     m_progress->setVisible(!done);
@@ -298,7 +294,7 @@ void CRecoverFoundFileDlg::OnListClick(const QPoint& position) {
     m_list->item(index.row(), 0)
         ->setData(kStateRole, record->selected != 0 ? kStateTicked : kStateUnticked);
     m_size->setText(QString::fromStdString(FormatDriveSize(total)));
-    SetSaveEnabled(total != 0);
+    m_shell.SetSaveEnabled(total != 0);
 }
 
 void CRecoverFoundFileDlg::OnStop() {
@@ -313,24 +309,8 @@ void CRecoverFoundFileDlg::OnBack() {
     if (!CMessageBox::Question(this, "Do you want to move to last page?")) {
         return;
     }
-    if (PageHost* host = SharedSettings::GetPageHost()) {
-        // The host deletes this page: nothing of it may be touched afterwards.
-        host->ShowPage(2, 2);
-    }
-}
-
-void CRecoverFoundFileDlg::SetBackEnabled(bool enable) {
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetBackEnabled(enable);
-    }
-}
-
-void CRecoverFoundFileDlg::SetSaveEnabled(bool enable) {
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetSaveEnabled(enable);
-    } else {
-        SharedSettings::SetSaveEnabled(enable);
-    }
+    // The host deletes this page: nothing of it may be touched afterwards.
+    m_shell.ShowPage(PageId::Drives);
 }
 
 intptr_t CRecoverFoundFileDlg::HandleMessage(int code, uintptr_t wParam, intptr_t lParam) {
@@ -381,7 +361,7 @@ bool CRecoverFoundFileDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CRecoverFoundFileDlg::closeEvent(QCloseEvent* event) {
     StopScanAndWait();
-    SetSaveEnabled(false);
+    m_shell.SetSaveEnabled(false);
     event->accept();
 }
 

@@ -9,6 +9,7 @@
 
 #include "gui/controls/CWindowMessageTarget.h"
 
+class AppShell;
 class GradientButton;
 class CTxStaticWnd;
 class QGroupBox;
@@ -17,7 +18,7 @@ class QProgressBar;
 class QTableWidget;
 struct FoundFile;
 
-// The found-files page (2, 3): scans the drive chosen on the drive page at once, on its own
+// The found-files page: scans the drive chosen on the drive page at once, on its own
 // worker, and lists every hit as "File#n" with its size. Once the scan has ended the user ticks
 // files; the sum of the ticked sizes is shown and Save is enabled while it is not 0. Stop asks
 // and ends the scan; Back asks and returns to the drive page.
@@ -47,7 +48,7 @@ public:
     using ScanRunner =
         std::function<bool(MessageTarget* page, const std::string& driveName, int* errorCode)>;
 
-    explicit CRecoverFoundFileDlg(QWidget* parent);
+    CRecoverFoundFileDlg(AppShell& shell, QWidget* parent);
     ~CRecoverFoundFileDlg() override;
 
     // Process-wide; an empty runner restores the scan engine.
@@ -85,9 +86,8 @@ private:
     void OnStop();
     void OnBack();
     void StopScanAndWait();
-    void SetBackEnabled(bool enable);
-    void SetSaveEnabled(bool enable);
 
+    AppShell& m_shell;
     QTableWidget* m_list = nullptr;
     QProgressBar* m_progress = nullptr;
     GradientButton* m_stop = nullptr;

@@ -6,20 +6,20 @@
 #include "engine/drives/DriveRecoveryState.h"
 #include "engine/drives/SaveFoundFiles.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
-#include "gui/shell/CMainFrame.h"
+#include "gui/shell/AppShell.h"
 
-bool IsFoundFilesSave() {
-    return SharedSettings::GetCurrentPage() == SharedSettings::PagePair{2, 3} &&
+bool IsFoundFilesSave(const AppShell& shell) {
+    return shell.CurrentPage() == PageId::FoundFiles &&
            !TickedFoundFiles().empty();
 }
 
-void RunFoundFilesSave(CMainFrame& frame, const std::string& destination, const SaveClock& clock) {
+void RunFoundFilesSave(AppShell& shell, const std::string& destination, const SaveClock& clock) {
     // Collected here, on the GUI thread that owns the ticks; the saving thread gets copies.
     const std::vector<FoundFileToSave> files = TickedFoundFiles();
     const std::string drive = DriveRecoveryState::GetSelectedDriveName();
     const std::string folder = BuildFoundFilesFolder(destination, clock);
     SharedSettings::SetRecoveredRootFolder(folder);
-    CDlgRecoveredItems log(&frame, folder, [files, drive, folder](SaveLogWindow& window) {
+    CDlgRecoveredItems log(shell, shell.Window(), folder, [files, drive, folder](SaveLogWindow& window) {
         SharedSettings::SetLastOutputFolder(folder);
         SaveFoundFiles(drive, files, folder,
                        [&window](const std::string& path, bool ok) { window.AddLogRow(path, ok); });

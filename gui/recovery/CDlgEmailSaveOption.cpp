@@ -7,17 +7,11 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMainFrame.h"
+#include "gui/shell/AppShell.h"
 
-namespace {
-
-constexpr const char* kBrowseTitle = "Select destination path to save recovered file.";
-
-}  // namespace
-
-CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, QWidget* parent)
-    : QDialog(parent), CWindowMessageTarget(this), m_destinationPath(destinationPath) {
+CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& shell,
+                                         QWidget* parent)
+    : QDialog(parent), CWindowMessageTarget(this), m_shell(shell), m_destinationPath(destinationPath) {
     setObjectName("saveOptionDialog");
     setWindowTitle("Saving Option");
     setFixedSize(DialogRect(0, 0, 333, 102).size());
@@ -88,9 +82,7 @@ intptr_t CDlgEmailSaveOption::OnControlClick(int id) {
 }
 
 void CDlgEmailSaveOption::ChooseFolder() {
-    CMainFrame* frame = CMainFrame::Instance();
-    const QString path = frame != nullptr ? frame->BrowseForDestination()
-                                          : CFileDialogs::BrowseForFolder(this, kBrowseTitle);
+    const QString path = m_shell.BrowseForDestination();
     m_path->setText(path);
     if (m_destinationPath != nullptr) {
         *m_destinationPath = path;

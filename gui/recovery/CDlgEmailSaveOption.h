@@ -5,6 +5,7 @@
 
 #include "gui/controls/CWindowMessageTarget.h"
 
+class AppShell;
 class GradientButton;
 class QGroupBox;
 class QLineEdit;
@@ -27,7 +28,8 @@ public:
         IDC_GROUP = 1070,
     };
 
-    CDlgEmailSaveOption(QString* destinationPath, QWidget* parent);
+    // "..." asks shell for the folder.
+    CDlgEmailSaveOption(QString* destinationPath, AppShell& shell, QWidget* parent);
 
     // WM_APP_CONTROL_CLICK from the three buttons; answers 1.
     intptr_t OnControlClick(int id);
@@ -41,6 +43,7 @@ protected:
 private:
     void ChooseFolder();
 
+    AppShell& m_shell;
     QString* m_destinationPath;
     QGroupBox* m_group = nullptr;
     QLineEdit* m_path = nullptr;

@@ -19,7 +19,7 @@
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
-#include "gui/shell/CMainFrame.h"
+#include "gui/shell/AppShell.h"
 
 namespace {
 
@@ -48,9 +48,11 @@ CDlgRecoveredItems::Work CDlgRecoveredItems::DefaultWork() {
     return [](SaveLogWindow& log) { RunSaveChecked(log); };
 }
 
-CDlgRecoveredItems::CDlgRecoveredItems(QWidget* parent, std::string outputRoot, Work work)
+CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::string outputRoot,
+                                       Work work)
     : QDialog(parent),
       CWindowMessageTarget(this),
+      m_shell(shell),
       m_outputRoot(std::move(outputRoot)),
       m_work(std::move(work)) {
     setObjectName("recoveredItemsDialog");
@@ -206,19 +208,18 @@ intptr_t CDlgRecoveredItems::OnSaveProgress(uintptr_t percent) {
 }
 
 intptr_t CDlgRecoveredItems::OnControlClick(int id) {
-    CMainFrame* frame = CMainFrame::Instance();
     switch (id) {
         case IDC_CLOSE:
             accept();
             break;
         case IDC_OPEN_FOLDER:
-            if (m_complete && frame != nullptr) {
-                frame->OnOpenRecoveredFolder();
+            if (m_complete) {
+                m_shell.OpenRecoveredFolder();
             }
             break;
         case IDC_IMPORT:
-            if (m_complete && frame != nullptr) {
-                frame->OnImportRecoveredFile();
+            if (m_complete) {
+                m_shell.OpenHelpManual();
             }
             break;
         default:

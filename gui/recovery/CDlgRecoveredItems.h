@@ -11,6 +11,7 @@
 #include "gui/controls/CWindowMessageTarget.h"
 #include "gui/recovery/RecoveryHooks.h"
 
+class AppShell;
 class GradientButton;
 class CTxStaticWnd;
 class QLabel;
@@ -21,8 +22,9 @@ class QTableWidget;
 // saved item ("Success" or "Fail"), then "Saving complete." with Open Recovered Folder and
 // Import Recovered Emails.
 //
-// Calling order: construct with the parent (the main frame), the run's output root (kept, not
-// used) and the work to run, then exec(). The worker starts when the dialog is first shown and
+// Calling order: construct with the shell (its folder commands serve the two buttons), the
+// parent (the main frame), the run's output root (kept, not used) and the work to run, then
+// exec(). The worker starts when the dialog is first shown and
 // runs work(*this) once; work reports through AddLogRow and ProgressTarget (WM_APP_PROGRESS),
 // both carried out on the GUI thread while the worker waits. The default work is
 // RunSaveChecked, the ticked mailboxes of the recovery page; another save (files found on a
@@ -52,7 +54,8 @@ public:
     static constexpr const char* kSuccess = "Success";
     static constexpr const char* kFail = "Fail";
 
-    CDlgRecoveredItems(QWidget* parent, std::string outputRoot, Work work = DefaultWork());
+    CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::string outputRoot,
+                       Work work = DefaultWork());
     ~CDlgRecoveredItems() override;
 
     [[nodiscard]] static Work DefaultWork();
@@ -84,6 +87,7 @@ private:
     // Runs task on the GUI thread and returns when it has run, as a sent message would.
     void RunOnOwnerThread(const std::function<void()>& task);
 
+    AppShell& m_shell;
     std::string m_outputRoot;
     Work m_work;
     std::atomic<bool> m_complete = false;

@@ -20,7 +20,7 @@
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryHooks.h"
-#include "gui/shell/CMainFrame.h"
+#include "gui/shell/AppShell.h"
 #include "gui/shell/CMessageBox.h"
 
 namespace {
@@ -56,9 +56,10 @@ QRect FromEdges(int left, int top, int right, int bottom) {
 
 }  // namespace
 
-RecoveryPage::RecoveryPage(QWidget* parent)
+RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     : QWidget(parent),
       CWindowMessageTarget(this),
+      m_shell(shell),
       m_tabControl(new QFrame(this)),
       m_tabBar(new QTabBar(m_tabControl)),
       m_tree(new FolderTreeView(this)),
@@ -73,11 +74,7 @@ RecoveryPage::RecoveryPage(QWidget* parent)
 
     m_tree->setFrameShape(QFrame::Box);
     m_tree->SetOpenMailboxHook([this] { RunMailbox(RunMode::kDisplay); });
-    m_tree->SetSaveEnableHook([](bool enable) {
-        if (CMainFrame* frame = CMainFrame::Instance()) {
-            frame->SetSaveEnabled(enable);
-        }
-    });
+    m_tree->SetSaveEnableHook([this](bool enable) { m_shell.SetSaveEnabled(enable); });
 
     m_tabControl->setObjectName("sourceTabs");
     m_tabControl->setProperty("controlId", kTabControlId);
@@ -99,10 +96,8 @@ RecoveryPage::RecoveryPage(QWidget* parent)
     m_list->SetPreviewPanes(m_header, m_body, this);
     m_body->setFrameShape(QFrame::NoFrame);
 
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetBackEnabled(true);
-        frame->SetNextEnabled(false);
-    }
+    m_shell.SetBackEnabled(true);
+    m_shell.SetNextEnabled(false);
     // A page replaced by a newer one is deleted later than the newer one is made: the handler
     // always serves the newest page, and only that page's destruction removes it.
     g_savingPage = this;
@@ -117,9 +112,7 @@ RecoveryPage::~RecoveryPage() {
         g_savingPage = nullptr;
         SetSaveCheckedHandler({});
     }
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetSaveEnabled(false);
-    }
+    m_shell.SetSaveEnabled(false);
 }
 
 void RecoveryPage::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 #include "gui/controls/CWindowMessageTarget.h"
 #include "gui/recovery/CDlgProgress.h"
 
+class AppShell;
 class MessageHeaderPane;
 class MessageListView;
 class CMailBodyView;
@@ -17,7 +18,7 @@ class QFrame;
 class QTabBar;
 class SaveLogWindow;
 
-// The recovery page (3, 5), object name "repairFile": the source tabs "Profiles" and "Find"
+// The recovery page, object name "repairFile": the source tabs "Profiles" and "Find"
 // above the folder tree on the left; the message list above the header and body panes on the
 // right. Every run over a mailbox goes through RunMailbox, under the progress dialog.
 //
@@ -36,7 +37,7 @@ public:
     // substitute fonts, so the short header is 64 rather than 60 pixels tall.
     static constexpr int kShortHeader = 64;
 
-    explicit RecoveryPage(QWidget* parent);
+    RecoveryPage(AppShell& shell, QWidget* parent);
     ~RecoveryPage() override;
 
     // Runs over CurrentSourcePath: clears the panes, splits and lists under the progress
@@ -68,6 +69,7 @@ private:
     void Layout();
     void PlaceHeaderAndBody();
 
+    AppShell& m_shell;
     QFrame* m_tabControl;
     QTabBar* m_tabBar;
     QPointer<QWidget> m_sourcePage;

@@ -4,32 +4,32 @@
 #include "gui/drives/FoundFilesSave.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
-#include "gui/shell/CMainFrame.h"
+#include "gui/shell/AppShell.h"
 
-void RunSaveCommand(CMainFrame& frame, const SaveClock& clock) {
+void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
     if (!SharedSettings::GetSaveEnabled()) {
         return;
     }
     // On the found-files page with ticked hits Save copies those files; else the mailboxes.
-    const bool foundFiles = IsFoundFilesSave();
+    const bool foundFiles = IsFoundFilesSave(shell);
     QString destination;
     {
-        CDlgEmailSaveOption option(&destination, &frame);
+        CDlgEmailSaveOption option(&destination, shell, shell.Window());
         if (option.exec() != QDialog::Accepted || destination.isEmpty()) {
             return;
         }
     }
     if (foundFiles) {
-        RunFoundFilesSave(frame, destination.toStdString(), clock);
-        frame.UpdateCommandStates();
+        RunFoundFilesSave(shell, destination.toStdString(), clock);
+        shell.UpdateCommandStates();
         return;
     }
     const std::string root = BuildRecoveredRootFolder(destination.toStdString(), clock);
     SharedSettings::SetRecoveredRootFolder(root);
     {
-        CDlgRecoveredItems log(&frame, root);
+        CDlgRecoveredItems log(shell, shell.Window(), root);
         log.exec();
     }
     // The save changed LastOutputFolder, which enables Open Recovered Folder in the menu.
-    frame.UpdateCommandStates();
+    shell.UpdateCommandStates();
 }

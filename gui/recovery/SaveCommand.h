@@ -2,7 +2,7 @@
 
 #include "engine/mailbox/RecoveredRoot.h"
 
-class CMainFrame;
+class AppShell;
 
 // The Save command (menu and banner) while Save is enabled: the save option dialog asks for a
 // destination; on OK the output root is named after the local time read then and stored in
@@ -10,4 +10,4 @@ class CMainFrame;
 // the option dialog writes nothing and opens no log. Runs on the GUI thread; clock is a test
 // seam. On the found-files page with ticked hits, Save copies those files out of the scanned
 // drive instead (RunFoundFilesSave), after the same option dialog.
-void RunSaveCommand(CMainFrame& frame, const SaveClock& clock = LocalClockTime);
+void RunSaveCommand(AppShell& shell, const SaveClock& clock = LocalClockTime);

@@ -5,7 +5,7 @@
 class CTxHeaderCtrl;
 
 // The banner view across the top of the main view; it only carries the banner control.
-// Pages reach it through SharedSettings::GetBannerView() and the control through Banner().
+// The main window reaches the control through Banner().
 class BannerView : public QWidget {
     Q_OBJECT
 

@@ -19,10 +19,8 @@
 
 namespace {
 
-CMainFrame* g_frame = nullptr;
-
-std::function<void(CMainFrame&)>& SaveCommand() {
-    static std::function<void(CMainFrame&)> command;
+std::function<void(AppShell&)>& SaveCommand() {
+    static std::function<void(AppShell&)> command;
     return command;
 }
 
@@ -33,14 +31,13 @@ QString HelpFilePath() {
 }  // namespace
 
 CMainFrame::CMainFrame() {
-    g_frame = this;
     setObjectName("mainFrame");
     // A caption, a system menu and a minimise box only: the window keeps its size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     BuildMenu();
-    m_view = new MainView(this);
+    m_view = new MainView(*this, this);
     setCentralWidget(m_view);
     if (CTxHeaderCtrl* banner = m_view->Banner()->Banner()) {
         banner->SetCommandHandler([this](int commandId) { OnCommand(commandId); });
@@ -50,16 +47,14 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
-    if (g_frame == this) {
-        g_frame = nullptr;
-    }
+    // The pages go first, while the frame they hold as their shell is still whole; what they
+    // tell it on the way out no longer matters.
+    m_closing = true;
+    delete m_view;
+    m_view = nullptr;
 }
 
-CMainFrame* CMainFrame::Instance() {
-    return g_frame;
-}
-
-void CMainFrame::SetSaveCommand(std::function<void(CMainFrame&)> command) {
+void CMainFrame::SetSaveCommand(std::function<void(AppShell&)> command) {
     SaveCommand() = std::move(command);
 }
 
@@ -102,6 +97,9 @@ void CMainFrame::UpdateCommandStates() {
 }
 
 void CMainFrame::SetBackEnabled(bool enable) {
+    if (m_closing) {
+        return;
+    }
     m_backEnabled = enable;
     if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_BACK)) {
         button->Enable(enable);
@@ -110,6 +108,9 @@ void CMainFrame::SetBackEnabled(bool enable) {
 }
 
 void CMainFrame::SetNextEnabled(bool enable) {
+    if (m_closing) {
+        return;
+    }
     m_nextEnabled = enable;
     if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_NEXT)) {
         button->Enable(enable);
@@ -118,6 +119,9 @@ void CMainFrame::SetNextEnabled(bool enable) {
 }
 
 void CMainFrame::SetSaveEnabled(bool enable) {
+    if (m_closing) {
+        return;
+    }
     m_saveEnabled = enable;
     SharedSettings::SetSaveEnabled(enable);
     if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_SAVE_RECOVERED)) {
@@ -126,38 +130,55 @@ void CMainFrame::SetSaveEnabled(bool enable) {
     UpdateCommandStates();
 }
 
+void CMainFrame::ShowPage(PageId page) {
+    if (!m_closing) {
+        m_view->Host()->ShowPage(page);
+    }
+}
+
+PageId CMainFrame::CurrentPage() const {
+    return m_closing ? PageId::None : m_view->Host()->CurrentPage();
+}
+
 QString CMainFrame::BrowseForDestination() {
     return CFileDialogs::BrowseForFolder(this, "Select destination path to save recovered file.");
 }
 
 void CMainFrame::OnBack() {
     PageHost* host = m_view->Host();
-    const SharedSettings::PagePair page = SharedSettings::GetCurrentPage();
-    if (page == SharedSettings::PagePair{2, 2}) {
-        host->ShowPage(1, 1);
-    } else if (page == SharedSettings::PagePair{3, 5}) {
-        if (CMessageBox::Question(this, "Do you want to move?")) {
-            host->ShowPage(1, 1);
-        }
-    } else if (page == SharedSettings::PagePair{2, 3}) {
-        if (CMessageBox::Question(this, "Do you want to move to last page?")) {
-            host->ShowPage(2, 2);
-        }
+    switch (host->CurrentPage()) {
+        case PageId::Drives:
+            host->ShowPage(PageId::Welcome);
+            break;
+        case PageId::Recovery:
+            if (CMessageBox::Question(this, "Do you want to move?")) {
+                host->ShowPage(PageId::Welcome);
+            }
+            break;
+        case PageId::FoundFiles:
+            if (CMessageBox::Question(this, "Do you want to move to last page?")) {
+                host->ShowPage(PageId::Drives);
+            }
+            break;
+        default:
+            break;
     }
 }
 
 void CMainFrame::OnNext() {
     PageHost* host = m_view->Host();
-    const SharedSettings::PagePair page = SharedSettings::GetCurrentPage();
-    if (page == SharedSettings::PagePair{1, 1}) {
-        const WelcomePage* welcome = host->Welcome();
-        if (welcome != nullptr && welcome->IsDriveOptionTicked()) {
-            host->ShowPage(2, 2);
-        } else {
-            host->ShowPage(3, 5);
+    switch (host->CurrentPage()) {
+        case PageId::Welcome: {
+            const WelcomePage* welcome = host->Welcome();
+            const bool drives = welcome != nullptr && welcome->IsDriveOptionTicked();
+            host->ShowPage(drives ? PageId::Drives : PageId::Recovery);
+            break;
         }
-    } else if (page == SharedSettings::PagePair{2, 2}) {
-        host->ShowPage(2, 3);
+        case PageId::Drives:
+            host->ShowPage(PageId::FoundFiles);
+            break;
+        default:
+            break;
     }
 }
 

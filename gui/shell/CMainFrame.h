@@ -4,38 +4,42 @@
 
 #include <functional>
 
+#include "gui/shell/AppShell.h"
+
 class QAction;
 class MainView;
 
 // The fixed-size main window: its menu, the Back / Next / Save flags, the navigation between
 // pages, the help and folder commands and the close confirmation.
 //
-// How later code plugs in: pages reach the frame through CMainFrame::Instance() and call
-// SetBackEnabled / SetNextEnabled / SetSaveEnabled when they are set up; the folder tree calls
-// SetSaveEnabled after every tick. The save flow installs itself once with SetSaveCommand; until
-// then Save does nothing. The save option dialog asks BrowseForDestination for a folder.
-class CMainFrame : public QMainWindow {
+// How later code plugs in: the frame is the AppShell that the page host hands to every page's
+// factory; pages set the Back / Next / Save flags through it when they are set up, the folder
+// tree sets Save after every tick. The save flow installs itself once with SetSaveCommand; until
+// then Save does nothing.
+class CMainFrame : public QMainWindow, public AppShell {
     Q_OBJECT
 
 public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // The one main window while it exists, else nullptr.
-    [[nodiscard]] static CMainFrame* Instance();
     // Runs on Save (menu and banner); process-wide, an empty function removes it.
-    static void SetSaveCommand(std::function<void(CMainFrame& frame)> command);
+    static void SetSaveCommand(std::function<void(AppShell& shell)> command);
 
-    void SetBackEnabled(bool enable);
-    void SetNextEnabled(bool enable);
+    void SetBackEnabled(bool enable) override;
+    void SetNextEnabled(bool enable) override;
     // Also stores the flag in SharedSettings::SaveEnabled.
-    void SetSaveEnabled(bool enable);
+    void SetSaveEnabled(bool enable) override;
     [[nodiscard]] bool IsBackEnabled() const { return m_backEnabled; }
     [[nodiscard]] bool IsNextEnabled() const { return m_nextEnabled; }
     [[nodiscard]] bool IsSaveEnabled() const { return m_saveEnabled; }
 
-    // The folder browser for the destination of a save; empty when cancelled.
-    [[nodiscard]] QString BrowseForDestination();
+    void ShowPage(PageId page) override;
+    [[nodiscard]] PageId CurrentPage() const override;
+    [[nodiscard]] QString BrowseForDestination() override;
+    void OpenRecoveredFolder() override { OnOpenRecoveredFolder(); }
+    void OpenHelpManual() override { OnHelpManual(); }
+    [[nodiscard]] QWidget* Window() override { return this; }
 
     // The commands of the menu and the banner.
     void OnBack();
@@ -49,7 +53,7 @@ public:
     void OnCommand(int commandId);
 
     // Applies the enable rules to the menu items (also done each time a menu opens).
-    void UpdateCommandStates();
+    void UpdateCommandStates() override;
 
     [[nodiscard]] MainView* View() const { return m_view; }
 
@@ -59,6 +63,8 @@ protected:
 private:
     void BuildMenu();
 
+    // Set while the frame is being destroyed: the flags are no longer shown anywhere.
+    bool m_closing = false;
     bool m_backEnabled = false;
     bool m_nextEnabled = false;
     bool m_saveEnabled = false;

@@ -1,33 +1,28 @@
 #include "gui/shell/MainView.h"
 
-#include "engine/base/SharedSettings.h"
 #include "engine/drives/DriveRecoveryState.h"
 #include "gui/shell/BannerView.h"
 #include "gui/shell/PageHost.h"
 
-MainView::MainView(QWidget* parent) : QWidget(parent) {
+MainView::MainView(AppShell& shell, QWidget* parent) : QWidget(parent) {
     setObjectName("mainView");
     resize(m_width, m_height);
     m_bannerView = new BannerView(this);
     m_bannerView->setGeometry(0, 0, m_width, 100);
     m_bannerView->show();
-    SharedSettings::SetBannerView(m_bannerView);
-    m_pageHost = new PageHost(this);
+    m_pageHost = new PageHost(shell, this);
     m_pageHost->setGeometry(0, 100, m_width, m_height - 100);
     m_pageHost->show();
-    SharedSettings::SetPageHost(m_pageHost);
 }
 
 MainView::~MainView() {
     // Closing the pages stops a running scan; then nothing refers to the found files any more.
     m_pageHost->DestroyPages();
     DriveRecoveryState::FoundFileList().Release();
-    SharedSettings::SetPageHost(nullptr);
-    SharedSettings::SetBannerView(nullptr);
 }
 
 void MainView::OnInitialUpdate() {
-    m_pageHost->ShowPage(1, 1);
+    m_pageHost->ShowPage(PageId::Welcome);
 }
 
 void MainView::resizeEvent(QResizeEvent* event) {

@@ -2,16 +2,17 @@
 
 #include <QWidget>
 
+class AppShell;
 class BannerView;
 class PageHost;
 
-// The main view: the banner over (0, 0)-(1000, 100) and the page host filling the rest. It
-// publishes both through SharedSettings for the life of the window.
+// The main view: the banner over (0, 0)-(1000, 100) and the page host filling the rest.
 class MainView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MainView(QWidget* parent);
+    // shell is handed to the page host, and by it to every page.
+    MainView(AppShell& shell, QWidget* parent);
     ~MainView() override;
 
     // Shows the welcome page; runs once the frame is built.

@@ -7,14 +7,14 @@
 
 namespace {
 
-std::map<std::pair<int, int>, PageHost::PageFactory>& Factories() {
-    static std::map<std::pair<int, int>, PageHost::PageFactory> factories;
+std::map<PageId, PageHost::PageFactory>& Factories() {
+    static std::map<PageId, PageHost::PageFactory> factories;
     return factories;
 }
 
 }  // namespace
 
-PageHost::PageHost(QWidget* parent) : QWidget(parent) {
+PageHost::PageHost(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell) {
     setObjectName("pageHost");
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -29,28 +29,28 @@ PageHost::~PageHost() {
     }
 }
 
-void PageHost::SetPageFactory(PagePair pair, PageFactory factory) {
+void PageHost::SetPageFactory(PageId page, PageFactory factory) {
     if (factory) {
-        Factories()[{pair.group, pair.number}] = std::move(factory);
+        Factories()[page] = std::move(factory);
     } else {
-        Factories().erase({pair.group, pair.number});
+        Factories().erase(page);
     }
 }
 
-void PageHost::ShowPage(int group, int number) {
-    SharedSettings::SetCurrentPage({0, 0});
+void PageHost::ShowPage(PageId id) {
+    m_current = PageId::None;
     DestroyPages();
     QWidget* page = nullptr;
-    if (group == 1 && number == 1) {
-        auto* welcome = new WelcomePage(this);
+    if (id == PageId::Welcome) {
+        auto* welcome = new WelcomePage(m_shell, this);
         welcome->setGeometry(rect());
         welcome->show();
         welcome->OnInitialUpdate();
         page = welcome;
     } else {
-        auto found = Factories().find({group, number});
+        auto found = Factories().find(id);
         if (found != Factories().end() && found->second) {
-            page = found->second(this);
+            page = found->second(this, m_shell);
         }
         if (page != nullptr) {
             page->setParent(this);
@@ -59,7 +59,7 @@ void PageHost::ShowPage(int group, int number) {
         }
     }
     m_page = page;
-    SharedSettings::SetCurrentPage({group, number});
+    m_current = id;
 }
 
 void PageHost::DestroyPages() {

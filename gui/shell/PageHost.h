@@ -6,18 +6,19 @@
 #include <functional>
 #include <vector>
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/AppShell.h"
 
 class WelcomePage;
 
 // The page host below the banner. It shows one page at a time; ShowPage destroys the page on
-// show and creates the page of the given pair, filling the host.
+// show and creates the page of the given id, filling the host.
 //
-// How pages plug in: the welcome page (1, 1) is built in. Every other page registers a factory
-// for its pair once at start-up (see RegisterPages.cpp), for example
-//     PageHost::SetPageFactory({3, 5}, [](PageHost* host) { return new RecoveryPage(host); });
-// The factory builds the page as a child of host and sets it up (it may call the main frame's
-// SetBackEnabled / SetNextEnabled / SetSaveEnabled); the host then sizes and shows it. A pair
+// How pages plug in: the welcome page is built in. Every other page registers a factory for its
+// id once at start-up (see RegisterPages.cpp), for example
+//     PageHost::SetPageFactory(PageId::Recovery,
+//                              [](PageHost* host, AppShell& shell) { ... });
+// The factory builds the page as a child of host, hands it the shell and sets it up (the page
+// may set the shell's Back / Next / Save flags); the host then sizes and shows it. An id
 // without a factory leaves the host empty. DestroyPages closes the page at once (its closeEvent
 // is the place for clean-up that must run before the next page exists, e.g. stopping a worker),
 // detaches it and deletes it when control returns to the event loop, because the switch is
@@ -27,18 +28,19 @@ class PageHost : public QWidget {
     Q_OBJECT
 
 public:
-    using PagePair = SharedSettings::PagePair;
-    using PageFactory = std::function<QWidget*(PageHost* host)>;
+    using PageFactory = std::function<QWidget*(PageHost* host, AppShell& shell)>;
 
-    explicit PageHost(QWidget* parent);
+    // shell is handed to every page; it outlives the host.
+    PageHost(AppShell& shell, QWidget* parent);
     ~PageHost() override;
 
     // Process-wide: a factory set here is used by every page host. An empty one removes it.
-    static void SetPageFactory(PagePair pair, PageFactory factory);
+    static void SetPageFactory(PageId page, PageFactory factory);
 
-    // CurrentPage is (0, 0) from the start of the switch until the new page exists.
-    void ShowPage(int group, int number);
+    // CurrentPage is PageId::None from the start of the switch until the new page exists.
+    void ShowPage(PageId page);
     void DestroyPages();
+    [[nodiscard]] PageId CurrentPage() const { return m_current; }
 
     [[nodiscard]] QWidget* Page() const { return m_page.data(); }
     template <typename Page>
@@ -51,6 +53,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    AppShell& m_shell;
+    PageId m_current = PageId::None;
     QPointer<QWidget> m_page;
     // Pages taken out of the host and not yet deleted; the host deletes them when it goes.
     std::vector<QPointer<QWidget>> m_retired;

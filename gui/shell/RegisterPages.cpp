@@ -12,20 +12,22 @@
 
 // The pages built outside the shell, the source tabs of the recovery page and the Save command.
 void RegisterPages() {
-    PageHost::SetPageFactory({3, 5}, [](PageHost* host) { return new RecoveryPage(host); });
-    PageHost::SetPageFactory({2, 2}, [](PageHost* host) {
-        auto* page = new CRecoverDriveDlg(host);
+    PageHost::SetPageFactory(PageId::Recovery, [](PageHost* host, AppShell& shell) {
+        return new RecoveryPage(shell, host);
+    });
+    PageHost::SetPageFactory(PageId::Drives, [](PageHost* host, AppShell& shell) {
+        auto* page = new CRecoverDriveDlg(shell, host);
         page->setGeometry(host->rect());
         page->OnInitialUpdate();
         return page;
     });
-    PageHost::SetPageFactory({2, 3}, [](PageHost* host) {
-        auto* page = new CRecoverFoundFileDlg(host);
+    PageHost::SetPageFactory(PageId::FoundFiles, [](PageHost* host, AppShell& shell) {
+        auto* page = new CRecoverFoundFileDlg(shell, host);
         page->setGeometry(host->rect());
         page->OnInitialUpdate();
         return page;
     });
-    CMainFrame::SetSaveCommand([](CMainFrame& frame) { RunSaveCommand(frame); });
+    CMainFrame::SetSaveCommand([](AppShell& shell) { RunSaveCommand(shell); });
     SetSourceTabFactory(0, [](QWidget* parent, const RecoveryPanes& panes) {
         return new CProfileView(parent, panes);
     });

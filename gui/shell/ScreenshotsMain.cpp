@@ -331,7 +331,7 @@ void DrivePages() {
     frame.show();
     frame.View()->OnInitialUpdate();
     PageHost* host = frame.View()->Host();
-    host->ShowPage(2, 2);
+    host->ShowPage(PageId::Drives);
     {
         // Rendered without being shown, so that its worker does not start.
         CDlgCollectDrives analysing(host->PageAs<CRecoverDriveDlg>());
@@ -360,7 +360,7 @@ void DrivePages() {
         page->Send(WM_APP_SCAN_PROGRESS, 99, 0);
         return true;
     });
-    host->ShowPage(2, 3);
+    host->ShowPage(PageId::FoundFiles);
     auto* page = host->PageAs<CRecoverFoundFileDlg>();
     while (page != nullptr && !page->IsScanFinished()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -381,7 +381,7 @@ void DrivePages() {
 
 // The saving dialogs around a real save of mailboxes from the shared corpus, arranged as a
 // profile; one mailbox is held open elsewhere, so the log also shows a red "Fail" row.
-void SavingDialogs(QWidget* parent) {
+void SavingDialogs(CMainFrame& frame) {
     namespace fs = std::filesystem;
     const fs::path corpus = fs::path(MAILVANE_CORPUS_DIR) / "mbox";
     if (!fs::exists(corpus)) {
@@ -402,7 +402,7 @@ void SavingDialogs(QWidget* parent) {
     const QString destination = QString::fromStdString((work / "Recovered mail").string());
     {
         QString chosen;
-        CDlgEmailSaveOption option(&chosen, parent);
+        CDlgEmailSaveOption option(&chosen, frame, &frame);
         CFileDialogs::PushFolderAnswer(destination);
         option.OnControlClick(CDlgEmailSaveOption::IDC_BROWSE);
         option.show();
@@ -429,7 +429,7 @@ void SavingDialogs(QWidget* parent) {
     // Trash is held exclusively, as a running mail client would hold it.
     CDriveHandle held(OpenDrive((folders / "Trash").string(), OpenKind::Exclusive));
     {
-        CDlgRecoveredItems log(parent, root);
+        CDlgRecoveredItems log(frame, &frame, root);
         log.show();
         while (!log.IsComplete()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -573,9 +573,9 @@ void RecoveryPageShot() {
     CMainFrame frame;
     frame.show();
     frame.View()->OnInitialUpdate();
-    SharedSettings::GetPageHost()->ShowPage(3, 5);
+    frame.ShowPage(PageId::Recovery);
     QApplication::processEvents();
-    auto* page = SharedSettings::GetPageHost()->PageAs<RecoveryPage>();
+    auto* page = frame.View()->Host()->PageAs<RecoveryPage>();
     if (page == nullptr) {
         std::fprintf(stderr, "the recovery page is not registered\n");
         ++g_failures;
@@ -629,7 +629,7 @@ int main(int argc, char* argv[]) {
         about.show();
         QApplication::processEvents();
         Save(about, "about-box");
-        SavingDialogs(&frame);
+        SavingDialogs(frame);
     }
     RecoveryPageShot();
     GradientButtons();

@@ -4,15 +4,13 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "engine/base/SharedSettings.h"
 #include "engine/base/WindowMessages.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
-#include "gui/shell/CMainFrame.h"
-#include "gui/shell/PageHost.h"
+#include "gui/shell/AppShell.h"
 
 namespace {
 
@@ -20,7 +18,8 @@ const QColor kDarkBlue(3, 31, 105);
 
 }  // namespace
 
-WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent), CWindowMessageTarget(this) {
+WelcomePage::WelcomePage(AppShell& shell, QWidget* parent)
+    : QWidget(parent), CWindowMessageTarget(this), m_shell(shell) {
     setObjectName("welcomePage");
 
     m_picture = new QLabel(this);
@@ -95,12 +94,8 @@ void WelcomePage::OnInitialUpdate() {
     m_driveDescription->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
 
     m_next->Enable(false);
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetBackEnabled(false);
-        frame->SetSaveEnabled(false);
-    } else {
-        SharedSettings::SetSaveEnabled(false);
-    }
+    m_shell.SetBackEnabled(false);
+    m_shell.SetSaveEnabled(false);
     SelectMailboxOption();
 }
 
@@ -109,32 +104,20 @@ bool WelcomePage::IsDriveOptionTicked() const {
 }
 
 void WelcomePage::SelectMailboxOption() {
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetNextEnabled(true);
-    }
+    m_shell.SetNextEnabled(true);
     m_driveOption->SetCheck(false);
     m_next->Enable(true);
 }
 
 void WelcomePage::SelectDriveOption() {
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        frame->SetNextEnabled(true);
-    }
+    m_shell.SetNextEnabled(true);
     m_driveOption->SetCheck(true);
     m_next->Enable(true);
 }
 
 void WelcomePage::GoNext() {
-    auto* host = SharedSettings::GetPageHost();
-    if (host == nullptr) {
-        return;
-    }
     // The host deletes this page: nothing of it may be touched afterwards.
-    if (IsDriveOptionTicked()) {
-        host->ShowPage(2, 2);
-    } else {
-        host->ShowPage(3, 5);
-    }
+    m_shell.ShowPage(IsDriveOptionTicked() ? PageId::Drives : PageId::Recovery);
 }
 
 intptr_t WelcomePage::HandleMessage(int code, uintptr_t wParam, intptr_t) {

@@ -4,13 +4,14 @@
 
 #include "gui/controls/CWindowMessageTarget.h"
 
+class AppShell;
 class CTxCtrlCheckBox;
 class GradientButton;
 class CTxStaticWnd;
 class QGroupBox;
 class QLabel;
 
-// The welcome page (1, 1): the product's name and description, its picture and the Next
+// The welcome page: the product's name and description, its picture and the Next
 // button. The drive option is laid out but never shown, so Next leads to the recovery page.
 class WelcomePage : public QWidget, public CWindowMessageTarget {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
         IDC_PRESS_NEXT = 1043,
     };
 
-    explicit WelcomePage(QWidget* parent);
+    WelcomePage(AppShell& shell, QWidget* parent);
 
     // Fonts, texts and the Back / Next / Save flags; runs once per page object.
     void OnInitialUpdate();
@@ -44,6 +45,7 @@ private:
     void SelectDriveOption();
     void GoNext();
 
+    AppShell& m_shell;
     bool m_initialised = false;
     QGroupBox* m_frame = nullptr;
     GradientButton* m_next = nullptr;

@@ -33,6 +33,7 @@
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMainFrame.h"
+#include "tests/gui/ShellStandIn.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
@@ -104,7 +105,8 @@ QTreeWidgetItem* FindRow(const CColumnTreeCtrl& tree, const QString& text) {
 
 TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     CDriveInventoryFixture machine;
-    CRecoverDriveDlg page(nullptr);
+    testing_support::CShellStandIn shell;
+    CRecoverDriveDlg page(shell, nullptr);
     page.show();
     page.OnInitialUpdate();
     ASSERT_TRUE(WaitUntil([&] { return page.InventoryRuns() == 1; }));
@@ -168,7 +170,8 @@ TEST(CollectDrivesDialogTest, CannotBeClosedWhileTheInventoryRuns) {
     const std::string fifo = (dir.Path() / "mountinfo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     CDlgCollectDrives::SetInventorySource({dir.Path() / "sys", fifo});
-    CRecoverDriveDlg page(nullptr);
+    testing_support::CShellStandIn shell;
+    CRecoverDriveDlg page(shell, nullptr);
     {
         CDlgCollectDrives dialog(&page);
         EXPECT_EQ(dialog.windowTitle(), "Wait...Analysing drives");
@@ -236,12 +239,12 @@ class CRegisteredPages {
 public:
     CRegisteredPages() { RegisterPages(); }
     ~CRegisteredPages() {
-        PageHost::SetPageFactory({2, 2}, nullptr);
-        PageHost::SetPageFactory({2, 3}, nullptr);
+        PageHost::SetPageFactory(PageId::Drives, nullptr);
+        PageHost::SetPageFactory(PageId::FoundFiles, nullptr);
+        PageHost::SetPageFactory(PageId::Recovery, nullptr);
         CMainFrame::SetSaveCommand(nullptr);
         SetSourceTabFactory(0, nullptr);
         SetSourceTabFactory(1, nullptr);
-        SharedSettings::SetCurrentPage({});
     }
     CRegisteredPages(const CRegisteredPages&) = delete;
     CRegisteredPages& operator=(const CRegisteredPages&) = delete;
@@ -251,7 +254,6 @@ class FoundFilesPageTest : public testing::Test {
 protected:
     void SetUp() override {
         CMessageBox::ResetTestSeam();
-        SharedSettings::SetSaveEnabled(false);
     }
     void TearDown() override {
         CRecoverFoundFileDlg::SetScanRunner({});
@@ -265,11 +267,13 @@ protected:
     static QString Text(const CRecoverFoundFileDlg& page, const char* name) {
         return page.findChild<QLabel*>(name)->text();
     }
+
+    testing_support::CShellStandIn m_shell;
 };
 
 TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
     CFoundFilesFixture drive;
-    CRecoverFoundFileDlg page(nullptr);
+    CRecoverFoundFileDlg page(m_shell, nullptr);
     page.show();
     page.OnInitialUpdate();
     ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
@@ -299,14 +303,14 @@ TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
 
     ClickTickBox(page, 0);
     EXPECT_EQ(page.RecordAt(0)->selected, 1);
-    EXPECT_TRUE(SharedSettings::GetSaveEnabled());
+    EXPECT_TRUE(m_shell.save);
     ClickTickBox(page, 1);
     EXPECT_EQ(Text(page, "foundSize"), "1.00 MB");
     EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 2048U + 1048576U);
     ClickTickBox(page, 0);
     ClickTickBox(page, 1);
     EXPECT_EQ(Text(page, "foundSize"), "0.00 MB");
-    EXPECT_FALSE(SharedSettings::GetSaveEnabled());
+    EXPECT_FALSE(m_shell.save);
     EXPECT_TRUE(CMessageBox::Shown().empty());
 }
 
@@ -319,7 +323,7 @@ TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
         SCOPED_TRACE(name);
         DriveRecoveryState::SetSelectedDriveName(name);
         DriveRecoveryState::SetSelectedDriveSize(65536);
-        CRecoverFoundFileDlg page(nullptr);
+        CRecoverFoundFileDlg page(m_shell, nullptr);
         page.show();
         page.OnInitialUpdate();
         ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
@@ -348,7 +352,7 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
         }
         return true;
     });
-    CRecoverFoundFileDlg page(nullptr);
+    CRecoverFoundFileDlg page(m_shell, nullptr);
     page.show();
     page.OnInitialUpdate();
     ASSERT_TRUE(WaitUntil([&] { return Text(page, "foundPercent") == "42%" && page.IsBusy(); }));
@@ -386,18 +390,18 @@ TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
         CMainFrame frame;
         frame.View()->OnInitialUpdate();
         PageHost* host = frame.View()->Host();
-        host->ShowPage(2, 3);
+        host->ShowPage(PageId::FoundFiles);
         auto* found = host->PageAs<CRecoverFoundFileDlg>();
         ASSERT_NE(found, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return found->IsScanFinished(); }));
         EXPECT_TRUE(frame.IsBackEnabled());
 
         frame.OnBack();  // answered No
-        EXPECT_EQ(SharedSettings::GetCurrentPage(), (SharedSettings::PagePair{2, 3}));
+        EXPECT_EQ(frame.CurrentPage(), PageId::FoundFiles);
         CMessageBox::PushAnswer(QMessageBox::Yes);
         frame.OnBack();
         EXPECT_EQ(CMessageBox::Shown().back().text, "Do you want to move to last page?");
-        EXPECT_EQ(SharedSettings::GetCurrentPage(), (SharedSettings::PagePair{2, 2}));
+        EXPECT_EQ(frame.CurrentPage(), PageId::Drives);
         auto* drives = host->PageAs<CRecoverDriveDlg>();
         ASSERT_NE(drives, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return drives->InventoryRuns() == 1; }));
@@ -418,7 +422,7 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
     {
         CMainFrame frame;
         frame.View()->OnInitialUpdate();
-        frame.View()->Host()->ShowPage(2, 3);
+        frame.View()->Host()->ShowPage(PageId::FoundFiles);
         auto* page = frame.View()->Host()->PageAs<CRecoverFoundFileDlg>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return page->IsScanFinished(); }));

@@ -26,6 +26,7 @@
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
+#include "tests/gui/ShellStandIn.h"
 #include "gui/shell/CMessageBox.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,7 +102,8 @@ protected:
 
     CTempDir m_dir;
     std::string m_mailbox;
-    RecoveryPage m_page{nullptr};
+    testing_support::CShellStandIn m_shell;
+    RecoveryPage m_page{m_shell, nullptr};
     QAbstractItemModelTester m_tester{m_page.List()->model(),
                                       QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
@@ -439,7 +441,8 @@ TEST_F(RecoveryPageTest, AfterASaveAClickOnTheMailboxOpenedBeforeListsItAgain) {
 
 TEST(RecoveryHandlerTest, WithoutThePageNothingIsSaved) {
     CFakeSaveLog log;
-    { RecoveryPage page(nullptr); }
+    testing_support::CShellStandIn shell;
+    { RecoveryPage page(shell, nullptr); }
     EXPECT_FALSE(RunSaveChecked(log));
     EXPECT_TRUE(log.rows.empty());
 }

@@ -37,6 +37,7 @@
 #include "gui/recovery/SaveCommand.h"
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMainFrame.h"
+#include "tests/gui/ShellStandIn.h"
 #include "gui/shell/CShellOpen.h"
 #include "gui/shell/RegisterPages.h"
 #include "tests/support/TestSupport.h"
@@ -387,7 +388,8 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
 TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
     CFileDialogs::AskedTitles().clear();
     QString destination = "unchanged";
-    CDlgEmailSaveOption dialog(&destination, nullptr);
+    testing_support::CShellStandIn shell;
+    CDlgEmailSaveOption dialog(&destination, shell, nullptr);
     dialog.show();
     auto* path = dialog.findChild<QLineEdit*>("saveOptionPath");
     auto* ok = dialog.findChild<GradientButton*>("saveOptionOk");
@@ -425,7 +427,8 @@ TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
 // closed until that work has ended.
 TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     std::atomic<bool> release = false;
-    CDlgRecoveredItems dialog(nullptr, "/dest/root", [&release](SaveLogWindow& log) {
+    testing_support::CShellStandIn shell;
+    CDlgRecoveredItems dialog(shell, nullptr, "/dest/root", [&release](SaveLogWindow& log) {
         log.ProgressTarget()->Send(WM_APP_PROGRESS, 40, 0);
         log.AddLogRow("/dest/File#1.dbx", true);
         while (!release) {
@@ -464,8 +467,9 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
 
 TEST(RecoveredItemsDialog, DestroyedWhileSavingServesItsWorkerInsteadOfDeadlocking) {
     std::atomic<bool> release = false;
-    auto dialog =
-        std::make_unique<CDlgRecoveredItems>(nullptr, "/dest/root", [&release](SaveLogWindow& log) {
+    testing_support::CShellStandIn shell;
+    auto dialog = std::make_unique<CDlgRecoveredItems>(
+        shell, nullptr, "/dest/root", [&release](SaveLogWindow& log) {
             while (!release) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }

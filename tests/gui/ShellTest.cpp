@@ -20,13 +20,15 @@
 
 namespace {
 
-using SharedSettings::PagePair;
+constexpr PageId kRegistered[] = {PageId::Drives, PageId::FoundFiles, PageId::Recovery};
 
-// A page that notes which page pair was current while it was being built.
+// A page that notes which page was current while it was being built, and which shell it got.
 class CNotePage : public QWidget {
 public:
-    CNotePage(QWidget* parent, PagePair* seen) : QWidget(parent) {
-        *seen = SharedSettings::GetCurrentPage();
+    CNotePage(PageHost* host, AppShell& shell, PageId* seen, AppShell** seenShell)
+        : QWidget(host) {
+        *seen = host->CurrentPage();
+        *seenShell = &shell;
     }
 };
 
@@ -34,9 +36,10 @@ public:
 class MainFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (PagePair pair : {PagePair{2, 2}, PagePair{2, 3}, PagePair{3, 5}}) {
-            PageHost::SetPageFactory(
-                pair, [this](PageHost* host) { return new CNotePage(host, &m_seenWhileBuilding); });
+        for (PageId page : kRegistered) {
+            PageHost::SetPageFactory(page, [this](PageHost* host, AppShell& shell) {
+                return new CNotePage(host, shell, &m_seenWhileBuilding, &m_shellHandedIn);
+            });
         }
         CMessageBox::ResetTestSeam();
         m_frame = std::make_unique<CMainFrame>();
@@ -44,28 +47,27 @@ protected:
     }
     void TearDown() override {
         m_frame.reset();
-        for (PagePair pair : {PagePair{2, 2}, PagePair{2, 3}, PagePair{3, 5}}) {
-            PageHost::SetPageFactory(pair, nullptr);
+        for (PageId page : kRegistered) {
+            PageHost::SetPageFactory(page, nullptr);
         }
-        SharedSettings::SetCurrentPage({});
         SharedSettings::SetLastOutputFolder("");
         CMessageBox::ResetTestSeam();
     }
     PageHost* Host() const { return m_frame->View()->Host(); }
     QAction* Action(const char* name) const { return m_frame->findChild<QAction*>(name); }
 
-    PagePair m_seenWhileBuilding{-1, -1};
+    PageId m_seenWhileBuilding = PageId::Welcome;
+    AppShell* m_shellHandedIn = nullptr;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(MainFrameTest, StartsOnTheWelcomePageWithOnlyNextEnabled) {
-    EXPECT_EQ(SharedSettings::GetCurrentPage(), (PagePair{1, 1}));
+    EXPECT_EQ(m_frame->CurrentPage(), PageId::Welcome);
     ASSERT_NE(Host()->Welcome(), nullptr);
     EXPECT_FALSE(m_frame->IsBackEnabled());
     EXPECT_TRUE(m_frame->IsNextEnabled());
     EXPECT_FALSE(m_frame->IsSaveEnabled());
     EXPECT_FALSE(SharedSettings::GetSaveEnabled());
-    EXPECT_EQ(SharedSettings::GetPageHost(), Host());
 }
 
 TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
@@ -99,19 +101,20 @@ TEST(AboutBox, ShowsTheNameTheVersionAndTheLink) {
     EXPECT_EQ(about.Link()->Text(), CAboutDlg::kProductAddress);
 }
 
-TEST_F(MainFrameTest, ShowPageHoldsZeroZeroWhileBuildingAndThePairAfter) {
-    Host()->ShowPage(3, 5);
-    EXPECT_EQ(m_seenWhileBuilding, (PagePair{0, 0}));
-    EXPECT_EQ(SharedSettings::GetCurrentPage(), (PagePair{3, 5}));
+TEST_F(MainFrameTest, ShowPageHoldsNoneWhileBuildingAndThePageAfterAndHandsInTheFrame) {
+    m_frame->ShowPage(PageId::Recovery);
+    EXPECT_EQ(m_seenWhileBuilding, PageId::None);
+    EXPECT_EQ(m_shellHandedIn, static_cast<AppShell*>(m_frame.get()));
+    EXPECT_EQ(m_frame->CurrentPage(), PageId::Recovery);
     EXPECT_NE(dynamic_cast<CNotePage*>(Host()->Page()), nullptr);
     EXPECT_EQ(Host()->Welcome(), nullptr);
     EXPECT_EQ(Host()->Page()->geometry(), Host()->rect());
 }
 
 TEST_F(MainFrameTest, ARetiredPageIsDeletedByTheEventLoopOrAtTheLatestWithTheHost) {
-    Host()->ShowPage(3, 5);
+    Host()->ShowPage(PageId::Recovery);
     QPointer<QWidget> first = Host()->Page();
-    Host()->ShowPage(2, 2);
+    Host()->ShowPage(PageId::Drives);
     ASSERT_FALSE(first.isNull()) << "deleted only once control is back in the event loop";
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(first->parent(), nullptr);
@@ -119,15 +122,16 @@ TEST_F(MainFrameTest, ARetiredPageIsDeletedByTheEventLoopOrAtTheLatestWithTheHos
     EXPECT_TRUE(first.isNull());
 
     QPointer<QWidget> second = Host()->Page();
-    Host()->ShowPage(1, 1);
+    Host()->ShowPage(PageId::Welcome);
     m_frame.reset();
     EXPECT_TRUE(second.isNull()) << "the host deletes what the event loop has not";
 }
 
-TEST_F(MainFrameTest, APairWithoutAPageLeavesTheHostEmpty) {
-    Host()->ShowPage(4, 4);
+TEST_F(MainFrameTest, APageWithoutAFactoryLeavesTheHostEmpty) {
+    PageHost::SetPageFactory(PageId::Recovery, nullptr);
+    Host()->ShowPage(PageId::Recovery);
     EXPECT_EQ(Host()->Page(), nullptr);
-    EXPECT_EQ(SharedSettings::GetCurrentPage(), (PagePair{4, 4}));
+    EXPECT_EQ(m_frame->CurrentPage(), PageId::Recovery);
 }
 
 TEST_F(MainFrameTest, TheWelcomePagesNextButtonLeadsToTheRecoveryPage) {
@@ -135,16 +139,16 @@ TEST_F(MainFrameTest, TheWelcomePagesNextButtonLeadsToTheRecoveryPage) {
     ASSERT_NE(next, nullptr);
     m_frame->show();
     QTest::mouseClick(next, Qt::LeftButton);
-    EXPECT_EQ(SharedSettings::GetCurrentPage(), (PagePair{3, 5}));
+    EXPECT_EQ(m_frame->CurrentPage(), PageId::Recovery);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 struct NavigationRow {
     const char* name;
-    PagePair from;
+    PageId from;
     bool back;  // else Next
     QMessageBox::StandardButton answer;
-    PagePair to;
+    PageId to;
     const char* question;  // "" when no question is asked
 };
 
@@ -152,14 +156,14 @@ class Navigation : public MainFrameTest, public testing::WithParamInterface<Navi
 
 TEST_P(Navigation, BackAndNextFollowTheirTables) {
     const NavigationRow& row = GetParam();
-    Host()->ShowPage(row.from.group, row.from.number);
+    Host()->ShowPage(row.from);
     CMessageBox::PushAnswer(row.answer);
     if (row.back) {
         m_frame->OnBack();
     } else {
         m_frame->OnNext();
     }
-    EXPECT_EQ(SharedSettings::GetCurrentPage(), row.to);
+    EXPECT_EQ(m_frame->CurrentPage(), row.to);
     if (row.question[0] == '\0') {
         EXPECT_TRUE(CMessageBox::Shown().empty());
     } else {
@@ -171,33 +175,27 @@ TEST_P(Navigation, BackAndNextFollowTheirTables) {
 
 constexpr auto kYes = QMessageBox::Yes;
 constexpr auto kNo = QMessageBox::No;
+using enum PageId;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Navigation,
     testing::Values(
-        NavigationRow{"NextFromWelcomeGoesToRecovery", {1, 1}, false, kYes, {3, 5}, ""},
-        NavigationRow{"NextFromDrivePageGoesToFoundFiles", {2, 2}, false, kYes, {2, 3}, ""},
-        NavigationRow{"NextFromRecoveryDoesNothing", {3, 5}, false, kYes, {3, 5}, ""},
-        NavigationRow{"NextFromFoundFilesDoesNothing", {2, 3}, false, kYes, {2, 3}, ""},
-        NavigationRow{"NextFromAnUnknownPairDoesNothing", {7, 1}, false, kYes, {7, 1}, ""},
-        NavigationRow{"BackFromDrivePageAsksNothing", {2, 2}, true, kNo, {1, 1}, ""},
-        NavigationRow{"BackFromRecoveryOnYes", {3, 5}, true, kYes, {1, 1}, "Do you want to move?"},
-        NavigationRow{
-            "BackFromRecoveryOnNoStays", {3, 5}, true, kNo, {3, 5}, "Do you want to move?"},
-        NavigationRow{"BackFromFoundFilesOnYes",
-                      {2, 3},
-                      true,
-                      kYes,
-                      {2, 2},
+        NavigationRow{"NextFromWelcomeGoesToRecovery", Welcome, false, kYes, Recovery, ""},
+        NavigationRow{"NextFromDrivePageGoesToFoundFiles", Drives, false, kYes, FoundFiles, ""},
+        NavigationRow{"NextFromRecoveryDoesNothing", Recovery, false, kYes, Recovery, ""},
+        NavigationRow{"NextFromFoundFilesDoesNothing", FoundFiles, false, kYes, FoundFiles, ""},
+        NavigationRow{"NextFromNoPageDoesNothing", None, false, kYes, None, ""},
+        NavigationRow{"BackFromDrivePageAsksNothing", Drives, true, kNo, Welcome, ""},
+        NavigationRow{"BackFromRecoveryOnYes", Recovery, true, kYes, Welcome,
+                      "Do you want to move?"},
+        NavigationRow{"BackFromRecoveryOnNoStays", Recovery, true, kNo, Recovery,
+                      "Do you want to move?"},
+        NavigationRow{"BackFromFoundFilesOnYes", FoundFiles, true, kYes, Drives,
                       "Do you want to move to last page?"},
-        NavigationRow{"BackFromFoundFilesOnNoStays",
-                      {2, 3},
-                      true,
-                      kNo,
-                      {2, 3},
+        NavigationRow{"BackFromFoundFilesOnNoStays", FoundFiles, true, kNo, FoundFiles,
                       "Do you want to move to last page?"},
-        NavigationRow{"BackFromWelcomeDoesNothing", {1, 1}, true, kYes, {1, 1}, ""},
-        NavigationRow{"BackFromAnUnknownPairDoesNothing", {0, 0}, true, kYes, {0, 0}, ""}),
+        NavigationRow{"BackFromWelcomeDoesNothing", Welcome, true, kYes, Welcome, ""},
+        NavigationRow{"BackFromNoPageDoesNothing", None, true, kYes, None, ""}),
     testing_support::RowName());
 
 TEST_F(MainFrameTest, OpenRecoveredFolderAndImportAreGreyedUntilAnExportHasRun) {
@@ -235,7 +233,7 @@ TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
 TEST_F(MainFrameTest, SaveFlagFollowsSetSaveEnabledAndSaveRunsTheInstalledCommand) {
     int saves = 0;
     m_frame->OnSave();
-    CMainFrame::SetSaveCommand([&](CMainFrame&) { ++saves; });
+    CMainFrame::SetSaveCommand([&](AppShell&) { ++saves; });
     m_frame->SetSaveEnabled(true);
     EXPECT_TRUE(SharedSettings::GetSaveEnabled());
     m_frame->UpdateCommandStates();

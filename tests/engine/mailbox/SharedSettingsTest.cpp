@@ -7,10 +7,7 @@
 
 namespace {
 
-TEST(SharedSettings, ValuesRoundTripAndThePageIsAPair) {
-    SharedSettings::SetCurrentPage({3, 5});
-    EXPECT_EQ(SharedSettings::GetCurrentPage(), (SharedSettings::PagePair{3, 5}));
-    SharedSettings::SetCurrentPage({});
+TEST(SharedSettings, ValuesRoundTrip) {
     SharedSettings::SetCurrentRelativePath("Mail/Local Folders/Inbox");
     EXPECT_EQ(SharedSettings::GetCurrentRelativePath(), "Mail/Local Folders/Inbox");
     SharedSettings::SetCurrentRelativePath("");

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The pages the page host can show.
+enum class PageId {
+    None,        // before the first page, while the host switches, or a page nobody registered
+    Welcome,     // the welcome page
+    Drives,      // the machine's drives, for the DBX scan
+    FoundFiles,  // the scan of the chosen drive and its hits
+    Recovery,    // the mailbox folders, the message list and the preview
+};
+
+// What a page or a dialog may ask of the main window. The main window implements it and hands
+// it to every page through the page's factory; a page passes it on to the dialogs it opens.
+// GUI thread only; the shell outlives every page and dialog it was handed to.
+class AppShell {
+public:
+    virtual ~AppShell() = default;
+
+    // The flags of the banner's buttons and of the File menu.
+    virtual void SetBackEnabled(bool enable) = 0;
+    virtual void SetNextEnabled(bool enable) = 0;
+    virtual void SetSaveEnabled(bool enable) = 0;
+
+    // Replaces the page on show. A page that asks for this from one of its own handlers must
+    // touch nothing of itself afterwards: it is closed at once and deleted by the event loop.
+    virtual void ShowPage(PageId page) = 0;
+    [[nodiscard]] virtual PageId CurrentPage() const = 0;
+
+    // The folder browser for the destination of a save; empty when cancelled.
+    [[nodiscard]] virtual QString BrowseForDestination() = 0;
+    // The output folder of the last save, and the help manual, in the desktop's handler.
+    virtual void OpenRecoveredFolder() = 0;
+    virtual void OpenHelpManual() = 0;
+    // Re-applies the menu's enable rules (a save changes what Open Recovered Folder offers).
+    virtual void UpdateCommandStates() = 0;
+
+    // The main window: the parent of the dialogs the shell's commands open.
+    [[nodiscard]] virtual QWidget* Window() = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "gui/shell/AppShell.h"
+#include "gui/shell/CFileDialogs.h"
+
+namespace testing_support {
+
+// The shell for a page or dialog built without the main window: it records what it is asked.
+// The folder browser goes through the file dialogs' test seam, as the main window's does.
+class CShellStandIn final : public AppShell {
+public:
+    void SetBackEnabled(bool enable) override { back = enable; }
+    void SetNextEnabled(bool enable) override { next = enable; }
+    void SetSaveEnabled(bool enable) override { save = enable; }
+    void ShowPage(PageId page) override {
+        shown.push_back(page);
+        current = page;
+    }
+    [[nodiscard]] PageId CurrentPage() const override { return current; }
+    [[nodiscard]] QString BrowseForDestination() override {
+        return CFileDialogs::BrowseForFolder(nullptr,
+                                             "Select destination path to save recovered file.");
+    }
+    void OpenRecoveredFolder() override { ++folderOpens; }
+    void OpenHelpManual() override { ++manualOpens; }
+    void UpdateCommandStates() override { ++commandUpdates; }
+    [[nodiscard]] QWidget* Window() override { return nullptr; }
+
+    bool back = false;
+    bool next = false;
+    bool save = false;
+    PageId current = PageId::None;
+    std::vector<PageId> shown;
+    int folderOpens = 0;
+    int manualOpens = 0;
+    int commandUpdates = 0;
+};
+
+}  // namespace testing_support
