@@ -5,9 +5,7 @@
 
 #include <mutex>
 
-#include "engine/drives/DriveTreeRows.h"
-#include "gui/drives/CRecoverDriveDlg.h"
-#include "gui/drives/FillDriveTree.h"
+#include "gui/drives/InventoryJob.h"
 #include "gui/drives/PageLayout.h"
 
 namespace {
@@ -17,28 +15,23 @@ DriveInventorySource g_source;
 
 }  // namespace
 
-CDlgCollectDrives::CDlgCollectDrives(CRecoverDriveDlg* page)
-    : QDialog(page), CWindowMessageTarget(this), m_page(page) {
+CDlgCollectDrives::CDlgCollectDrives(QWidget* parent) : QDialog(parent) {
     setObjectName("collectDrivesDialog");
     setWindowTitle("Wait...Analysing drives");
-    // A caption without a close box: the worker closes the dialog.
+    // A caption without a close box: the dialog closes itself when the inventory is done.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(DialogUnits(QRect(0, 0, 186, 27)).size());
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("collectDrivesProgress");
     m_progress->setGeometry(DialogUnits(QRect(7, 7, 172, 13)));
     m_progress->setTextVisible(false);
-    // A range of 0..0 is Qt's marquee: the bar moves on its own while the worker runs.
+    // A range of 0..0 is Qt's marquee: the bar moves on its own while the inventory runs.
     m_progress->setRange(0, 0);
 }
 
-CDlgCollectDrives::~CDlgCollectDrives() {
-    // The worker's last act was the close send, which this thread has answered: it is not
-    // waiting on this thread any more, so the join cannot block for long.
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-}
+// Joins the inventory's worker (at once, unless the dialog is torn down from outside while the
+// inventory still reads).
+CDlgCollectDrives::~CDlgCollectDrives() = default;
 
 void CDlgCollectDrives::SetInventorySource(DriveInventorySource source) {
     std::lock_guard guard(g_sourceLock);
@@ -52,41 +45,19 @@ DriveInventorySource CDlgCollectDrives::InventorySource() {
 
 void CDlgCollectDrives::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_started) {
+    if (m_job != nullptr) {
         return;
     }
-    m_started = true;
-    m_busy.store(false, std::memory_order_relaxed);
-    m_worker = std::jthread([this] {
-        m_busy.store(true, std::memory_order_relaxed);
-        FillDriveTree();
-        m_busy.store(false, std::memory_order_relaxed);
-        Send(kClose, 0, 0);
-    });
+    m_busy = true;
+    m_job = std::make_unique<InventoryJob>(InventorySource());
+    connect(m_job.get(), &InventoryJob::finished, this, &CDlgCollectDrives::OnInventoryDone);
+    m_job->Start();
 }
 
-void CDlgCollectDrives::FillDriveTree() {
-    Send(kClearTree, 0, 0);
-    const std::vector<DriveTreeRow> rows = BuildDriveTreeRows(CollectDrives(InventorySource()));
-    Send(kFillTree, 0, reinterpret_cast<intptr_t>(&rows));
-}
-
-intptr_t CDlgCollectDrives::HandleMessage(int code, uintptr_t, intptr_t lParam) {
-    switch (code) {
-        case kClearTree:
-            ClearDriveTree(*m_page->Tree(), m_page->Entries());
-            return 1;
-        case kFillTree:
-            ::FillDriveTree(*m_page->Tree(),
-                            *reinterpret_cast<const std::vector<DriveTreeRow>*>(lParam),
-                            m_page->Entries(), m_page->Images());
-            return 1;
-        case kClose:
-            reject();
-            return 1;
-        default:
-            return 0;
-    }
+void CDlgCollectDrives::OnInventoryDone() {
+    m_rows = m_job->TakeRows();
+    m_busy = false;
+    reject();
 }
 
 void CDlgCollectDrives::reject() {

@@ -2,27 +2,26 @@
 
 #include <QDialog>
 
-#include <atomic>
-#include <thread>
+#include <memory>
+#include <vector>
 
 #include "engine/drives/CollectDrives.h"
-#include "gui/controls/CWindowMessageTarget.h"
+#include "engine/drives/DriveTreeRows.h"
 
-class CRecoverDriveDlg;
+class InventoryJob;
 class QProgressBar;
 
-// "Wait...Analysing drives": the small modal dialog that lists the machine's drives into the
-// drive page's tree. Its worker starts when the dialog is first shown, collects the inventory
-// and fills the page's tree and entry list through synchronous sends, then closes the dialog
-// with its last send. While the worker runs, the dialog cannot be closed (Escape and the close
-// box do nothing).
+// "Wait...Analysing drives": the small modal dialog shown while the machine's drives are
+// listed. Its InventoryJob starts when the dialog is first shown; the dialog closes itself on
+// the job's finished signal and then hands out the drive tree's rows. While the job runs, the
+// dialog cannot be closed (Escape and the close box do nothing).
 //
-// Use: construct on the stack with the drive page, exec(), let it go.
-class CDlgCollectDrives : public QDialog, public CWindowMessageTarget {
+// Use: construct on the stack over the drive page, exec(), take Rows(), let it go.
+class CDlgCollectDrives : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CDlgCollectDrives(CRecoverDriveDlg* page);
+    explicit CDlgCollectDrives(QWidget* parent);
     ~CDlgCollectDrives() override;
 
     // Where every inventory reads the machine's disks from (test seam; the real /sys and
@@ -30,11 +29,10 @@ public:
     static void SetInventorySource(DriveInventorySource source);
     [[nodiscard]] static DriveInventorySource InventorySource();
 
-    [[nodiscard]] bool IsBusy() const { return m_busy.load(std::memory_order_relaxed); }
-
-    // Worker side: clears the tree, collects the drives and refills the tree and the page's
-    // entry list.
-    void FillDriveTree();
+    // From the start of the inventory until its end.
+    [[nodiscard]] bool IsBusy() const { return m_busy; }
+    // The drive tree's rows, once the inventory has ended.
+    [[nodiscard]] const std::vector<DriveTreeRow>& Rows() const { return m_rows; }
 
 public slots:
     void reject() override;
@@ -42,19 +40,12 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
 
 private:
-    // The dialog's own messages from its worker.
-    enum PrivateMessage : int {
-        kClearTree = 0x7F00,
-        kFillTree,
-        kClose,
-    };
+    void OnInventoryDone();
 
-    CRecoverDriveDlg* m_page;
     QProgressBar* m_progress = nullptr;
-    std::atomic<bool> m_busy{false};
-    bool m_started = false;
-    std::jthread m_worker;
+    bool m_busy = false;
+    std::vector<DriveTreeRow> m_rows;
+    std::unique_ptr<InventoryJob> m_job;
 };

@@ -116,8 +116,10 @@ void CRecoverDriveDlg::OnInitialUpdate() {
 void CRecoverDriveDlg::RunInventory() {
     // The rows go: until the user picks one of the new rows there is no row to go on with.
     EnableNext(false);
+    ClearDriveTree(*m_tree, m_entries);
     CDlgCollectDrives dialog(this);
     dialog.exec();
+    FillDriveTree(*m_tree, dialog.Rows(), m_entries, m_images);
     ++m_inventoryRuns;
 }
 

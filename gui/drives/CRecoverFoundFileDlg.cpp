@@ -1,7 +1,6 @@
 #include "gui/drives/CRecoverFoundFileDlg.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <mutex>
 
 #include "engine/base/WindowMessages.h"
-#include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/DriveRecoveryState.h"
 #include "engine/drives/FormatDriveSize.h"
 #include "engine/drives/FoundFile.h"
@@ -29,7 +27,6 @@
 
 namespace {
 
-constexpr int kRecordRole = Qt::UserRole + 1;
 // The row's state image: 1 an empty tick box, 4 a ticked one.
 constexpr int kStateRole = Qt::UserRole + 2;
 constexpr int kStateUnticked = 1;
@@ -39,17 +36,11 @@ constexpr int kStateImageLeft = 4;
 const QColor kAlternateRow(232, 232, 244);
 
 std::mutex g_runnerLock;
-CRecoverFoundFileDlg::ScanRunner g_runner;
+ScanJob::Runner g_runner;
 
-CRecoverFoundFileDlg::ScanRunner Runner() {
+ScanJob::Runner Runner() {
     std::lock_guard guard(g_runnerLock);
-    if (g_runner) {
-        return g_runner;
-    }
-    return [](MessageTarget* page, const std::string& driveName, int* errorCode) {
-        CDriveScanEngine engine;
-        return engine.Scan(page, driveName, errorCode);
-    };
+    return g_runner ? g_runner : ScanJob::EngineRunner();
 }
 
 QRect StateImageIn(const QRect& cell) {
@@ -155,17 +146,17 @@ CRecoverFoundFileDlg::CRecoverFoundFileDlg(AppShell& shell, QWidget* parent)
 }
 
 CRecoverFoundFileDlg::~CRecoverFoundFileDlg() {
-    StopScanAndWait();
+    StopScan();
     m_shell.SetSaveEnabled(false);
 }
 
-void CRecoverFoundFileDlg::SetScanRunner(ScanRunner runner) {
+void CRecoverFoundFileDlg::SetScanRunner(ScanJob::Runner runner) {
     std::lock_guard guard(g_runnerLock);
     g_runner = std::move(runner);
 }
 
 void CRecoverFoundFileDlg::OnInitialUpdate() {
-    if (m_scan.joinable() || m_finished) {
+    if (m_job != nullptr) {
         return;
     }
     const QFont large = MakeFont(22, 700);
@@ -205,34 +196,53 @@ void CRecoverFoundFileDlg::OnInitialUpdate() {
     m_back->SetText("<< Back");
     m_back->SetFont(18, "Segoe UI", 700);
 
-    Send(WM_APP_FILE_FOUND, 0, 0);
+    m_count->setText("0");
     m_shell.SetNextEnabled(false);
 
-    m_scan = std::jthread(
-        [this, runner = Runner(), driveName = DriveRecoveryState::GetSelectedDriveName()] {
-            Send(kScanningLook, 0, 0);
-            m_busy.store(true, std::memory_order_relaxed);
-            int errorCode = 0;  // a scan that cannot start shows an empty list, without a message
-            runner(this, driveName, &errorCode);
-            m_busy.store(false, std::memory_order_relaxed);
-            Send(kFinishedLook, 0, 0);
-        });
+    SetLook(false);
+    m_scanning = true;
+    m_job = std::make_unique<ScanJob>(DriveRecoveryState::GetSelectedDriveName(), Runner());
+    connect(m_job.get(), &ScanJob::hitsReady, this, &CRecoverFoundFileDlg::TakeHits);
+    connect(m_job.get(), &ScanJob::progressChanged, this, &CRecoverFoundFileDlg::TakeProgress);
+    connect(m_job.get(), &ScanJob::finished, this, &CRecoverFoundFileDlg::OnScanDone);
+    m_job->Start();
 }
 
-void CRecoverFoundFileDlg::StopScanAndWait() {
-    if (!m_scan.joinable()) {
+void CRecoverFoundFileDlg::StopScan() {
+    // Reports still queued for the page find no job and are dropped.
+    m_job.reset();
+    m_scanning = false;
+}
+
+void CRecoverFoundFileDlg::TakeHits() {
+    if (m_job == nullptr) {
         return;
     }
-    // The scan thread may be waiting for this thread to take one of its sends: answer them
-    // until its last send has arrived, then the join is immediate.
-    if (!m_finished) {
-        DriveRecoveryState::SetScanStopRequested(true);
+    for (const FoundFile& hit : m_job->TakeHits()) {
+        AddRow(hit);
     }
-    while (!m_finished) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                        QEventLoop::WaitForMoreEvents);
+    m_count->setText(QString::number(m_list->rowCount()));
+}
+
+void CRecoverFoundFileDlg::TakeProgress() {
+    if (m_job == nullptr) {
+        return;
     }
-    m_scan.join();
+    if (const std::optional<int> percent = m_job->TakeProgress()) {
+        m_progress->setValue(*percent);
+        m_percent->setText(QString::number(*percent) + "%");
+    }
+}
+
+void CRecoverFoundFileDlg::OnScanDone() {
+    if (m_job == nullptr) {
+        return;
+    }
+    TakeHits();
+    TakeProgress();
+    m_scanning = false;
+    SetLook(true);
+    m_finished = true;
 }
 
 void CRecoverFoundFileDlg::SetLook(bool done) {
@@ -246,25 +256,22 @@ void CRecoverFoundFileDlg::SetLook(bool done) {
     m_size->setVisible(done);
 }
 
-void CRecoverFoundFileDlg::AddRow(FoundFile* record) {
+// Row n shows the n-th hit of the found-file list: the list numbers them in the same order.
+void CRecoverFoundFileDlg::AddRow(const FoundFile& hit) {
     const int row = m_list->rowCount();
     m_list->insertRow(row);
     auto* name = new QTableWidgetItem(QStringLiteral("File#%1").arg(row + 1));
-    name->setData(kStateRole, record->selected != 0 ? kStateTicked : kStateUnticked);
-    name->setData(kRecordRole,
-                  QVariant::fromValue(reinterpret_cast<quintptr>(static_cast<void*>(record))));
+    name->setData(kStateRole, hit.selected != 0 ? kStateTicked : kStateUnticked);
     m_list->setItem(row, 0, name);
     m_list->setItem(row, 1,
-                    new QTableWidgetItem(QString::fromStdString(FormatDriveSize(record->length))));
+                    new QTableWidgetItem(QString::fromStdString(FormatDriveSize(hit.length))));
 }
 
 FoundFile* CRecoverFoundFileDlg::RecordAt(int row) const {
-    const QTableWidgetItem* item = m_list->item(row, 0);
-    if (item == nullptr) {
+    if (row < 0 || row >= m_list->rowCount()) {
         return nullptr;
     }
-    return static_cast<FoundFile*>(
-        reinterpret_cast<void*>(item->data(kRecordRole).value<quintptr>()));
+    return DriveRecoveryState::FoundFileList().At(static_cast<size_t>(row));
 }
 
 QRect CRecoverFoundFileDlg::StateImageRect(int row) const {
@@ -301,7 +308,9 @@ void CRecoverFoundFileDlg::OnStop() {
     if (CMessageBox::Show(this, "Do you want to stop the scanning process?", "Confirmation",
                           QMessageBox::Question,
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        DriveRecoveryState::SetScanStopRequested(true);
+        if (m_job != nullptr) {
+            m_job->RequestStop();
+        }
     }
 }
 
@@ -313,27 +322,8 @@ void CRecoverFoundFileDlg::OnBack() {
     m_shell.ShowPage(PageId::Drives);
 }
 
-intptr_t CRecoverFoundFileDlg::HandleMessage(int code, uintptr_t wParam, intptr_t lParam) {
+intptr_t CRecoverFoundFileDlg::HandleMessage(int code, uintptr_t wParam, intptr_t) {
     switch (code) {
-        case WM_APP_FILE_FOUND: {
-            if (lParam != 0) {
-                AddRow(reinterpret_cast<FoundFile*>(lParam));
-            }
-            const uint64_t count = wParam != 0 ? *reinterpret_cast<const uint64_t*>(wParam) : 0;
-            m_count->setText(QString::number(static_cast<int32_t>(static_cast<uint32_t>(count))));
-            return 1;
-        }
-        case WM_APP_SCAN_PROGRESS:
-            m_progress->setValue(static_cast<int>(wParam));
-            m_percent->setText(QString::number(static_cast<int>(wParam)) + "%");
-            return 1;
-        case kScanningLook:
-            SetLook(false);
-            return 1;
-        case kFinishedLook:
-            SetLook(true);
-            m_finished = true;
-            return 1;
         case WM_APP_CONTROL_CLICK:
             if (static_cast<int>(wParam) == IDC_STOP) {
                 OnStop();
@@ -360,7 +350,7 @@ bool CRecoverFoundFileDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CRecoverFoundFileDlg::closeEvent(QCloseEvent* event) {
-    StopScanAndWait();
+    StopScan();
     m_shell.SetSaveEnabled(false);
     event->accept();
 }

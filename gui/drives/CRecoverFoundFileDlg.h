@@ -2,12 +2,10 @@
 
 #include <QWidget>
 
-#include <atomic>
-#include <functional>
-#include <string>
-#include <thread>
+#include <memory>
 
 #include "gui/controls/CWindowMessageTarget.h"
+#include "gui/drives/ScanJob.h"
 
 class AppShell;
 class GradientButton;
@@ -18,13 +16,13 @@ class QProgressBar;
 class QTableWidget;
 struct FoundFile;
 
-// The found-files page: scans the drive chosen on the drive page at once, on its own
+// The found-files page: scans the drive chosen on the drive page at once, as a ScanJob on a
 // worker, and lists every hit as "File#n" with its size. Once the scan has ended the user ticks
 // files; the sum of the ticked sizes is shown and Save is enabled while it is not 0. Stop asks
 // and ends the scan; Back asks and returns to the drive page.
 //
 // Use: construct (clears the ticked total and the stop request), OnInitialUpdate (set-up, then
-// the scan starts). Closing or destroying the page stops a running scan and waits for it.
+// the scan starts). Closing or destroying the page stops a running scan and joins its worker.
 class CRecoverFoundFileDlg : public QWidget, public CWindowMessageTarget {
     Q_OBJECT
 
@@ -44,27 +42,24 @@ public:
         IDC_COUNT_CAPTION = 1037,
         IDC_SIZE_CAPTION = 1038,
     };
-    // What the scan thread runs: the engine's Scan over driveName, reporting to page (test seam).
-    using ScanRunner =
-        std::function<bool(MessageTarget* page, const std::string& driveName, int* errorCode)>;
 
     CRecoverFoundFileDlg(AppShell& shell, QWidget* parent);
     ~CRecoverFoundFileDlg() override;
 
     // Process-wide; an empty runner restores the scan engine.
-    static void SetScanRunner(ScanRunner runner);
+    static void SetScanRunner(ScanJob::Runner runner);
 
     void OnInitialUpdate();
 
-    // 1 while the scan runs (ticking is refused meanwhile).
-    [[nodiscard]] bool IsBusy() const { return m_busy.load(std::memory_order_relaxed); }
-    // The scan thread has ended and the page shows its finished look.
+    // From the start of the scan until its end has arrived (ticking is refused meanwhile).
+    [[nodiscard]] bool IsBusy() const { return m_scanning; }
+    // The scan has ended and the page shows its finished look.
     [[nodiscard]] bool IsScanFinished() const { return m_finished; }
 
     [[nodiscard]] QTableWidget* FoundList() const { return m_list; }
     // The tick box of a row, in the list's viewport coordinates.
     [[nodiscard]] QRect StateImageRect(int row) const;
-    // The record behind a row; null past the last row.
+    // The found-file record behind a row; null past the last row.
     [[nodiscard]] FoundFile* RecordAt(int row) const;
 
 protected:
@@ -74,18 +69,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The page's own messages from its scan thread.
-    enum PrivateMessage : int {
-        kScanningLook = 0x7F10,
-        kFinishedLook,
-    };
-
     void SetLook(bool done);
-    void AddRow(FoundFile* record);
+    void TakeHits();
+    void TakeProgress();
+    void OnScanDone();
+    void AddRow(const FoundFile& hit);
     void OnListClick(const QPoint& position);
     void OnStop();
     void OnBack();
-    void StopScanAndWait();
+    void StopScan();
 
     AppShell& m_shell;
     QTableWidget* m_list = nullptr;
@@ -103,7 +95,8 @@ private:
     QLabel* m_drive = nullptr;
     QLabel* m_size = nullptr;
 
-    std::atomic<bool> m_busy{false};
+    bool m_scanning = false;
     bool m_finished = false;
-    std::jthread m_scan;
+    // The scan; kept once finished, until the page goes.
+    std::unique_ptr<ScanJob> m_job;
 };

@@ -13,7 +13,7 @@ class CColumnTreeCtrl;
 class QTreeWidgetItem;
 
 // The drive page's tree and the entries behind its rows, as the inventory dialog refills them.
-// Both calls run on the GUI thread (the inventory's worker sends them there).
+// Both calls run on the GUI thread, around the inventory dialog.
 
 // Deletes every row, then the entries the rows pointed at, and repaints at once.
 void ClearDriveTree(CColumnTreeCtrl& tree, std::deque<DriveListEntry>& entries);

@@ -9,8 +9,7 @@
 #include "gui/shell/AppShell.h"
 
 bool IsFoundFilesSave(const AppShell& shell) {
-    return shell.CurrentPage() == PageId::FoundFiles &&
-           !TickedFoundFiles().empty();
+    return shell.CurrentPage() == PageId::FoundFiles && !TickedFoundFiles().empty();
 }
 
 void RunFoundFilesSave(AppShell& shell, const std::string& destination, const SaveClock& clock) {
@@ -19,10 +18,12 @@ void RunFoundFilesSave(AppShell& shell, const std::string& destination, const Sa
     const std::string drive = DriveRecoveryState::GetSelectedDriveName();
     const std::string folder = BuildFoundFilesFolder(destination, clock);
     SharedSettings::SetRecoveredRootFolder(folder);
-    CDlgRecoveredItems log(shell, shell.Window(), folder, [files, drive, folder](SaveLogWindow& window) {
-        SharedSettings::SetLastOutputFolder(folder);
-        SaveFoundFiles(drive, files, folder,
-                       [&window](const std::string& path, bool ok) { window.AddLogRow(path, ok); });
-    });
+    CDlgRecoveredItems log(
+        shell, shell.Window(), folder, [files, drive, folder](SaveLogWindow& window) {
+            SharedSettings::SetLastOutputFolder(folder);
+            SaveFoundFiles(drive, files, folder, [&window](const std::string& path, bool ok) {
+                window.AddLogRow(path, ok);
+            });
+        });
     log.exec();
 }

@@ -1,7 +1,6 @@
 #include "gui/find/CFindDlg.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,7 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
-#include <chrono>
+#include <mutex>
 
 #include "engine/base/WindowMessages.h"
 #include "gui/controls/ControlFonts.h"
@@ -60,9 +59,28 @@ constexpr int kStateImageSide = 13;
 constexpr int kTemplateWidth = 463;
 constexpr int kTemplateHeight = 316;
 
+std::mutex g_runnerLock;
+SearchJob::Runner g_runner;
+
+SearchJob::Runner Runner() {
+    std::lock_guard guard(g_runnerLock);
+    return g_runner ? g_runner : SearchJob::EngineRunner();
+}
+
 QString DisplayText(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
+
+// Rows reported on the GUI thread itself go straight into the list.
+class CRowSink final : public SearchSink {
+public:
+    explicit CRowSink(std::function<void(const FindHit&)> addRow) : m_addRow(std::move(addRow)) {}
+    void OnFolder(const std::string&) override {}
+    void OnHit(const FindHit& hit) override { m_addRow(hit); }
+
+private:
+    std::function<void(const FindHit&)> m_addRow;
+};
 
 // Paints the state image of column 0 in front of the file name, over the row's background.
 class CStateImageDelegate : public QStyledItemDelegate {
@@ -138,17 +156,13 @@ CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places
     UpdateResultTitle();
 }
 
-CFindDlg::~CFindDlg() {
-    // Only reached during a run when the dialog is torn down from outside (its parent goes):
-    // serve the worker's pending sends until its last one, then it can be joined.
-    m_search.RequestStop();
-    while (!m_searchIdle.load()) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
+// During a run only when the dialog is torn down from outside (its parent goes): the job is
+// stopped and joined with it.
+CFindDlg::~CFindDlg() = default;
+
+void CFindDlg::SetSearchRunner(SearchJob::Runner runner) {
+    std::lock_guard guard(g_runnerLock);
+    g_runner = std::move(runner);
 }
 
 void CFindDlg::BuildControls() {
@@ -265,7 +279,8 @@ void CFindDlg::FillDriveList() {
 
 void CFindDlg::ListIdentityFiles() {
     if (!m_places.identityFolder.empty()) {
-        m_search.ListMatches(m_places.identityFolder, IdentityFilePattern);
+        CRowSink rows([this](const FindHit& hit) { AddRow(hit); });
+        SearchJob::ListMatches(m_places.identityFolder, IdentityFilePattern, rows);
     }
 }
 
@@ -305,20 +320,21 @@ intptr_t CFindDlg::OnControlClick(int id) {
 }
 
 void CFindDlg::StartOrStopSearch() {
-    if (!m_searchIdle.load()) {
-        m_search.RequestStop();
+    if (m_searching) {
+        m_job->RequestStop();
         return;
     }
     const int drive = m_driveList->currentIndex();
-    m_searchDrive = drive >= 0 && static_cast<size_t>(drive) < m_places.driveRoots.size()
-                        ? m_places.driveRoots[static_cast<size_t>(drive)]
-                        : std::string();
+    SearchRequest request;
+    request.root = drive >= 0 && static_cast<size_t>(drive) < m_places.driveRoots.size()
+                       ? m_places.driveRoots[static_cast<size_t>(drive)]
+                       : std::string();
     const QString text = m_fileNameEdit->text();
     if (text.isEmpty()) {
         CMessageBox::Information(this, "Enter file name to search");
         return;
     }
-    m_searchPattern = CMailboxSearch::PatternFor(QFile::encodeName(text).toStdString());
+    request.pattern = CMailboxSearch::PatternFor(QFile::encodeName(text).toStdString());
 
     // The run is marked busy here, before the worker exists, so that a second click can only
     // stop it and never starts another.
@@ -327,25 +343,34 @@ void CFindDlg::StartOrStopSearch() {
     m_animation->Play();
     m_okButton->Enable(false);
     m_resultList->setRowCount(0);
-    m_search.ResetStop();
-    m_searchIdle.store(false);
+    m_searching = true;
     m_searchButton->SetText("Stop");
     m_okButton->Enable(false);
     m_cancelButton->Enable(false);
     UpdateResultTitle();
 
-    // The previous worker is past its last send; it only has to return.
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-    m_worker = std::jthread([this] {
-        m_search.Search(m_searchDrive, m_searchPattern);
-        Send(WM_APP_WORK_DONE, 0, 0);
+    // The previous run's worker is past its finished signal; it only has to return.
+    m_job = std::make_unique<SearchJob>(std::move(request), Runner());
+    connect(m_job.get(), &SearchJob::hitsReady, this, &CFindDlg::TakeHits);
+    connect(m_job.get(), &SearchJob::folderChanged, this, [this] {
+        const std::string folder = m_job->TakeFolder();
+        if (!folder.empty()) {
+            m_currentFolder->SetText(DisplayText(folder));
+        }
     });
+    connect(m_job.get(), &SearchJob::finished, this, &CFindDlg::FinishSearch);
+    m_job->Start();
+}
+
+void CFindDlg::TakeHits() {
+    for (const FindHit& hit : m_job->TakeHits()) {
+        AddRow(hit);
+    }
 }
 
 void CFindDlg::FinishSearch() {
-    m_searchIdle.store(true);
+    TakeHits();
+    m_searching = false;
     m_searchButton->SetText("Search");
     m_okButton->Enable(true);
     m_cancelButton->Enable(true);
@@ -356,7 +381,7 @@ void CFindDlg::FinishSearch() {
 }
 
 bool CFindDlg::AcceptChecked() {
-    if (!m_searchIdle.load()) {
+    if (m_searching) {
         return false;
     }
     for (int row = 0; row < m_resultList->rowCount(); ++row) {
@@ -370,7 +395,7 @@ bool CFindDlg::AcceptChecked() {
 }
 
 void CFindDlg::OnResultClick(const QPoint& pos) {
-    if (!m_searchIdle.load()) {
+    if (m_searching) {
         CMessageBox::Information(
             this, "Searching is in progress. Please stop searching process to select email file.");
         return;
@@ -407,13 +432,13 @@ QRect CFindDlg::StateImageRect(const QRect& cell) {
 }
 
 void CFindDlg::accept() {
-    if (m_searchIdle.load()) {
+    if (!m_searching) {
         QDialog::accept();
     }
 }
 
 void CFindDlg::reject() {
-    if (m_searchIdle.load()) {
+    if (!m_searching) {
         QDialog::reject();
     }
 }
@@ -422,15 +447,6 @@ intptr_t CFindDlg::HandleMessage(int code, uintptr_t wParam, intptr_t) {
     switch (code) {
         case WM_APP_CONTROL_CLICK:
             return OnControlClick(static_cast<int>(wParam));
-        case WM_APP_FIND_ROW:
-            AddRow(*reinterpret_cast<const FindHit*>(wParam));
-            return 1;
-        case WM_APP_FIND_FOLDER:
-            m_currentFolder->SetText(DisplayText(reinterpret_cast<const char*>(wParam)));
-            return 1;
-        case WM_APP_WORK_DONE:
-            FinishSearch();
-            return 1;
         default:
             return 0;
     }

@@ -4,14 +4,14 @@
 #include <QImage>
 
 #include <array>
-#include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/profiles/CMailboxSearch.h"
 #include "engine/profiles/DriveRoots.h"
 #include "gui/controls/CWindowMessageTarget.h"
+#include "gui/find/SearchJob.h"
 
 class CFolderLabel;
 class CSearchAnimation;
@@ -30,10 +30,10 @@ class QTableWidget;
 // Enter, Esc and the close box do nothing and a click in the results only explains why; Stop
 // ends the run and keeps the rows found so far.
 //
-// Threads: the worker (a CMailboxSearch) reports each row and folder with a blocking Send, so
-// every control is touched on the GUI thread only. Its last send (WM_APP_WORK_DONE) marks the
-// run finished; only after that may the dialog close, so it never waits for a worker that waits
-// for it, and it joins the worker before it goes away.
+// Threads: each run is a SearchJob on a worker; its rows and folders arrive as queued signals,
+// so every control is touched on the GUI thread only. Its finished signal marks the run done;
+// only after that may the dialog close. Destroying the dialog during a run stops the job and
+// joins its worker.
 class CFindDlg : public QDialog, public CWindowMessageTarget {
     Q_OBJECT
 
@@ -67,6 +67,9 @@ public:
     CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places = SystemPlaces());
     ~CFindDlg() override;
 
+    // What every run walks with (test seam); an empty runner restores the engine's walk.
+    static void SetSearchRunner(SearchJob::Runner runner);
+
     // 1005 AcceptChecked, 1002 StartOrStopSearch, 1007 Cancel when idle, any other id OK when
     // idle. 1, or 0 for a refused OK.
     intptr_t OnControlClick(int id);
@@ -79,7 +82,7 @@ public:
     // image ticks or unticks it, and OK follows that row.
     void OnResultClick(const QPoint& pos);
 
-    [[nodiscard]] bool SearchIdle() const { return m_searchIdle.load(); }
+    [[nodiscard]] bool SearchIdle() const { return !m_searching; }
     // The state image (kStateEmpty or kStateTicked) and item value of a row.
     [[nodiscard]] int StateImage(int row) const;
     [[nodiscard]] int ItemValue(int row) const;
@@ -101,6 +104,7 @@ private:
     void ListIdentityFiles();
     void UpdateResultTitle();
     void AddRow(const FindHit& hit);
+    void TakeHits();
     void FinishSearch();
 
     std::vector<std::string>* m_targetList;
@@ -121,10 +125,8 @@ private:
     GradientButton* m_okButton = nullptr;
     GradientButton* m_cancelButton = nullptr;
 
-    std::string m_searchDrive;
-    std::string m_searchPattern;
-    std::atomic<bool> m_searchIdle{true};
-    CMailboxSearch m_search{this};
-    // Declared last: destroyed (and joined) before everything the worker uses.
-    std::jthread m_worker;
+    // From the start of a run until its job's finished signal has arrived.
+    bool m_searching = false;
+    // The last run's job: joined when the next run starts or the dialog goes.
+    std::unique_ptr<SearchJob> m_job;
 };

@@ -9,9 +9,11 @@
 #include "gui/controls/GradientButton.h"
 #include "gui/shell/AppShell.h"
 
-CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& shell,
-                                         QWidget* parent)
-    : QDialog(parent), CWindowMessageTarget(this), m_shell(shell), m_destinationPath(destinationPath) {
+CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& shell, QWidget* parent)
+    : QDialog(parent),
+      CWindowMessageTarget(this),
+      m_shell(shell),
+      m_destinationPath(destinationPath) {
     setObjectName("saveOptionDialog");
     setWindowTitle("Saving Option");
     setFixedSize(DialogRect(0, 0, 333, 102).size());

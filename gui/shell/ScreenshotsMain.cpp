@@ -20,9 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/base/MessageTarget.h"
 #include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
 #include "engine/drives/DriveRecoveryState.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/RecoveredRoot.h"
@@ -344,7 +342,7 @@ void DrivePages() {
     QApplication::processEvents();
     Save(frame, "drive-page");
 
-    CRecoverFoundFileDlg::SetScanRunner([](MessageTarget* page, const std::string&, int*) {
+    CRecoverFoundFileDlg::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
         CFoundFileList& found = DriveRecoveryState::FoundFileList();
         found.Release();
         found.ResetCount();
@@ -353,11 +351,9 @@ void DrivePages() {
             {1048576, 2106368, 0}, {73400320, 262784, 0}, {5368709120, 1250304, 0}};
         for (const FoundFile& hit : hits) {
             *found.Current() = hit;
-            FoundFile* record = found.Commit();
-            page->Send(WM_APP_FILE_FOUND, reinterpret_cast<uintptr_t>(found.CountAddress()),
-                       reinterpret_cast<intptr_t>(record));
+            sink.OnFound(*found.Commit());
         }
-        page->Send(WM_APP_SCAN_PROGRESS, 99, 0);
+        sink.OnProgress(99);
         return true;
     });
     host->ShowPage(PageId::FoundFiles);
@@ -471,7 +467,7 @@ void FindDialog() {
     std::vector<std::string> chosen;
     CFindDlg dialog(&chosen, nullptr, CFindDlg::Places{{"/", "/mnt/windows"}, {}});
     dialog.findChild<QLineEdit*>("findFileName")->setText("Inbox");
-    const FindHit hits[] = {
+    static const FindHit hits[] = {
         {"Inbox", "2.41 MB", "/home/ann/.thunderbird/x1y2z3.default/Mail/Local Folders/Inbox"},
         {"Inbox.msf", "18.6 KB",
          "/home/ann/.thunderbird/x1y2z3.default/Mail/Local Folders/Inbox.msf"},
@@ -479,11 +475,17 @@ void FindDialog() {
          "/home/ann/.thunderbird/x1y2z3.default/ImapMail/imap.example.org/Inbox"},
         {"Inbox_old", "", "/home/ann/Backup/Inbox_old"},
     };
-    for (const FindHit& hit : hits) {
-        dialog.Send(WM_APP_FIND_ROW, reinterpret_cast<uintptr_t>(&hit), 0);
+    // A run that finds these rows; its end sets the group's caption from them.
+    CFindDlg::SetSearchRunner([](const SearchRequest&, SearchSink& sink) {
+        for (const FindHit& hit : hits) {
+            sink.OnHit(hit);
+        }
+    });
+    dialog.StartOrStopSearch();
+    while (!dialog.SearchIdle()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    // The end of a run sets the group's caption from the rows.
-    dialog.Send(WM_APP_WORK_DONE, 0, 0);
+    CFindDlg::SetSearchRunner({});
     dialog.show();
     QApplication::processEvents();
     dialog.findChild<QLineEdit*>("findFileName")->deselect();

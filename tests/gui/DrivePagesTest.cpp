@@ -33,11 +33,11 @@
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMainFrame.h"
-#include "tests/gui/ShellStandIn.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
+#include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CTempDir;
@@ -190,11 +190,12 @@ TEST(CollectDrivesDialogTest, CannotBeClosedWhileTheInventoryRuns) {
         ::close(writer);
         ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
         EXPECT_FALSE(dialog.IsBusy());
+        // No disk: the two group rows only.
+        ASSERT_EQ(dialog.Rows().size(), 2U);
+        EXPECT_EQ(dialog.Rows()[0].text, "Physical Drives");
+        EXPECT_EQ(dialog.Rows()[1].text, "Logical Drives");
     }
     CDlgCollectDrives::SetInventorySource({});
-    // No disk: the tree holds the two group rows only.
-    EXPECT_EQ(TreeRows(*page.Tree()),
-              (std::vector<std::string>{"Physical Drives||", "Logical Drives||"}));
 }
 
 // A disk image with three DBX headers at sector starts: 2048 bytes at 0, 1 MiB at 4096 and 740
@@ -252,9 +253,7 @@ public:
 
 class FoundFilesPageTest : public testing::Test {
 protected:
-    void SetUp() override {
-        CMessageBox::ResetTestSeam();
-    }
+    void SetUp() override { CMessageBox::ResetTestSeam(); }
     void TearDown() override {
         CRecoverFoundFileDlg::SetScanRunner({});
         CMessageBox::ResetTestSeam();
@@ -337,17 +336,15 @@ TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
 
 TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     // A scan with one hit that runs until it is asked to stop.
-    CRecoverFoundFileDlg::SetScanRunner([](MessageTarget* page, const std::string&, int*) {
+    CRecoverFoundFileDlg::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
         CFoundFileList& found = DriveRecoveryState::FoundFileList();
         found.Release();
         found.ResetCount();
         found.Start();
         found.Current()->length = 4096;
-        FoundFile* hit = found.Commit();
-        page->Send(WM_APP_FILE_FOUND, reinterpret_cast<uintptr_t>(found.CountAddress()),
-                   reinterpret_cast<intptr_t>(hit));
-        page->Send(WM_APP_SCAN_PROGRESS, 42, 0);
-        while (!DriveRecoveryState::GetScanStopRequested()) {
+        sink.OnFound(*found.Commit());
+        sink.OnProgress(42);
+        while (!sink.StopRequested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
@@ -368,10 +365,10 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 0U);
 
     page.Send(WM_APP_CONTROL_CLICK, CRecoverFoundFileDlg::IDC_STOP, 0);  // answered No
-    EXPECT_FALSE(DriveRecoveryState::GetScanStopRequested());
+    QTest::qWait(50);
+    EXPECT_TRUE(page.IsBusy()) << "the scan runs on";
     CMessageBox::PushAnswer(QMessageBox::Yes);
     page.Send(WM_APP_CONTROL_CLICK, CRecoverFoundFileDlg::IDC_STOP, 0);
-    EXPECT_TRUE(DriveRecoveryState::GetScanStopRequested());
     EXPECT_EQ(CMessageBox::Shown().back().text, "Do you want to stop the scanning process?");
     EXPECT_EQ(CMessageBox::Shown().back().caption, "Confirmation");
     ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));

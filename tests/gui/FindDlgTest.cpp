@@ -7,8 +7,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/FilePrimitives.h"
@@ -25,7 +27,10 @@ using testing_support::CTempDir;
 class FindDlgTest : public testing::Test {
 protected:
     void SetUp() override { CMessageBox::ResetTestSeam(); }
-    void TearDown() override { CMessageBox::ResetTestSeam(); }
+    void TearDown() override {
+        CFindDlg::SetSearchRunner({});
+        CMessageBox::ResetTestSeam();
+    }
 
     // A dialog over the temporary folder as its only drive, shown so that clicks land.
     std::unique_ptr<CFindDlg> MakeDialog(const std::string& identityFolder = {}) {
@@ -107,12 +112,32 @@ TEST_F(FindDlgTest, ListsPrefixMatchesFolderByFolderDepthFirst) {
     EXPECT_EQ(Column(*dialog, 2), (std::vector<std::string>{d + "/a/deep/InboxOld"}));
 }
 
+// The engine's walk, held after its first row until the dialog asks it to stop.
+class CHoldAfterFirstRow final : public SearchSink {
+public:
+    explicit CHoldAfterFirstRow(SearchSink& sink) : m_sink(sink) {}
+    void OnFolder(const std::string& folder) override { m_sink.OnFolder(folder); }
+    void OnHit(const FindHit& hit) override {
+        m_sink.OnHit(hit);
+        while (!m_sink.StopRequested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    [[nodiscard]] bool StopRequested() const override { return m_sink.StopRequested(); }
+
+private:
+    SearchSink& m_sink;
+};
+
 TEST_F(FindDlgTest, WhileARunIsActiveNothingClosesAndStopKeepsTheRowsFound) {
     m_dir.Write("Inbox", "");
     m_dir.Write("sub/Inbox", "");
+    CFindDlg::SetSearchRunner([](const SearchRequest& request, SearchSink& sink) {
+        CHoldAfterFirstRow holding(sink);
+        SearchJob::EngineRunner()(request, holding);
+    });
     auto dialog = MakeDialog();
     StartSearch(*dialog, "Inbox");
-    // No event has been served yet: the worker waits on its first row.
     EXPECT_FALSE(dialog->SearchIdle());
     EXPECT_EQ(Button(*dialog, "findSearch")->Text(), "Stop");
     EXPECT_FALSE(Button(*dialog, "findOk")->isEnabled());

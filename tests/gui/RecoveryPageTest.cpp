@@ -26,8 +26,8 @@
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
-#include "tests/gui/ShellStandIn.h"
 #include "gui/shell/CMessageBox.h"
+#include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

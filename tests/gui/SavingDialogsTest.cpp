@@ -37,9 +37,10 @@
 #include "gui/recovery/SaveCommand.h"
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMainFrame.h"
-#include "tests/gui/ShellStandIn.h"
 #include "gui/shell/CShellOpen.h"
+#include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
+#include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -206,6 +207,12 @@ protected:
     void TearDown() override {
         SetSaveCheckedHandler(nullptr);
         CMainFrame::SetSaveCommand(nullptr);
+        // What RegisterPages installed, so that later tests build pages without tabs.
+        for (PageId page : {PageId::Drives, PageId::FoundFiles, PageId::Recovery}) {
+            PageHost::SetPageFactory(page, nullptr);
+        }
+        SetSourceTabFactory(0, nullptr);
+        SetSourceTabFactory(1, nullptr);
         CShellOpen::SetHandler([](const QUrl&) { return true; });
         m_frame.reset();
         SharedSettings::SetSaveEnabled(false);

@@ -25,8 +25,7 @@ constexpr PageId kRegistered[] = {PageId::Drives, PageId::FoundFiles, PageId::Re
 // A page that notes which page was current while it was being built, and which shell it got.
 class CNotePage : public QWidget {
 public:
-    CNotePage(PageHost* host, AppShell& shell, PageId* seen, AppShell** seenShell)
-        : QWidget(host) {
+    CNotePage(PageHost* host, AppShell& shell, PageId* seen, AppShell** seenShell) : QWidget(host) {
         *seen = host->CurrentPage();
         *seenShell = &shell;
     }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Sinks.h"
+#include "engine/drives/FoundFile.h"
+#include "gui/jobs/WorkerJob.h"
+
+// The found-files page's scan of one drive on a worker: hitsReady when hits came in (take
+// copies with TakeHits, in found order), progressChanged when the percent read moved
+// (TakeProgress). Stops on RequestStop; the hits found so far stay in the drive-recovery
+// state's found-file list.
+class ScanJob final : public WorkerJob, private ScanSink {
+    Q_OBJECT
+
+public:
+    // Scans driveName, reporting to sink; false when the scan could not run, errno in
+    // errorCode (test seam).
+    using Runner =
+        std::function<bool(const std::string& driveName, ScanSink& sink, int* errorCode)>;
+
+    explicit ScanJob(std::string driveName, Runner runner = EngineRunner());
+    ~ScanJob() override;
+
+    // The engine's scan of the drive chosen on the drive page.
+    [[nodiscard]] static Runner EngineRunner();
+
+    // GUI thread.
+    [[nodiscard]] std::vector<FoundFile> TakeHits() { return m_hits.Take(); }
+    [[nodiscard]] std::optional<int> TakeProgress() { return m_progress.Take(); }
+
+signals:
+    void hitsReady();
+    void progressChanged();
+
+protected:
+    void Run() override;
+
+private:
+    void OnProgress(int percent) override;
+    void OnFound(const FoundFile& hit) override;
+    [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
+
+    const std::string m_driveName;
+    const Runner m_runner;
+    ReportBatch<FoundFile> m_hits;
+    LatestReport<int> m_progress;
+};
