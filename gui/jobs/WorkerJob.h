@@ -25,6 +25,9 @@
 // cannot wait on the GUI. Subclasses are final and call StopAndJoin first in their destructor,
 // as Run uses their members.
 //
+// Connect with a receiver on the GUI thread (the dialog) as context: a functor connected
+// without one would run on the worker.
+//
 // Threads: construct, Start, RequestStop and destroy on the GUI thread; Run on the worker.
 class WorkerJob : public QObject {
     Q_OBJECT
