@@ -3,20 +3,10 @@
 #include <QCloseEvent>
 #include <QProgressBar>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/jobs/WorkerJob.h"
 
-namespace {
-
-// The worker's last message: the dialog may close now.
-constexpr int kWmClose = 0x0010;
-
-}  // namespace
-
-CDlgEmailsPreview::CDlgEmailsPreview(std::function<void()> step, QWidget* parent)
-    : QDialog(parent),
-      CWindowMessageTarget(this),
-      m_step(std::move(step)),
-      m_progress(new QProgressBar(this)) {
+CDlgEmailsPreview::CDlgEmailsPreview(WorkerJob& job, QWidget* parent)
+    : QDialog(parent), m_job(job), m_progress(new QProgressBar(this)) {
     setObjectName("dlgEmailsPreview");
     setWindowTitle("Preview is in progress...");
     setModal(true);
@@ -27,39 +17,22 @@ CDlgEmailsPreview::CDlgEmailsPreview(std::function<void()> step, QWidget* parent
     m_progress->setTextVisible(false);
     // A range of 0..0 is Qt's marquee.
     m_progress->setRange(0, 0);
-}
-
-CDlgEmailsPreview::~CDlgEmailsPreview() {
-    // The worker's last send has been handled before the dialog can close; nothing it does
-    // after that waits on this thread.
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-}
-
-void CDlgEmailsPreview::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_worker.joinable() || m_busy) {
-        return;
-    }
-    m_busy = true;
-    m_worker = std::jthread([this] {
-        if (m_step) {
-            m_step();
-        }
-        // busy is cleared by the handler of this send, on the dialog's thread: a close
-        // request must not end the dialog while this send is still on its way.
-        Send(kWmClose, 0, 0);
+    connect(&m_job, &WorkerJob::finished, this, [this] {
+        m_busy = false;
+        reject();
     });
 }
 
-intptr_t CDlgEmailsPreview::HandleMessage(int code, uintptr_t, intptr_t) {
-    if (code == kWmClose) {
-        m_busy = false;
-        reject();
-        return 1;
+CDlgEmailsPreview::~CDlgEmailsPreview() = default;
+
+void CDlgEmailsPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_started) {
+        return;
     }
-    return 0;
+    m_started = true;
+    m_busy = true;
+    m_job.Start();
 }
 
 void CDlgEmailsPreview::reject() {

@@ -2,40 +2,33 @@
 
 #include <QDialog>
 
-#include <atomic>
-#include <functional>
-#include <thread>
-
-#include "gui/controls/CWindowMessageTarget.h"
-
 class QProgressBar;
+class WorkerJob;
 
-// "Preview is in progress...": a small modal dialog with a marquee bar whose worker runs one
-// preview step. Calling order: construct with the step, exec(); the dialog starts the worker
-// when it is first shown and closes itself with the worker's last send. It cannot be closed
-// while the worker runs (the worker may be waiting on this thread), and the destructor joins
-// the worker.
-class CDlgEmailsPreview final : public QDialog, public CWindowMessageTarget {
+// "Preview is in progress...": a small modal dialog with a marquee bar over one job. Calling
+// order: construct with the job, exec(); the dialog starts the job when it is first shown and
+// closes itself on the job's finished signal. It cannot be closed while the job runs. The job
+// stays the caller's.
+class CDlgEmailsPreview final : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int kProgressId = 1017;
 
-    CDlgEmailsPreview(std::function<void()> step, QWidget* parent = nullptr);
+    explicit CDlgEmailsPreview(WorkerJob& job, QWidget* parent = nullptr);
     ~CDlgEmailsPreview() override;
 
-    [[nodiscard]] bool IsBusy() const { return m_busy.load(); }
+    [[nodiscard]] bool IsBusy() const { return m_busy; }
 
     void reject() override;
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::function<void()> m_step;
-    std::atomic<bool> m_busy{false};
+    WorkerJob& m_job;
+    bool m_started = false;
+    bool m_busy = false;
     QProgressBar* m_progress;
-    std::jthread m_worker;
 };

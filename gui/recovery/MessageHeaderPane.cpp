@@ -88,11 +88,8 @@ void MessageHeaderPane::CreatePane(const QRect& rect) {
     show();
 }
 
-intptr_t MessageHeaderPane::HandleMessage(int code, uintptr_t wParam, intptr_t lParam) {
+intptr_t MessageHeaderPane::HandleMessage(int code, uintptr_t, intptr_t) {
     switch (code) {
-        case WM_APP_ADD_PREVIEW_ITEM:
-            AddPreviewItem(QString::fromUtf8(reinterpret_cast<const char*>(wParam)), lParam);
-            return 1;
         case WM_APP_CLEAR_ATTACHMENTS:
             Clear();
             return 1;
@@ -103,7 +100,7 @@ intptr_t MessageHeaderPane::HandleMessage(int code, uintptr_t wParam, intptr_t l
     }
 }
 
-void MessageHeaderPane::AddPreviewItem(const QString& text, intptr_t kind) {
+void MessageHeaderPane::AddPreviewItem(const QString& text, int kind) {
     // The row captions appear with the first item of a preview. The row captioned "Sent:"
     // shows the sender, as it always has.
     m_recipientsCaption->SetText("To:");

@@ -11,10 +11,7 @@ class QListWidget;
 // subject, sender, recipients and attachment names, each name with the icon of its file type.
 // It only displays; nothing can be done with an attachment here.
 //
-// Messages (Send, on the GUI thread or from the preview worker):
-//   WM_APP_ADD_PREVIEW_ITEM: wParam a const char* UTF-8 text; lParam the kind: 1 subject,
-//                            2 sender, 4 recipients, 6 one attachment name.
-//   WM_APP_CLEAR_ATTACHMENTS: empties the pane.
+// GUI thread only. WM_APP_CLEAR_ATTACHMENTS empties the pane, as Clear does.
 class MessageHeaderPane final : public QWidget, public CWindowMessageTarget {
     Q_OBJECT
 
@@ -30,6 +27,10 @@ public:
 
     // Places the pane at rect and lays out its captions and the attachment list.
     void CreatePane(const QRect& rect);
+    // Shows text in the row of its kind (a subject starts a new attachment list); any kind
+    // sets the row captions.
+    void AddPreviewItem(const QString& text, int kind);
+    void Clear();
 
     [[nodiscard]] QString SubjectText() const;
     [[nodiscard]] QString SenderCaption() const;
@@ -44,9 +45,6 @@ protected:
     intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
 
 private:
-    void AddPreviewItem(const QString& text, intptr_t kind);
-    void Clear();
-
     // In the order the pane creates them.
     CTxStaticWnd* m_subject;
     CTxStaticWnd* m_senderCaption;

@@ -13,6 +13,8 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/recovery/CDlgEmailsPreview.h"
 #include "gui/recovery/CMailBodyView.h"
+#include "gui/recovery/MessageHeaderPane.h"
+#include "gui/recovery/PreviewJob.h"
 #include "gui/shell/CMessageBox.h"
 
 namespace {
@@ -57,11 +59,11 @@ MessageListView::MessageListView(QWidget* parent)
 
 MessageListView::~MessageListView() = default;
 
-void MessageListView::SetPreviewPanes(MessageTarget* header, CMailBodyView* body,
-                                      MessageTarget* page) {
+void MessageListView::SetPreviewPanes(MessageHeaderPane* header, CMailBodyView* body,
+                                      std::function<void(bool)> relayout) {
     m_header = header;
     m_body = body;
-    m_page = page;
+    m_relayout = std::move(relayout);
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event) {
@@ -165,68 +167,34 @@ void MessageListView::ShowMessage(int row) {
         return;
     }
     const MessageRow& shown = m_model->Row(row);
-    m_preview = PreviewState{};
-    m_preview.span = shown.span;
-    m_preview.row = row;
-    m_preview.subject = shown.subject.toStdString();
-    m_preview.sender = shown.from.toStdString();
-    m_preview.recipients = shown.to.toStdString();
+    const QString subject = shown.subject;
+    const QString sender = shown.from;
+    const QString recipients = shown.to;
+    PreviewJob job(shown.span);
     {
-        CDlgEmailsPreview dialog([this] { PreviewStep(); }, this);
+        CDlgEmailsPreview dialog(job, this);
         dialog.exec();
     }
+    const PreviewResult preview = job.TakeResult();
+    if (m_header != nullptr) {
+        m_header->Clear();
+    }
+    if (m_relayout) {
+        m_relayout(!preview.attachmentNames.empty());
+    }
+    if (m_header != nullptr) {
+        m_header->AddPreviewItem(subject, MessageHeaderPane::kSubject);
+        m_header->AddPreviewItem(sender, MessageHeaderPane::kSender);
+        m_header->AddPreviewItem(recipients, MessageHeaderPane::kRecipients);
+        for (const std::string& name : preview.attachmentNames) {
+            m_header->AddPreviewItem(QString::fromStdString(name), MessageHeaderPane::kAttachment);
+        }
+    }
     if (m_body != nullptr) {
-        std::shared_ptr<const CMessageSummary> summary = m_preview.summary;
-        m_body->ShowBody(m_preview.body, m_preview.isHtml,
+        std::shared_ptr<const CMessageSummary> summary = preview.summary;
+        m_body->ShowBody(preview.body, preview.isHtml,
                          [summary](std::string_view cid, std::string& bytes) {
                              return summary && summary->ContentById(cid, bytes);
                          });
     }
-}
-
-void MessageListView::PreviewStep() {
-    if (m_preview.row < 0) {
-        return;
-    }
-    auto summary = std::make_shared<CMessageSummary>();
-    summary->Load(kInvalidDrive, m_preview.span, SummaryMode::Full);
-    if (!summary->HtmlBody().empty()) {
-        m_preview.body = QString::fromStdString(summary->HtmlBody());
-        m_preview.isHtml = true;
-    } else {
-        m_preview.body = QString::fromStdString(summary->PlainBody());
-        m_preview.isHtml = false;
-    }
-    const std::string names = summary->AttachmentNames();
-    if (m_header != nullptr) {
-        m_header->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
-    }
-    if (m_page != nullptr) {
-        m_page->Send(WM_APP_RELAYOUT, names.empty() ? 0 : 1, 0);
-    }
-    if (m_header != nullptr) {
-        auto add = [this](const std::string& text, int kind) {
-            m_header->Send(WM_APP_ADD_PREVIEW_ITEM, reinterpret_cast<uintptr_t>(text.c_str()),
-                           kind);
-        };
-        add(m_preview.subject, 1);
-        add(m_preview.sender, 2);
-        add(m_preview.recipients, 4);
-        // Each name is followed by "???#"; the tokens between the separators are the names.
-        std::string token;
-        for (const char c : names) {
-            if (c == '?' || c == '#') {
-                if (!token.empty()) {
-                    add(token, 6);
-                }
-                token.clear();
-            } else {
-                token += c;
-            }
-        }
-        if (!token.empty()) {
-            add(token, 6);
-        }
-    }
-    m_preview.summary = std::move(summary);
 }

@@ -2,6 +2,7 @@
 
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,13 +10,13 @@
 #include "gui/recovery/CMessageListModel.h"
 
 class CMailBodyView;
-class CMessageSummary;
 class MailboxSplitter;
+class MessageHeaderPane;
 
 // The message list of the recovery page (control id 32786, object name "listCtrlView"): one
 // row per message of the opened mailbox, with the paper clip on messages with attachments.
 // A click on a row, or Up / Down / another key on the selection, previews that message: the
-// preview dialog's worker parses it and fills the header pane, then the body pane shows it.
+// preview dialog runs a PreviewJob that parses it; then the header and body panes show it.
 //
 // Messages: WM_APP_CLEAR_LIST deletes every row. FillMessageList runs on the progress
 // dialog's worker and hands the rows over in batches.
@@ -31,8 +32,10 @@ public:
     explicit MessageListView(QWidget* parent = nullptr);
     ~MessageListView() override;
 
-    // The panes a preview fills and the page that moves them (WM_APP_RELAYOUT).
-    void SetPreviewPanes(MessageTarget* header, CMailBodyView* body, MessageTarget* page);
+    // The panes a preview fills, and what lays them out again for a message with or without
+    // attachments.
+    void SetPreviewPanes(MessageHeaderPane* header, CMailBodyView* body,
+                         std::function<void(bool hasAttachments)> relayout);
 
     // On a worker: lists every span of the splitter from CurrentSourcePath. False (and the box
     // "Source file is in use.") when the mailbox cannot be opened again.
@@ -50,25 +53,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // What a preview reads and writes: set before its dialog starts the worker, read after the
-    // worker has ended.
-    struct PreviewState {
-        MessageSpan span;
-        int row = -1;
-        std::string subject;
-        std::string sender;
-        std::string recipients;
-        QString body;
-        bool isHtml = false;
-        std::shared_ptr<CMessageSummary> summary;
-    };
-
-    void PreviewStep();
     void SetColumnWidths();
 
     CMessageListModel* m_model;
-    MessageTarget* m_header = nullptr;
+    MessageHeaderPane* m_header = nullptr;
     CMailBodyView* m_body = nullptr;
-    MessageTarget* m_page = nullptr;
-    PreviewState m_preview;
+    std::function<void(bool)> m_relayout;
 };

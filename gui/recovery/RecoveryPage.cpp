@@ -93,7 +93,10 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) { SelectTab(index); });
 
     m_list->setFrameShape(QFrame::Box);
-    m_list->SetPreviewPanes(m_header, m_body, this);
+    m_list->SetPreviewPanes(m_header, m_body, [this](bool hasAttachments) {
+        m_tallHeader = hasAttachments;
+        PlaceHeaderAndBody();
+    });
     m_body->setFrameShape(QFrame::NoFrame);
 
     m_shell.SetBackEnabled(true);
@@ -230,10 +233,6 @@ intptr_t RecoveryPage::HandleMessage(int code, uintptr_t wParam, intptr_t lParam
             }
             return 1;
         }
-        case WM_APP_RELAYOUT:
-            m_tallHeader = wParam == 1;
-            PlaceHeaderAndBody();
-            return 1;
         default:
             (void)lParam;
             return 0;

@@ -25,8 +25,7 @@ class SaveLogWindow;
 // While the page exists it answers RunSaveChecked (the saving dialogs' save of the ticked
 // mailboxes). It runs a display run of the last opened mailbox when it is first shown.
 //
-// Messages: WM_APP_SHOW_ERROR (wParam a const char* text) shows the error box after the run;
-// WM_APP_RELAYOUT (wParam 1 when the previewed message has attachments) sizes the header pane.
+// Messages: WM_APP_SHOW_ERROR (wParam a const char* text) shows the error box after the run.
 class RecoveryPage final : public QWidget, public CWindowMessageTarget {
     Q_OBJECT
 

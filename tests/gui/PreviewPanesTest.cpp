@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "engine/base/WindowMessages.h"
+#include "gui/jobs/WorkerJob.h"
 #include "gui/recovery/CDlgEmailsPreview.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
@@ -18,7 +19,7 @@
 namespace {
 
 void Add(MessageHeaderPane& view, const char* text, int kind) {
-    view.Send(WM_APP_ADD_PREVIEW_ITEM, reinterpret_cast<uintptr_t>(text), kind);
+    view.AddPreviewItem(QString::fromUtf8(text), kind);
 }
 
 TEST(AttachmentViewTest, KindsFillTheirCaptionsAndClearEmptiesThePane) {
@@ -178,15 +179,30 @@ TEST(MailBodyViewTest, KeyPressesAndRightClicksNeverReachTheBrowser) {
     EXPECT_EQ(view.toPlainText(), "one\ntwo");
 }
 
+// A job that runs until the test releases it.
+class CHeldJob final : public WorkerJob {
+public:
+    CHeldJob(std::atomic<bool>& release, std::atomic<bool>& ran) : m_release(release), m_ran(ran) {}
+    ~CHeldJob() override { StopAndJoin(); }
+
+protected:
+    void Run() override {
+        while (!m_release) {
+            std::this_thread::yield();
+        }
+        m_ran = true;
+    }
+
+private:
+    std::atomic<bool>& m_release;
+    std::atomic<bool>& m_ran;
+};
+
 TEST(DlgEmailsPreviewTest, CannotBeClosedWhileBusyAndClosesWithItsWorker) {
     std::atomic<bool> release{false};
     std::atomic<bool> ran{false};
-    CDlgEmailsPreview dialog([&] {
-        while (!release) {
-            std::this_thread::yield();
-        }
-        ran = true;
-    });
+    CHeldJob job(release, ran);
+    CDlgEmailsPreview dialog(job);
     EXPECT_EQ(dialog.windowTitle(), "Preview is in progress...");
     QTimer::singleShot(0, &dialog, [&] {
         EXPECT_TRUE(dialog.IsBusy());

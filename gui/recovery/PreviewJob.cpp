@@ -1,0 +1,42 @@
+#include "gui/recovery/PreviewJob.h"
+
+#include "engine/mime/CMessageSummary.h"
+
+PreviewJob::PreviewJob(MessageSpan span) : m_span(span) {}
+
+PreviewJob::~PreviewJob() {
+    StopAndJoin();
+}
+
+std::vector<std::string> PreviewJob::SplitAttachmentNames(const std::string& names) {
+    std::vector<std::string> split;
+    std::string token;
+    for (const char c : names) {
+        if (c == '?' || c == '#') {
+            if (!token.empty()) {
+                split.push_back(token);
+            }
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty()) {
+        split.push_back(token);
+    }
+    return split;
+}
+
+void PreviewJob::Run() {
+    auto summary = std::make_shared<CMessageSummary>();
+    // The opened mailbox is read by path: the list holds no open handle.
+    summary->Load(kInvalidDrive, m_span, SummaryMode::Full);
+    if (!summary->HtmlBody().empty()) {
+        m_result.body = QString::fromStdString(summary->HtmlBody());
+        m_result.isHtml = true;
+    } else {
+        m_result.body = QString::fromStdString(summary->PlainBody());
+    }
+    m_result.attachmentNames = SplitAttachmentNames(summary->AttachmentNames());
+    m_result.summary = std::move(summary);
+}
