@@ -32,6 +32,9 @@ public:
     [[nodiscard]] std::vector<FoundFile> TakeHits() { return m_hits.Take(); }
     [[nodiscard]] std::optional<int> TakeProgress() { return m_progress.Take(); }
 
+    // The same flag as RequestStop raises, for the engine that polls it.
+    [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
+
 signals:
     void hitsReady();
     void progressChanged();
@@ -42,7 +45,6 @@ protected:
 private:
     void OnProgress(int percent) override;
     void OnFound(const FoundFile& hit) override;
-    [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
 
     const std::string m_driveName;
     const Runner m_runner;

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] std::vector<FindHit> TakeHits() { return m_hits.Take(); }
     [[nodiscard]] std::string TakeFolder() { return m_folder.Take().value_or(std::string()); }
 
+    // The same flag as RequestStop raises, for the engine that polls it.
+    [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
+
 signals:
     void hitsReady();
     void folderChanged();
@@ -47,7 +50,6 @@ protected:
 private:
     void OnFolder(const std::string& folder) override;
     void OnHit(const FindHit& hit) override;
-    [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
 
     const SearchRequest m_request;
     const Runner m_runner;

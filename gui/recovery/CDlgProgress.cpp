@@ -6,22 +6,13 @@
 
 #include <algorithm>
 
-#include "engine/base/SharedSettings.h"
 #include "engine/base/WindowMessages.h"
-#include "engine/mailbox/MailboxSplitter.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/recovery/MessageListView.h"
-#include "gui/recovery/RecoveryPage.h"
+#include "gui/recovery/MailboxRunJob.h"
 #include "gui/shell/CMessageBox.h"
 
 namespace {
-
-// The worker's status line: wParam a const char* text.
-constexpr int kSetStatus = WM_APP_WORK_DONE + 0x10;
-
-const char kCannotOpen[] =
-    "Source file could not open. Please check the file is being used by some other process.";
 
 CTxStaticWnd* MakeText(QWidget* parent, int id, const char* name, const QRect& rect) {
     auto* text = new CTxStaticWnd(parent, id);
@@ -33,11 +24,10 @@ CTxStaticWnd* MakeText(QWidget* parent, int id, const char* name, const QRect& r
 
 }  // namespace
 
-CDlgProgress::CDlgProgress(RecoveryPage* owner, RunMode mode)
-    : QDialog(owner),
+CDlgProgress::CDlgProgress(MailboxRunJob& job, QWidget* parent)
+    : QDialog(parent),
       CWindowMessageTarget(this),
-      m_owner(owner),
-      m_mode(mode),
+      m_job(job),
       m_progress(new QProgressBar(this)),
       m_status(MakeText(this, IDC_STATUS, "progressStatus", QRect(16, 52, 420, 24))),
       m_stop(new GradientButton(this, IDC_STOP)),
@@ -75,95 +65,49 @@ CDlgProgress::CDlgProgress(RecoveryPage* owner, RunMode mode)
     m_sourcePath->setGeometry(pathLeft, m_sourceLabel->y(), width() - 8 - pathLeft,
                               m_sourceLabel->height());
     m_sourcePath->SetElideMode(Qt::ElideMiddle);
-    const QString path = QString::fromStdString(SharedSettings::GetCurrentSourcePath());
+    const QString path = QString::fromStdString(m_job.Path());
     m_sourcePath->SetText(path);
     m_sourcePath->setToolTip(path);
     m_status->SetText({});
     m_percent->SetText("0 %");
+
+    connect(&m_job, &MailboxRunJob::progressChanged, this, &CDlgProgress::ShowProgress);
+    connect(&m_job, &MailboxRunJob::listingStarted, this,
+            [this] { m_status->SetText("Displaying email information. Please wait..."); });
+    connect(&m_job, &MailboxRunJob::finished, this, &CDlgProgress::OnJobFinished);
 }
 
-intptr_t CDlgProgress::CProgressFilter::Send(int code, uintptr_t wParam, intptr_t lParam) {
-    if (code == WM_APP_PROGRESS) {
-        if (wParam == m_lastPercent) {
-            return 1;
-        }
-        m_lastPercent = wParam;
-    }
-    return m_dialog->Send(code, wParam, lParam);
-}
-
-CDlgProgress::~CDlgProgress() {
-    // The dialog closes only after the worker's last send was handled, so this never waits on
-    // a worker that waits on this thread.
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-}
+CDlgProgress::~CDlgProgress() = default;
 
 void CDlgProgress::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!m_worker.joinable() && !m_lastSend) {
-        m_worker = std::jthread([this] { RunWorker(); });
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    m_status->SetText("Recovery is in progress...");
+    m_job.Start();
+}
+
+void CDlgProgress::ShowProgress() {
+    if (const std::optional<int> percent = m_job.TakeProgress()) {
+        m_percent->SetText(QString::number(*percent) + "%");
+        m_progress->setValue(*percent);
     }
 }
 
-void CDlgProgress::SetStatusFromWorker(const char* text) {
-    Send(kSetStatus, reinterpret_cast<uintptr_t>(text), 0);
-}
-
-void CDlgProgress::RunWorker() {
-    SetStatusFromWorker("Recovery is in progress...");
-    const std::string path = SharedSettings::GetCurrentSourcePath();
-    MailboxSplitter* splitter = m_owner->Splitter();
-    if (!path.empty() && splitter != nullptr) {
-        CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
-        if (!file.IsValid()) {
-            m_openFailed = true;
-            // In save mode the export fails on the same file and the log says "Fail".
-            if (m_mode == RunMode::kDisplay) {
-                m_owner->Send(WM_APP_SHOW_ERROR, reinterpret_cast<uintptr_t>(kCannotOpen), 0);
-            }
-        } else {
-            splitter->SplitMailbox(file.Get());
-            // Closed before listing: the list opens the mailbox again, exclusively.
-            file = CDriveHandle();
-            SetStatusFromWorker("Displaying email information. Please wait...");
-            m_owner->List()->FillMessageList(*splitter);
-        }
-    }
-    m_lastSend = true;
-    Send(WM_APP_WORK_DONE, 0, 0);
+void CDlgProgress::OnJobFinished() {
+    ShowProgress();
+    m_closable = true;
+    QDialog::reject();
 }
 
 intptr_t CDlgProgress::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    switch (code) {
-        case WM_APP_PROGRESS: {
-            const int percent = static_cast<int>(wParam);
-            m_percent->SetText(QString::number(percent) + "%");
-            m_progress->setValue(percent);
-            return 1;
-        }
-        case WM_APP_CONTROL_CLICK:
-            if (static_cast<int>(wParam) == IDC_STOP &&
-                CMessageBox::Question(this, "Do you want to stop the recovery process?") &&
-                m_owner->Splitter() != nullptr) {
-                m_owner->Splitter()->StopSplitting();
-            }
-            return 1;
-        case WM_APP_WORK_DONE:
-            // Only the worker's last send closes the dialog; an earlier one (the page's error
-            // handling) must not, since the worker still has sends to make.
-            if (m_lastSend) {
-                m_closable = true;
-                QDialog::reject();
-            }
-            return 1;
-        case kSetStatus:
-            m_status->SetText(QString::fromUtf8(reinterpret_cast<const char*>(wParam)));
-            return 1;
-        default:
-            return 0;
+    if (code == WM_APP_CONTROL_CLICK && static_cast<int>(wParam) == IDC_STOP &&
+        CMessageBox::Question(this, "Do you want to stop the recovery process?")) {
+        m_job.RequestStop();
     }
+    return code == WM_APP_CONTROL_CLICK ? 1 : 0;
 }
 
 void CDlgProgress::reject() {

@@ -2,26 +2,22 @@
 
 #include <QDialog>
 
-#include <atomic>
-#include <thread>
-
 #include "gui/controls/CWindowMessageTarget.h"
 
-class RecoveryPage;
 class GradientButton;
+class MailboxRunJob;
 class CTxStaticWnd;
 class QProgressBar;
 
 enum class RunMode : int { kDisplay = 0, kSave = 1 };
 
-// "Recovery is in progress" (form 151): the modal dialog of one run over CurrentSourcePath.
-// Its worker opens the mailbox, splits it with the owner page's splitter (percentages arrive
-// as WM_APP_PROGRESS) and fills the page's message list. Stop asks, then stops the split; the
-// list fill that follows is not interrupted.
+// "Recovery is in progress": the modal dialog over one MailboxRunJob (split, then list). It
+// shows the mailbox's path, the split's percent and what the job is doing. Stop asks, then
+// asks the job to stop the split; the listing that follows is not interrupted.
 //
-// Calling order: the page constructs it, creates its splitter with the dialog as notification
-// window, exec(). The dialog closes itself with the worker's last send (WM_APP_WORK_DONE) and
-// cannot be closed before it; the destructor joins the worker.
+// Calling order: the page makes the job (and takes its rows), constructs the dialog over it,
+// exec(). The dialog starts the job when first shown, closes itself on the job's finished
+// signal and cannot be closed before it. The job stays the page's.
 class CDlgProgress final : public QDialog, public CWindowMessageTarget {
     Q_OBJECT
 
@@ -35,17 +31,10 @@ public:
         IDC_SOURCE_PATH = 1057,
     };
 
-    CDlgProgress(RecoveryPage* owner, RunMode mode);
+    CDlgProgress(MailboxRunJob& job, QWidget* parent);
     ~CDlgProgress() override;
 
-    // What the splitter reports to: the dialog, with repeated percentages dropped on the
-    // worker's side, so that a mailbox of many small messages does not wait on the GUI thread
-    // once per message.
-    [[nodiscard]] MessageTarget* NotificationTarget() { return &m_notifications; }
-    [[nodiscard]] RunMode Mode() const { return m_mode; }
     [[nodiscard]] bool IsClosable() const { return m_closable; }
-    // True when the worker could not open the mailbox.
-    [[nodiscard]] bool OpenFailed() const { return m_openFailed; }
     [[nodiscard]] QString StatusText() const;
     [[nodiscard]] QString PercentText() const;
     [[nodiscard]] int ProgressValue() const;
@@ -58,30 +47,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class CProgressFilter final : public MessageTarget {
-    public:
-        explicit CProgressFilter(MessageTarget* dialog) : m_dialog(dialog) {}
-        intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override;
+    void ShowProgress();
+    void OnJobFinished();
 
-    private:
-        MessageTarget* m_dialog;
-        uintptr_t m_lastPercent = UINTPTR_MAX;
-    };
-
-    void RunWorker();
-    void SetStatusFromWorker(const char* text);
-
-    RecoveryPage* m_owner;
-    RunMode m_mode;
-    CProgressFilter m_notifications{this};
+    MailboxRunJob& m_job;
+    bool m_started = false;
     bool m_closable = false;
-    std::atomic<bool> m_lastSend{false};
-    std::atomic<bool> m_openFailed{false};
     QProgressBar* m_progress;
     CTxStaticWnd* m_status;
     GradientButton* m_stop;
     CTxStaticWnd* m_percent;
     CTxStaticWnd* m_sourceLabel;
     CTxStaticWnd* m_sourcePath;
-    std::jthread m_worker;
 };

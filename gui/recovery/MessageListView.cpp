@@ -17,24 +17,7 @@
 #include "gui/recovery/PreviewJob.h"
 #include "gui/shell/CMessageBox.h"
 
-namespace {
-
-// A folded header value keeps its line breaks; a cell shows one line, so the breaks are left
-// out and the continuation's leading blank joins the pieces ("Hi\r\n there" -> "Hi there").
-QString CellText(const std::string& text) {
-    QString cell = QString::fromStdString(text);
-    cell.remove(QLatin1Char('\r'));
-    cell.remove(QLatin1Char('\n'));
-    return cell;
-}
-
-// Private messages of the list, sent by its filling worker.
-enum : int {
-    kAppendRows = WM_APP_CLEAR_LIST + 0x10,  // wParam: std::vector<MessageRow>*
-    kShowInUse = WM_APP_CLEAR_LIST + 0x11,   //
-};
-
-}  // namespace
+namespace {}  // namespace
 
 MessageListView::MessageListView(QWidget* parent)
     : QTableView(parent), CWindowMessageTarget(this), m_model(new CMessageListModel(this)) {
@@ -80,56 +63,14 @@ void MessageListView::SetColumnWidths() {
     setColumnWidth(CMessageListModel::kDate, quarter - 60);
 }
 
-intptr_t MessageListView::HandleMessage(int code, uintptr_t wParam, intptr_t) {
+intptr_t MessageListView::HandleMessage(int code, uintptr_t, intptr_t) {
     switch (code) {
         case WM_APP_CLEAR_LIST:
             m_model->Clear();
             return 1;
-        case kAppendRows:
-            m_model->Append(std::move(*reinterpret_cast<std::vector<MessageRow>*>(wParam)));
-            return 1;
-        case kShowInUse:
-            CMessageBox::Error(this, "Source file is in use.");
-            return 1;
         default:
             return 0;
     }
-}
-
-bool MessageListView::FillMessageList(const MailboxSplitter& splitter) {
-    Send(WM_APP_CLEAR_LIST, 0, 0);
-    CDriveHandle file(MailboxSplitter::OpenMailboxFile(SharedSettings::GetCurrentSourcePath()));
-    if (!file.IsValid()) {
-        Send(kShowInUse, 0, 0);
-        return false;
-    }
-    if (m_body != nullptr) {
-        m_body->Send(WM_APP_CLEAR_BODY, 0, 0);
-    }
-    using Clock = std::chrono::steady_clock;
-    CMessageSummary summary;
-    std::vector<MessageRow> batch;
-    batch.reserve(kBatchRows);
-    Clock::time_point handedOver = Clock::now();
-    auto handOver = [&] {
-        Send(kAppendRows, reinterpret_cast<uintptr_t>(&batch), 0);
-        batch.clear();
-        handedOver = Clock::now();
-    };
-    for (const MessageSpan& span : splitter.Spans()) {
-        summary.Load(file.Get(), span, SummaryMode::Light);
-        batch.push_back({span, CellText(summary.FromText()), CellText(summary.ToText()),
-                         CellText(summary.SubjectText()), CellText(summary.DateText()),
-                         summary.HasAttachments()});
-        if (batch.size() >= kBatchRows ||
-            Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {
-            handOver();
-        }
-    }
-    if (!batch.empty()) {
-        handOver();
-    }
-    return true;
 }
 
 void MessageListView::mousePressEvent(QMouseEvent* event) {

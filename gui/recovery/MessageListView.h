@@ -18,16 +18,13 @@ class MessageHeaderPane;
 // A click on a row, or Up / Down / another key on the selection, previews that message: the
 // preview dialog runs a PreviewJob that parses it; then the header and body panes show it.
 //
-// Messages: WM_APP_CLEAR_LIST deletes every row. FillMessageList runs on the progress
-// dialog's worker and hands the rows over in batches.
+// Messages: WM_APP_CLEAR_LIST deletes every row. The rows come from the recovery page's
+// mailbox runs, appended to Model().
 class MessageListView final : public QTableView, public CWindowMessageTarget {
     Q_OBJECT
 
 public:
     static constexpr int kControlId = 32786;
-    // Rows are handed to the GUI thread after this many rows or this many milliseconds.
-    static constexpr size_t kBatchRows = 500;
-    static constexpr int kBatchMilliseconds = 50;
 
     explicit MessageListView(QWidget* parent = nullptr);
     ~MessageListView() override;
@@ -36,10 +33,6 @@ public:
     // attachments.
     void SetPreviewPanes(MessageHeaderPane* header, CMailBodyView* body,
                          std::function<void(bool hasAttachments)> relayout);
-
-    // On a worker: lists every span of the splitter from CurrentSourcePath. False (and the box
-    // "Source file is in use.") when the mailbox cannot be opened again.
-    bool FillMessageList(const MailboxSplitter& splitter);
 
     // Previews the row (on the GUI thread); rows out of range are ignored.
     void ShowMessage(int row);

@@ -17,6 +17,7 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"
+#include "gui/recovery/MailboxRunJob.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryHooks.h"
@@ -46,6 +47,9 @@ auto CallOn(QObject* context, Work work) -> std::invoke_result_t<Work> {
     return result;
 }
 
+const char kCannotOpen[] =
+    "Source file could not open. Please check the file is being used by some other process.";
+
 int Trunc(double value) {
     return static_cast<int>(std::trunc(value));
 }
@@ -58,7 +62,6 @@ QRect FromEdges(int left, int top, int right, int bottom) {
 
 RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     : QWidget(parent),
-      CWindowMessageTarget(this),
       m_shell(shell),
       m_tabControl(new QFrame(this)),
       m_tabBar(new QTabBar(m_tabControl)),
@@ -173,26 +176,34 @@ void RecoveryPage::SelectTab(int index) {
 }
 
 std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
-    m_header->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
+    m_header->Clear();
     m_body->Send(WM_APP_CLEAR_BODY, 0, 0);
-    m_list->Send(WM_APP_CLEAR_LIST, 0, 0);
-    bool openFailed = false;
+    m_list->Model()->Clear();
+    MailboxRunJob job(SharedSettings::GetCurrentSourcePath());
+    connect(&job, &MailboxRunJob::rowsReady, m_list,
+            [this, &job] { m_list->Model()->Append(job.TakeRows()); });
     {
-        CDlgProgress dialog(this, mode);
-        m_splitter = std::make_unique<MailboxSplitter>(dialog.NotificationTarget());
+        CDlgProgress dialog(job, this);
         m_progress = &dialog;
         dialog.exec();
         m_progress = nullptr;
-        openFailed = dialog.OpenFailed();
     }
-    // The splitter outlives its dialog; nothing sends it progress after the split.
-    if (!m_pendingError.isEmpty()) {
-        const QString text = std::exchange(m_pendingError, QString());
-        CMessageBox::Error(this, text);
+    m_splitter = job.TakeSplitter();
+    switch (job.Outcome()) {
+        case MailboxRunOutcome::CannotOpen:
+            // In save mode the export fails on the same file and the log says "Fail".
+            if (mode == RunMode::kDisplay) {
+                CMessageBox::Error(this, kCannotOpen);
+            }
+            break;
+        case MailboxRunOutcome::InUse:
+            CMessageBox::Error(m_list, "Source file is in use.");
+            break;
+        default:
+            break;
     }
     if (mode == RunMode::kSave) {
-        std::unique_ptr<MailboxSplitter> splitter = std::move(m_splitter);
-        return openFailed ? nullptr : std::move(splitter);
+        return std::move(m_splitter);
     }
     return nullptr;
 }
@@ -218,23 +229,4 @@ bool RecoveryPage::SaveChecked(SaveLogWindow& log) {
         });
     }
     return true;
-}
-
-intptr_t RecoveryPage::HandleMessage(int code, uintptr_t wParam, intptr_t lParam) {
-    switch (code) {
-        case WM_APP_SHOW_ERROR: {
-            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(wParam));
-            if (m_progress != nullptr) {
-                // The box follows once the progress dialog has closed.
-                m_progress->Send(WM_APP_WORK_DONE, 0, 0);
-                m_pendingError = text;
-            } else {
-                CMessageBox::Error(this, text);
-            }
-            return 1;
-        }
-        default:
-            (void)lParam;
-            return 0;
-    }
 }

@@ -24,9 +24,7 @@ class SaveLogWindow;
 //
 // While the page exists it answers RunSaveChecked (the saving dialogs' save of the ticked
 // mailboxes). It runs a display run of the last opened mailbox when it is first shown.
-//
-// Messages: WM_APP_SHOW_ERROR (wParam a const char* text) shows the error box after the run.
-class RecoveryPage final : public QWidget, public CWindowMessageTarget {
+class RecoveryPage final : public QWidget {
     Q_OBJECT
 
 public:
@@ -60,7 +58,6 @@ public:
     [[nodiscard]] CDlgProgress* Progress() const { return m_progress; }
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -80,6 +77,5 @@ private:
     bool m_tallHeader = true;
     bool m_firstShow = true;
     CDlgProgress* m_progress = nullptr;
-    QString m_pendingError;
     std::unique_ptr<MailboxSplitter> m_splitter;
 };

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <sys/file.h>
@@ -22,6 +23,7 @@
 #include "gui/recovery/CFolderTreeModel.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"
+#include "gui/recovery/MailboxRunJob.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryHooks.h"
@@ -84,7 +86,10 @@ protected:
         // The first show runs an empty run.
         QTest::qWait(0);
     }
-    void TearDown() override { SharedSettings::SetCurrentSourcePath({}); }
+    void TearDown() override {
+        MailboxRunJob::SetSplitRunner({});
+        SharedSettings::SetCurrentSourcePath({});
+    }
 
     void Open(const std::string& path) {
         SharedSettings::SetCurrentSourcePath(path);
@@ -263,40 +268,50 @@ TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {
 }
 
 TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes) {
-    SharedSettings::SetCurrentSourcePath(m_mailbox);
-    CDlgProgress dialog(&m_page, RunMode::kDisplay);
-    EXPECT_EQ(dialog.windowTitle(), "Recovery is in progress");
-    EXPECT_EQ(dialog.PercentText(), "0 %");
-    EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("progressSourcePath")->Text(),
-              QString::fromStdString(m_mailbox));
-    dialog.Send(WM_APP_PROGRESS, 45, 0);
-    EXPECT_EQ(dialog.PercentText(), "45%");
-    EXPECT_EQ(dialog.ProgressValue(), 45);
+    // One percent per message, from the start of its separator: 0, then two more.
+    {
+        MailboxRunJob job(m_mailbox);
+        CDlgProgress dialog(job, &m_page);
+        EXPECT_EQ(dialog.windowTitle(), "Recovery is in progress");
+        EXPECT_EQ(dialog.PercentText(), "0 %");
+        EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("progressSourcePath")->Text(),
+                  QString::fromStdString(m_mailbox));
+        dialog.reject();
+        EXPECT_FALSE(dialog.IsClosable()) << "only the end of the job makes it closable";
+        dialog.exec();
+        EXPECT_TRUE(dialog.IsClosable());
+        EXPECT_GT(dialog.ProgressValue(), 50);
+        EXPECT_EQ(dialog.PercentText(), QString::number(dialog.ProgressValue()) + "%");
+        EXPECT_EQ(dialog.StatusText(), "Displaying email information. Please wait...");
+        ASSERT_NE(job.TakeSplitter(), nullptr);
+        EXPECT_EQ(job.Outcome(), MailboxRunOutcome::Listed);
+    }
 
-    Open(m_mailbox);  // gives the page a splitter
-    ASSERT_NE(m_page.Splitter(), nullptr);
+    MailboxRunJob job(m_mailbox);
+    CDlgProgress dialog(job, &m_page);
     CMessageBox::ResetTestSeam();
     CMessageBox::PushAnswer(QMessageBox::No);
     dialog.Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
-    EXPECT_FALSE(m_page.Splitter()->IsStopped());
+    EXPECT_FALSE(job.StopRequested());
     CMessageBox::PushAnswer(QMessageBox::Yes);
     dialog.Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
-    EXPECT_TRUE(m_page.Splitter()->IsStopped());
+    EXPECT_TRUE(job.StopRequested());
     ASSERT_EQ(CMessageBox::Shown().size(), 2u);
     EXPECT_EQ(CMessageBox::Shown()[0].text, "Do you want to stop the recovery process?");
     EXPECT_EQ(CMessageBox::Shown()[0].caption, "Confirmation");
-
-    dialog.Send(WM_APP_WORK_DONE, 0, 0);
-    dialog.reject();
-    EXPECT_FALSE(dialog.IsClosable()) << "only the worker's last send makes it closable";
+    dialog.exec();
+    const std::unique_ptr<MailboxSplitter> splitter = job.TakeSplitter();
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_TRUE(splitter->IsStopped());
+    EXPECT_LT(splitter->SpanCount(), 3) << "stopped at its first report";
 }
 
 TEST_F(RecoveryPageTest, TheProgressDialogShowsALongPathWholeOnOneLineWithItsFileName) {
     const std::string path =
         "/home/ann/.thunderbird/Profiles/abcd.default/Mail/Local Folders/"
         "Archives.sbd/2023.sbd/Projects.sbd/Inbox";
-    SharedSettings::SetCurrentSourcePath(path);
-    CDlgProgress dialog(&m_page, RunMode::kDisplay);
+    MailboxRunJob job(path);
+    CDlgProgress dialog(job, &m_page);
     const auto* label = dialog.findChild<CTxStaticWnd*>("progressSourceLabel");
     const auto* shown = dialog.findChild<CTxStaticWnd*>("progressSourcePath");
     const auto* status = dialog.findChild<CTxStaticWnd*>("progressStatus");
@@ -309,7 +324,6 @@ TEST_F(RecoveryPageTest, TheProgressDialogShowsALongPathWholeOnOneLineWithItsFil
     const QString line = shown->ShownText();
     EXPECT_TRUE(line.endsWith("/Inbox")) << line.toStdString();
     EXPECT_LE(QFontMetrics(shown->TextFont()).horizontalAdvance(line), shown->width());
-    SharedSettings::SetCurrentSourcePath({});
 }
 
 TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
@@ -320,6 +334,25 @@ TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
             "From - Mon Jan 01 00:00:00 2024\r\nSubject: " + std::to_string(i) + "\r\n\r\nbody\r\n";
     }
     const std::string path = m_dir.Write("Big", mailbox).string();
+    // The engine's split, held once past half-way until the dialog asks it to stop.
+    class CHoldPastHalf final : public ProgressSink {
+    public:
+        explicit CHoldPastHalf(ProgressSink& sink) : m_sink(sink) {}
+        void OnProgress(int percent) override {
+            m_sink.OnProgress(percent);
+            while (percent >= 50 && !m_sink.StopRequested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        [[nodiscard]] bool StopRequested() const override { return m_sink.StopRequested(); }
+
+    private:
+        ProgressSink& m_sink;
+    };
+    MailboxRunJob::SetSplitRunner([](const std::string& file, ProgressSink& progress) {
+        CHoldPastHalf holding(progress);
+        return MailboxRunJob::EngineSplit()(file, holding);
+    });
     CMessageBox::PushAnswer(QMessageBox::Yes);
     // Clicks Stop once the split has passed half-way, from inside the dialog's modal loop.
     QTimer stopper;
@@ -342,15 +375,18 @@ TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
 }
 
 TEST_F(RecoveryPageTest, AMailboxLockedBetweenSplitAndListShowsInUse) {
-    MailboxSplitter splitter(nullptr);
-    splitter.AppendSpan({0, 10});
-    SharedSettings::SetCurrentSourcePath(m_mailbox);
-    const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    EXPECT_FALSE(m_page.List()->FillMessageList(splitter));
+    static int holder = -1;
+    MailboxRunJob::SetSplitRunner([](const std::string& file, ProgressSink& progress) {
+        std::unique_ptr<MailboxSplitter> splitter = MailboxRunJob::EngineSplit()(file, progress);
+        holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ::flock(holder, LOCK_EX | LOCK_NB);
+        return splitter;
+    });
+    Open(m_mailbox);
     ::close(holder);
     EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    ASSERT_NE(m_page.Splitter(), nullptr);
+    EXPECT_EQ(m_page.Splitter()->SpanCount(), 3);
     ASSERT_EQ(CMessageBox::Shown().size(), 1u);
     EXPECT_EQ(CMessageBox::Shown()[0].text, "Source file is in use.");
 }

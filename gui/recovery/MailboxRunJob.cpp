@@ -1,0 +1,146 @@
+#include "gui/recovery/MailboxRunJob.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "engine/base/MessageTarget.h"
+#include "engine/base/WindowMessages.h"
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mime/CMessageSummary.h"
+
+namespace {
+
+std::mutex g_splitLock;
+MailboxRunJob::SplitRunner g_split;
+
+// A folded header value keeps its line breaks; a cell shows one line, so the breaks are left
+// out and the continuation's leading blank joins the pieces ("Hi\r\n there" -> "Hi there").
+QString CellText(const std::string& text) {
+    QString cell = QString::fromStdString(text);
+    cell.remove(QLatin1Char('\r'));
+    cell.remove(QLatin1Char('\n'));
+    return cell;
+}
+
+// Hands the split's percentages on to a sink, and a stop the sink asks for on to the split.
+class CSplitRelay final : public MessageTarget {
+public:
+    explicit CSplitRelay(ProgressSink& sink) : m_sink(sink) {}
+    void SetSplitter(MailboxSplitter* splitter) { m_splitter = splitter; }
+
+    intptr_t Send(int code, uintptr_t wParam, intptr_t) override {
+        if (code == WM_APP_PROGRESS) {
+            m_sink.OnProgress(static_cast<int>(wParam));
+        }
+        if (m_splitter != nullptr && m_sink.StopRequested()) {
+            m_splitter->StopSplitting();
+        }
+        return 1;
+    }
+
+private:
+    ProgressSink& m_sink;
+    MailboxSplitter* m_splitter = nullptr;
+};
+
+}  // namespace
+
+MailboxRunJob::MailboxRunJob(std::string path)
+    : m_path(std::move(path)), m_split([] {
+          std::lock_guard guard(g_splitLock);
+          return g_split ? g_split : EngineSplit();
+      }()) {}
+
+MailboxRunJob::~MailboxRunJob() {
+    StopAndJoin();
+}
+
+void MailboxRunJob::SetSplitRunner(SplitRunner runner) {
+    std::lock_guard guard(g_splitLock);
+    g_split = std::move(runner);
+}
+
+MailboxRunJob::SplitRunner MailboxRunJob::EngineSplit() {
+    return [](const std::string& path, ProgressSink& progress) -> std::unique_ptr<MailboxSplitter> {
+        // Closed before returning: the list opens the mailbox again, exclusively.
+        CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
+        if (!file.IsValid()) {
+            return nullptr;
+        }
+        // The splitter outlives the relay; nothing reports progress to it after the split.
+        CSplitRelay relay(progress);
+        auto splitter = std::make_unique<MailboxSplitter>(&relay);
+        relay.SetSplitter(splitter.get());
+        splitter->SplitMailbox(file.Get());
+        return splitter;
+    };
+}
+
+bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter& splitter,
+                                 const std::function<void(std::vector<MessageRow>)>& addRows) {
+    CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
+    if (!file.IsValid()) {
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    CMessageSummary summary;
+    std::vector<MessageRow> batch;
+    batch.reserve(kBatchRows);
+    Clock::time_point handedOver = Clock::now();
+    for (const MessageSpan& span : splitter.Spans()) {
+        summary.Load(file.Get(), span, SummaryMode::Light);
+        batch.push_back({span, CellText(summary.FromText()), CellText(summary.ToText()),
+                         CellText(summary.SubjectText()), CellText(summary.DateText()),
+                         summary.HasAttachments()});
+        if (batch.size() >= kBatchRows ||
+            Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {
+            addRows(std::exchange(batch, {}));
+            handedOver = Clock::now();
+        }
+    }
+    if (!batch.empty()) {
+        addRows(std::move(batch));
+    }
+    return true;
+}
+
+std::vector<MessageRow> MailboxRunJob::TakeRows() {
+    std::vector<MessageRow> rows;
+    for (std::vector<MessageRow>& batch : m_rows.Take()) {
+        if (rows.empty()) {
+            rows = std::move(batch);
+        } else {
+            rows.insert(rows.end(), std::make_move_iterator(batch.begin()),
+                        std::make_move_iterator(batch.end()));
+        }
+    }
+    return rows;
+}
+
+std::unique_ptr<MailboxSplitter> MailboxRunJob::TakeSplitter() {
+    return std::move(m_splitter);
+}
+
+void MailboxRunJob::Run() {
+    if (m_path.empty() || !m_split) {
+        return;
+    }
+    m_splitter = m_split(m_path, *this);
+    if (m_splitter == nullptr) {
+        m_outcome = MailboxRunOutcome::CannotOpen;
+        return;
+    }
+    emit listingStarted();
+    const bool listed = ListMessages(m_path, *m_splitter, [this](std::vector<MessageRow> rows) {
+        if (m_rows.Add(std::move(rows))) {
+            emit rowsReady();
+        }
+    });
+    m_outcome = listed ? MailboxRunOutcome::Listed : MailboxRunOutcome::InUse;
+}
+
+void MailboxRunJob::OnProgress(int percent) {
+    if (m_progress.Set(percent)) {
+        emit progressChanged();
+    }
+}

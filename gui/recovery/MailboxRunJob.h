@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Sinks.h"
+#include "gui/jobs/WorkerJob.h"
+#include "gui/recovery/CMessageListModel.h"
+
+class MailboxSplitter;
+
+// How a run over one mailbox ended.
+enum class MailboxRunOutcome {
+    NoMailbox,   // no path: nothing was opened
+    CannotOpen,  // the mailbox could not be opened for the split
+    InUse,       // split, but it could not be opened again for the list
+    Listed,      // split and listed (also after a stop, with the messages found so far)
+};
+
+// One run over a mailbox on a worker: splits it, then lists its messages. Reports the split's
+// percent (progressChanged, TakeProgress), the start of the listing (listingStarted) and the
+// rows in batches (rowsReady, TakeRows). RequestStop ends the split early; the listing of the
+// messages found so far is not interrupted. Once finished: Outcome and TakeSplitter.
+class MailboxRunJob final : public WorkerJob, private ProgressSink {
+    Q_OBJECT
+
+public:
+    // Opens and splits the mailbox at path, reporting to progress; null when it cannot be
+    // opened (test seam).
+    using SplitRunner = std::function<std::unique_ptr<MailboxSplitter>(const std::string& path,
+                                                                       ProgressSink& progress)>;
+    // Rows are handed over after this many rows or this many milliseconds.
+    static constexpr size_t kBatchRows = 500;
+    static constexpr int kBatchMilliseconds = 50;
+
+    explicit MailboxRunJob(std::string path);
+    ~MailboxRunJob() override;
+
+    // Process-wide; an empty runner restores the engine's split.
+    static void SetSplitRunner(SplitRunner runner);
+    [[nodiscard]] static SplitRunner EngineSplit();
+    // Lists every span of splitter from the mailbox at path, handing rows to addRows in
+    // batches; false when the mailbox cannot be opened.
+    static bool ListMessages(const std::string& path, const MailboxSplitter& splitter,
+                             const std::function<void(std::vector<MessageRow>)>& addRows);
+
+    [[nodiscard]] const std::string& Path() const { return m_path; }
+
+    // GUI thread.
+    [[nodiscard]] std::optional<int> TakeProgress() { return m_progress.Take(); }
+    [[nodiscard]] std::vector<MessageRow> TakeRows();
+    // GUI thread, after finished.
+    [[nodiscard]] MailboxRunOutcome Outcome() const { return m_outcome; }
+    [[nodiscard]] std::unique_ptr<MailboxSplitter> TakeSplitter();
+
+    // The same flag as RequestStop raises, for the engine that polls it.
+    [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
+
+signals:
+    void progressChanged();
+    void listingStarted();
+    void rowsReady();
+
+protected:
+    void Run() override;
+
+private:
+    void OnProgress(int percent) override;
+
+    const std::string m_path;
+    const SplitRunner m_split;
+    LatestReport<int> m_progress;
+    ReportBatch<std::vector<MessageRow>> m_rows;
+    // Written by Run only; read after finished.
+    MailboxRunOutcome m_outcome = MailboxRunOutcome::NoMailbox;
+    std::unique_ptr<MailboxSplitter> m_splitter;
+};
