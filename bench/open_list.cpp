@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryPage.h"

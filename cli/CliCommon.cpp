@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 
 int Fail(std::string_view text) {
     std::cerr << "mailvane-cli: " << text << '\n';

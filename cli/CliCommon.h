@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/base/MessageTarget.h"
+#include "gui/controls/MessageTarget.h"
 
 // Exit codes of every sub-command.
 inline constexpr int kExitOk = 0;

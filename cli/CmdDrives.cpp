@@ -8,10 +8,10 @@
 #include <string>
 
 #include "cli/CliCommon.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/CollectDrives.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/DriveTreeRows.h"
 #include "engine/platform/FilePrimitives.h"
 

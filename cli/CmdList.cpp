@@ -5,7 +5,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cli/CliCommon.h"
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/RecoveredRoot.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "engine/base/AlignedBuffer.h"
-#include "engine/base/MessageTarget.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/MessageTarget.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/drives/DbxScanner.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/ReadFully.h"
 #include "engine/platform/FilePrimitives.h"
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "engine/base/AlignedBuffer.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/ReadFully.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/platform/FilePrimitives.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "engine/base/AlignedBuffer.h"
-#include "engine/base/MessageTarget.h"
-#include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/MessageTarget.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/base/AlignedBuffer.h"
-#include "engine/base/MessageTarget.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/MessageTarget.h"
+#include "gui/controls/WindowMessages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/mailbox/SaveWalk.h"
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
 #include "engine/mailbox/MailboxSplitter.h"
 
 std::unique_ptr<MailboxSplitter> SplitCurrentMailbox(MessageTarget* notificationWindow) {

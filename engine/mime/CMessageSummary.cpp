@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
 #include "engine/mime/CMimeMessage.h"
 #include "engine/mime/DisplayText.h"
 #include "engine/mime/MimeChar.h"

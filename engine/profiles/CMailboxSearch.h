@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/base/MessageTarget.h"
+#include "gui/controls/MessageTarget.h"
 
 // One row of the search dialog's result list.
 struct FindHit {

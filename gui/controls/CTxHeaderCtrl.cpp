@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CommandIds.h"
 #include "gui/controls/Pictures.h"
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "engine/base/MessageTarget.h"
+#include "gui/controls/MessageTarget.h"
 
 // Base of every window that receives application messages. Send runs HandleMessage on the
 // thread that owns the window: directly when the caller is on it, otherwise through a blocking

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "engine/base/MessageTarget.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/MessageTarget.h"
+#include "gui/controls/WindowMessages.h"
 
 void SendControlClick(QWidget* control, int id, intptr_t lParam) {
     auto* parent = dynamic_cast<MessageTarget*>(control->parentWidget());

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "engine/base/WindowMessages.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/controls/WindowMessages.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "gui/controls/CColumnTreeCtrl.h"
 #include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"

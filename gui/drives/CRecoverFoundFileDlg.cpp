@@ -13,8 +13,8 @@
 #include <array>
 #include <mutex>
 
-#include "engine/base/WindowMessages.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/controls/WindowMessages.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/FormatDriveSize.h"
 #include "engine/drives/FoundFile.h"
 #include "gui/controls/CTxStaticWnd.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/SaveFoundFiles.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/shell/AppShell.h"

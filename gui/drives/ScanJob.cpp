@@ -1,9 +1,9 @@
 #include "gui/drives/ScanJob.h"
 
-#include "engine/base/MessageTarget.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/MessageTarget.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/drives/CDriveScanEngine.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRecoveryState.h"
 
 namespace {
 

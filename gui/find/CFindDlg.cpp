@@ -14,7 +14,7 @@
 
 #include <mutex>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"

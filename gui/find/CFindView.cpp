@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/find/CFindDlg.h"

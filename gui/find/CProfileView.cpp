@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/find/LabelRect.h"

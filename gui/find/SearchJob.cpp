@@ -1,7 +1,7 @@
 #include "gui/find/SearchJob.h"
 
-#include "engine/base/MessageTarget.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/MessageTarget.h"
+#include "gui/controls/WindowMessages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/recovery/MailboxRunJob.h"

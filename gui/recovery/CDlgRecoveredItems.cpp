@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/DialogUnits.h"

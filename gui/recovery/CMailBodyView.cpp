@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 
 QVariant CMailDocument::loadResource(int type, const QUrl& name) {
     if (type != QTextDocument::ImageResource) {

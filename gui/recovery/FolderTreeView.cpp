@@ -10,8 +10,8 @@
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CFolderTreeModel.h"
 
 // Resources of a static library are registered by hand, outside any namespace.

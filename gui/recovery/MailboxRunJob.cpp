@@ -3,8 +3,8 @@
 #include <chrono>
 #include <mutex>
 
-#include "engine/base/MessageTarget.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/MessageTarget.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 
 namespace {

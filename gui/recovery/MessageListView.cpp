@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 #include "gui/controls/ControlFonts.h"

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <type_traits>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "gui/controls/ControlFonts.h"

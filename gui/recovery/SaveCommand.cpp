@@ -1,6 +1,6 @@
 #include "gui/recovery/SaveCommand.h"
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
 #include "gui/drives/FoundFilesSave.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgRecoveredItems.h"

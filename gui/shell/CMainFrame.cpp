@@ -5,7 +5,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
+#include "engine/platform/Paths.h"
 #include "gui/controls/CTxHeaderCtrl.h"
 #include "gui/controls/CommandIds.h"
 #include "gui/shell/BannerView.h"

@@ -1,6 +1,6 @@
 #include "gui/shell/MainView.h"
 
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "gui/shell/BannerView.h"
 #include "gui/shell/PageHost.h"
 

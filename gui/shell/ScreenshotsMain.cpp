@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/RecoveredRoot.h"
 #include "engine/mailbox/SaveWalk.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxButton.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxHeaderCtrl.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/controls/WindowMessages.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/FoundFile.h"
 #include "gui/controls/CColumnTreeCtrl.h"
 #include "gui/controls/CCustomTreeChildCtrl.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/find/CFindDlg.h"

@@ -4,8 +4,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CFolderTreeModel.h"
 #include "gui/recovery/FolderTreeView.h"
 #include "tests/support/TestSupport.h"

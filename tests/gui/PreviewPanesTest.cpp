@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/jobs/WorkerJob.h"
 #include "gui/recovery/CDlgEmailsPreview.h"
 #include "gui/recovery/CMailBodyView.h"

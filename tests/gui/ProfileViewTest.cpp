@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/find/CProfileView.h"
 #include "gui/find/LabelRect.h"

@@ -16,8 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/recovery/CDlgEmailsPreview.h"
 #include "gui/recovery/CFolderTreeModel.h"

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/base/SharedSettings.h"
-#include "engine/base/WindowMessages.h"
+#include "gui/shell/SharedSettings.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "gui/controls/CTxStaticWnd.h"

@@ -4,7 +4,8 @@
 #include <QApplication>
 #include <QTest>
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
+#include "engine/platform/Paths.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/CXHyperLink.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CWindowMessageTarget.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/ByteReader.h"
-#include "engine/base/MessageTarget.h"
+#include "gui/controls/MessageTarget.h"
 
 namespace testing_support {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/SaveFoundFiles.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "tests/support/TestSupport.h"

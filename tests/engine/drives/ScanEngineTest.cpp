@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/DbxScanner.h"
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CMessageRecorder;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 #include "engine/mime/CMimeMessage.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/WindowMessages.h"
+#include "gui/controls/WindowMessages.h"
 #include "engine/platform/FilePrimitives.h"
 #include "engine/profiles/CMailboxSearch.h"
 #include "tests/support/TestSupport.h"

@@ -20,6 +20,3 @@ bool GetSaveEnabled();
 void SetSaveEnabled(bool value);
 
 }  // namespace SharedSettings
-
-// The folder holding the running program, ending with the path separator.
-std::string ProgramDirectory();

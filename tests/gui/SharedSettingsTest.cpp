@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/base/SharedSettings.h"
+#include "gui/shell/SharedSettings.h"
 
 namespace {
 
@@ -30,13 +30,6 @@ TEST(SharedSettings, LastOutputFolderIsNeverSeenHalfWritten) {
     writer.request_stop();
     writer.join();
     SharedSettings::SetLastOutputFolder("");
-}
-
-TEST(ProgramDirectory, IsTheFolderOfTheRunningProgramWithATrailingSeparator) {
-    const std::string dir = ProgramDirectory();
-    ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir.back(), '/');
-    EXPECT_TRUE(std::filesystem::exists(dir + "engine_tests"));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-#include "engine/base/SharedSettings.h"
-
-#include <unistd.h>
+#include "gui/shell/SharedSettings.h"
 
 #include <atomic>
 
-#include "engine/base/GuardedValue.h"
+#include "gui/shell/GuardedValue.h"
 
 namespace SharedSettings {
 namespace {
@@ -51,14 +49,3 @@ void SetSaveEnabled(bool value) {
 }
 
 }  // namespace SharedSettings
-
-std::string ProgramDirectory() {
-    std::string path(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0) {
-        return "./";
-    }
-    path.resize(static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}

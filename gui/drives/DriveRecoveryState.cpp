@@ -1,8 +1,8 @@
-#include "engine/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRecoveryState.h"
 
 #include <atomic>
 
-#include "engine/base/GuardedValue.h"
+#include "gui/shell/GuardedValue.h"
 
 namespace DriveRecoveryState {
 namespace {

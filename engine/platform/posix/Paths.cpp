@@ -1,0 +1,14 @@
+#include "engine/platform/Paths.h"
+
+#include <unistd.h>
+
+std::string ProgramDirectory() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0) {
+        return "./";
+    }
+    path.resize(static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/platform/Paths.h"
+
+namespace {
+
+TEST(ProgramDirectory, IsTheFolderOfTheRunningProgramWithATrailingSeparator) {
+    const std::string dir = ProgramDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_TRUE(std::filesystem::exists(dir + "engine_tests"));
+}
+
+}  // namespace
