@@ -20,9 +20,7 @@ int UsageError(std::string_view text, std::string_view usage) {
 }
 
 std::string OpenErrorText(const std::string& path, int error) {
-    const char* reason =
-        error == EBUSY ? "the file is in use by another process" : std::strerror(error);
-    return "cannot open " + path + ": " + reason;
+    return OpenFailureText(path, error);
 }
 
 CTerminalProgress::CTerminalProgress(std::string label)

@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "engine/base/AlignedBuffer.h"
-#include "gui/controls/MessageTarget.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/drives/DbxScanner.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/ReadFully.h"
 #include "engine/platform/FilePrimitives.h"
 
@@ -32,48 +29,45 @@ CDriveScanEngine::CDriveScanEngine() = default;
 
 CDriveScanEngine::~CDriveScanEngine() = default;
 
-void CDriveScanEngine::PrepareRun() {
-    CFoundFileList& found = DriveRecoveryState::FoundFileList();
+void CDriveScanEngine::PrepareRun(CFoundFileList& found) {
+    m_found = &found;
     found.Release();
     m_scanners.clear();
     found.ResetCount();
     m_scanners.push_back(std::make_unique<DbxScanner>());
 }
 
-bool CDriveScanEngine::Scan(MessageTarget* notifyWindow, const std::string& driveName,
+bool CDriveScanEngine::Scan(const ScanRequest& request, CFoundFileList& found, ScanSink* sink,
                             int* errorCode) {
-    PrepareRun();
-    CDriveHandle drive(OpenDrive(driveName, OpenKind::Raw));
+    PrepareRun(found);
+    CDriveHandle drive(OpenDrive(request.driveName, OpenKind::Raw));
     if (!drive.IsValid()) {
         StoreError(errorCode, errno);
         return false;
     }
     CFileReader reader(drive.Get());
-    return Scan(notifyWindow, reader, GetBytesPerSector(drive.Get()), errorCode);
+    return Scan(reader, GetBytesPerSector(drive.Get()), request.size, found, sink, errorCode);
 }
 
-bool CDriveScanEngine::Scan(MessageTarget* notifyWindow, ByteReader& drive, uint32_t bytesPerSector,
-                            int* errorCode) {
-    PrepareRun();
-    const uint64_t driveSize = DriveRecoveryState::GetSelectedDriveSize();
+bool CDriveScanEngine::Scan(ByteReader& drive, uint32_t bytesPerSector, uint64_t driveSize,
+                            CFoundFileList& found, ScanSink* sink, int* errorCode) {
+    PrepareRun(found);
+    m_sink = sink;
     if (driveSize == 0 || bytesPerSector == 0) {
         return false;
     }
-    DriveRecoveryState::FoundFileList().Start();
+    found.Start();
     CAlignedBuffer buffer(size_t{bytesPerSector} * ScanChunkSectors);
     if (!buffer.IsValid()) {
         StoreError(errorCode, ENOMEM);
         return false;
     }
     std::memset(buffer.data(), 0, buffer.size());
-    return ScanSteps(notifyWindow, ScanDrive{drive, bytesPerSector}, driveSize, buffer.data(),
-                     errorCode);
+    return ScanSteps(ScanDrive{drive, bytesPerSector}, driveSize, buffer.data(), errorCode);
 }
 
-bool CDriveScanEngine::ScanSteps(MessageTarget* notifyWindow, const ScanDrive& drive,
-                                 uint64_t driveSize, std::byte* buffer, int* errorCode) {
-    const std::atomic<bool>& stop = DriveRecoveryState::ScanStopFlag();
-    const auto stopRequested = [&stop] { return stop.load(std::memory_order_relaxed); };
+bool CDriveScanEngine::ScanSteps(const ScanDrive& drive, uint64_t driveSize, std::byte* buffer,
+                                 int* errorCode) {
     const uint64_t sectorBytes = drive.bytesPerSector;
     const size_t headerBytes = std::min<size_t>(SectorHeaderBytes, drive.bytesPerSector);
     // The header's last byte stays zero; so do the bytes a sector shorter than it lacks.
@@ -82,7 +76,7 @@ bool CDriveScanEngine::ScanSteps(MessageTarget* notifyWindow, const ScanDrive& d
     uint64_t step = ScanChunkSectors;
     uint64_t offset = 0;
     bool result = true;
-    while (remaining > 0 && !stopRequested()) {
+    while (remaining > 0 && !StopRequested()) {
         step = std::min(step, remaining);
         const size_t stepBytes = static_cast<size_t>(step * sectorBytes);
         errno = 0;
@@ -107,44 +101,40 @@ bool CDriveScanEngine::ScanSteps(MessageTarget* notifyWindow, const ScanDrive& d
             } else {
                 std::memcpy(header.data(), sector, headerBytes);
             }
-            ScanSector(notifyWindow, drive, offset + i * sectorBytes, header);
-            if (stopRequested()) {
+            ScanSector(drive, offset + i * sectorBytes, header);
+            if (StopRequested()) {
                 break;
             }
         }
-        if (notifyWindow != nullptr) {
-            notifyWindow->Send(WM_APP_SCAN_PROGRESS,
-                               static_cast<uintptr_t>(Percent(offset, driveSize)), 0);
+        if (m_sink != nullptr) {
+            m_sink->OnProgress(Percent(offset, driveSize));
         }
         offset += stepBytes;
         remaining -= step;
-        if (stopRequested()) {
+        if (StopRequested()) {
             break;
         }
     }
     return result;
 }
 
-void CDriveScanEngine::ScanSector(MessageTarget* notifyWindow, const ScanDrive& drive,
-                                  uint64_t offset, SectorHeader header) {
-    const std::atomic<bool>& stop = DriveRecoveryState::ScanStopFlag();
+void CDriveScanEngine::ScanSector(const ScanDrive& drive, uint64_t offset,
+                                  SectorHeader header) {
     for (const std::unique_ptr<CScanner>& scanner : m_scanners) {
-        if (stop.load(std::memory_order_relaxed)) {
+        if (StopRequested()) {
             return;
         }
         if (!scanner->IsSignature(header)) {
             continue;
         }
-        CFoundFileList& found = DriveRecoveryState::FoundFileList();
+        CFoundFileList& found = *m_found;
         FoundFile* current = found.Current();
         current->offset = offset;
         if (scanner->Validate(drive, offset)) {
             current->length = scanner->GetLength(drive, offset);
             FoundFile* hit = found.Commit();
-            if (notifyWindow != nullptr) {
-                notifyWindow->Send(WM_APP_FILE_FOUND,
-                                   reinterpret_cast<uintptr_t>(found.CountAddress()),
-                                   reinterpret_cast<intptr_t>(hit));
+            if (m_sink != nullptr) {
+                m_sink->OnFound(*hit);
             }
             return;  // no further scanner is asked about this sector
         }

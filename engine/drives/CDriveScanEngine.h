@@ -6,9 +6,17 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
+#include "engine/base/Sinks.h"
+#include "engine/drives/CFoundFileList.h"
 #include "engine/drives/CScanner.h"
 
-class MessageTarget;
+// What a drive scan reads: the device or image file (a DriveListEntry's name, opened with
+// OpenDrive in raw form) and the number of bytes to scan, which is also the base of the
+// percentages.
+struct ScanRequest {
+    std::string driveName;
+    uint64_t size = 0;
+};
 
 // Sectors read per step of the scan, into one buffer reused for the whole scan.
 inline constexpr uint32_t ScanChunkSectors = 1024;
@@ -16,13 +24,12 @@ inline constexpr uint32_t ScanChunkSectors = 1024;
 // Reads a whole drive sector by sector and asks its scanners, at the start of every sector,
 // whether a known file begins there (so far one scanner: DbxScanner).
 //
-// Calling order: the drive page has set SelectedDriveName and SelectedDriveSize, and the
-// found-files page has cleared ScanStopRequested (DriveRecoveryState); the scan thread
-// constructs an engine, calls Scan once and destroys the engine. Scan fills the found-file
-// list of the drive-recovery state, which outlives the engine, and sends to the notify window,
-// synchronously from the scan thread:
-//   WM_APP_FILE_FOUND    wParam: const uint64_t* (the found count), lParam: FoundFile* (the hit)
-//   WM_APP_SCAN_PROGRESS wParam: percent of the drive read before the current step, lParam: 0
+// Calling order: the scan thread constructs an engine, calls Scan once with the request and the
+// caller's found-file list, and destroys the engine. Scan empties the list, fills it as it goes
+// (the list outlives the engine) and reports to the sink, from the scan thread:
+//   OnFound(hit)     for each hit, once it is counted in the list (hit is the list's record)
+//   OnProgress(p)    after each step: percent of the drive read before that step
+//   StopRequested()  polled at every sector; true ends the scan early
 // The drive is opened read-only and never written.
 class CDriveScanEngine {
 public:
@@ -31,8 +38,8 @@ public:
     CDriveScanEngine& operator=(const CDriveScanEngine&) = delete;
     ~CDriveScanEngine();
 
-    // Scans the first SelectedDriveSize bytes of the device or image file driveName (opened
-    // with OpenDrive in raw form). notifyWindow may be null; errorCode may be null.
+    // Scans the first request.size bytes of the device or image file request.driveName.
+    // sink may be null; errorCode may be null.
     //
     // False when the scan could not start (the drive cannot be opened or its buffer allocated:
     // errno stored through errorCode; a size or sector size of 0: errorCode untouched) or when
@@ -41,17 +48,21 @@ public:
     // last read succeeded (a stop keeps the outcome of the last read) or when nothing was read
     // (a drive smaller than one sector, a stop before the first step). Sectors that a short
     // read did not reach are not examined. A hit does not skip the sectors of its file.
-    bool Scan(MessageTarget* notifyWindow, const std::string& driveName, int* errorCode);
-    // The same over an open device: tests inject readers here.
-    bool Scan(MessageTarget* notifyWindow, ByteReader& drive, uint32_t bytesPerSector,
-              int* errorCode);
+    bool Scan(const ScanRequest& request, CFoundFileList& found, ScanSink* sink, int* errorCode);
+    // The same over an open device of driveSize bytes: tests inject readers here.
+    bool Scan(ByteReader& drive, uint32_t bytesPerSector, uint64_t driveSize,
+              CFoundFileList& found, ScanSink* sink, int* errorCode);
 
 private:
-    void PrepareRun();
-    bool ScanSteps(MessageTarget* notifyWindow, const ScanDrive& drive, uint64_t driveSize,
-                   std::byte* buffer, int* errorCode);
-    void ScanSector(MessageTarget* notifyWindow, const ScanDrive& drive, uint64_t offset,
-                    SectorHeader header);
+    void PrepareRun(CFoundFileList& found);
+    bool ScanSteps(const ScanDrive& drive, uint64_t driveSize, std::byte* buffer,
+                   int* errorCode);
+    void ScanSector(const ScanDrive& drive, uint64_t offset, SectorHeader header);
+    [[nodiscard]] bool StopRequested() const {
+        return m_sink != nullptr && m_sink->StopRequested();
+    }
 
     std::vector<std::unique_ptr<CScanner>> m_scanners;
+    CFoundFileList* m_found = nullptr;
+    ScanSink* m_sink = nullptr;
 };

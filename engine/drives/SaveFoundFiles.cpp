@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "engine/base/AlignedBuffer.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/ReadFully.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/platform/FilePrimitives.h"
@@ -46,9 +45,8 @@ bool SaveAll(ByteReader& drive, const std::vector<FoundFileToSave>& files,
 
 }  // namespace
 
-std::vector<FoundFileToSave> TickedFoundFiles() {
+std::vector<FoundFileToSave> TickedFoundFiles(CFoundFileList& found) {
     std::vector<FoundFileToSave> ticked;
-    CFoundFileList& found = DriveRecoveryState::FoundFileList();
     for (size_t index = 0; index < found.Count(); ++index) {
         const FoundFile* record = found.At(index);
         if (record != nullptr && record->selected != 0) {

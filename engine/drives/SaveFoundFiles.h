@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
+#include "engine/drives/CFoundFileList.h"
 #include "engine/drives/FoundFile.h"
 #include "engine/mailbox/RecoveredRoot.h"
 
@@ -20,9 +21,9 @@ struct FoundFileToSave {
     FoundFile file;
 };
 
-// The ticked hits of the last scan, in found order, numbered as the found-files page lists
+// The ticked hits of a scan's list, in found order, numbered as the found-files page lists
 // them. Read on the GUI thread while no scan runs.
-[[nodiscard]] std::vector<FoundFileToSave> TickedFoundFiles();
+[[nodiscard]] std::vector<FoundFileToSave> TickedFoundFiles(CFoundFileList& found);
 
 // destination + "/Brivane_Recovered_DBX_Files_" + hour_minute_second, joined with exactly one
 // separator: the new folder a save of found files writes into.

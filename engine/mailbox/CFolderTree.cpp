@@ -210,8 +210,15 @@ void CFolderTree::SetSubtree(ItemId item, bool checked) {
     }
 }
 
-std::vector<CFolderTree::CheckedMailbox> CFolderTree::CheckedMailboxes() const {
-    std::vector<CheckedMailbox> out;
+MailboxRef CFolderTree::MailboxAt(ItemId item) const {
+    // A file list has no source root: there the item's path is the file's own.
+    const std::string relative = GetItemPath(item);
+    return {m_sourceRoot + relative, relative,
+            m_sourceRoot.empty() ? MailboxKind::PickedFile : MailboxKind::ProfileMailbox};
+}
+
+std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
+    std::vector<MailboxRef> out;
     if (m_root == kNoItem) {
         return out;
     }
@@ -221,9 +228,8 @@ std::vector<CFolderTree::CheckedMailbox> CFolderTree::CheckedMailboxes() const {
         stack.pop_back();
         const Item& item = GetItem(id);
         if (item.checked && item.kind == Kind::Mailbox && item.children.empty()) {
-            std::string relative = GetItemPath(id);
-            if (!relative.empty()) {
-                out.push_back({relative, m_sourceRoot + relative});
+            if (!GetItemPath(id).empty()) {
+                out.push_back(MailboxAt(id));
             }
         }
         stack.insert(stack.end(), item.children.rbegin(), item.children.rend());

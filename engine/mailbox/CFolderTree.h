@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/mailbox/MailboxRef.h"
+
 // One entry of a directory listing, in the order the file system returned it.
 struct FolderTreeEntry {
     std::string name;
@@ -50,13 +52,6 @@ public:
         [[nodiscard]] int State() const { return checked ? kStateTicked : kStateUnticked; }
     };
 
-    // A ticked mailbox as a save needs it: the path as the tree shows it, and the file's path.
-    struct CheckedMailbox {
-        std::string relativePath;
-        std::string fullPath;
-        friend bool operator==(const CheckedMailbox&, const CheckedMailbox&) = default;
-    };
-
     CFolderTree();
     // lister may be null for the real file system.
     explicit CFolderTree(std::unique_ptr<FolderTreeLister> lister);
@@ -86,7 +81,10 @@ public:
     // Sets the tick (ticking an unticked item or unticking a ticked one, as Tick does).
     void SetTicked(ItemId item, bool ticked);
     // Every ticked mailbox in tree order; children count whether or not their parent is ticked.
-    [[nodiscard]] std::vector<CheckedMailbox> CheckedMailboxes() const;
+    [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const;
+    // The mailbox the item shows, as the split, the preview and the export take it; item must
+    // be a valid mailbox item.
+    [[nodiscard]] MailboxRef MailboxAt(ItemId item) const;
 
     // The mailbox image for a file name, from its first five characters.
     [[nodiscard]] static int MailboxImage(std::string_view name);

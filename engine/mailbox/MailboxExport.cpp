@@ -7,9 +7,6 @@
 #include <string_view>
 
 #include "engine/base/AlignedBuffer.h"
-#include "gui/controls/MessageTarget.h"
-#include "gui/shell/SharedSettings.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
 
@@ -37,16 +34,22 @@ bool IsPlainName(std::string_view name) {
            name.find(kSeparator) == std::string_view::npos;
 }
 
-// The mailbox folder below root, made on disk; empty when it cannot be made. In file-list mode
-// it is named after the file and must be new, so two files of the same name never mix. In
-// folder mode it mirrors the relative path without its first component (Mail, ImapMail, ...)
-// and must not hold the messages of another mailbox yet.
-std::string MakeMailboxFolder(const std::string& root, const std::string& relative,
-                              bool fileListMode) {
-    if (fileListMode) {
+// The mailbox folder below root, made on disk; empty when it cannot be made, with the reason.
+// A picked file's folder is named after the file and must be new, so two files of the same name
+// never mix. A profile mailbox's folder mirrors the relative path without its first component
+// (Mail, ImapMail, ...) and must not hold the messages of another mailbox yet.
+std::string MakeMailboxFolder(const std::string& root, const MailboxRef& mailbox,
+                              std::string& reason) {
+    const std::string& relative = mailbox.relativePath;
+    if (mailbox.kind == MailboxKind::PickedFile) {
         const std::string name = relative.substr(relative.rfind(kSeparator) + 1);
         const std::string folder = root + kSeparator + name;
-        return IsPlainName(name) && MakeDirectory(folder) ? folder : std::string();
+        if (IsPlainName(name) && MakeDirectory(folder)) {
+            return folder;
+        }
+        reason = "cannot create the output folder " + folder +
+                 (IsPlainName(name) ? ": " + std::string(std::strerror(errno)) : std::string());
+        return {};
     }
     const size_t first = relative.find(kSeparator);
     std::string_view rest = relative;
@@ -58,6 +61,7 @@ std::string MakeMailboxFolder(const std::string& root, const std::string& relati
         const size_t end = rest.find(kSeparator);
         const std::string_view component = rest.substr(0, end);
         if (!IsPlainName(component)) {
+            reason = "the mailbox path " + relative + " names no folder below the output folder";
             return {};
         }
         folder += kSeparator;
@@ -71,9 +75,16 @@ std::string MakeMailboxFolder(const std::string& root, const std::string& relati
     // Dropping the first component can make two mailboxes meet (Mail/host/Trash of a POP
     // account and ImapMail/host/Trash of an IMAP account on the same host): the second must not
     // write its messages over the first's, so a folder that already holds one fails.
+    if (!IsDirectory(folder)) {
+        reason = "cannot create the output folder " + folder;
+        return {};
+    }
     struct stat st {};
-    const bool holdsMessages = ::lstat((folder + kSeparator + "0.eml").c_str(), &st) == 0;
-    return IsDirectory(folder) && !holdsMessages ? folder : std::string();
+    if (::lstat((folder + kSeparator + "0.eml").c_str(), &st) == 0) {
+        reason = "the output folder " + folder + " already holds another mailbox's messages";
+        return {};
+    }
+    return folder;
 }
 
 // Copies spans from the source to files. When the source is an open file, the kernel copies
@@ -157,58 +168,74 @@ private:
 };
 
 // ExportSpans after the source is open; sourceFile is kInvalidDrive when source is no file.
-bool ExportSpanList(const std::vector<MessageSpan>& spans, ByteReader& source,
-                    DriveHandle sourceFile, const std::string& outputRoot, MessageTarget* logWindow,
-                    MessageFileWriter& writer) {
+MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteReader& source,
+                                   DriveHandle sourceFile, const MailboxRef& mailbox,
+                                   const std::string& outputRoot, ProgressSink* progress,
+                                   MessageFileWriter& writer) {
+    MailboxExportResult result;
     // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
     // output root is the owner's alone, whatever lies below it. It exists already when an
     // earlier mailbox of the same save made it.
     ::mkdir(outputRoot.c_str(), 0700);
-    SharedSettings::SetLastOutputFolder(outputRoot);
+    result.outputFolder = outputRoot;
 
-    // In file-list mode the tree has no source root, so the relative path is the source path
-    // itself; in folder mode it never is. Nothing on disk is consulted to tell them apart.
-    const std::string relative = SharedSettings::GetCurrentRelativePath();
-    const bool fileListMode = relative == SharedSettings::GetCurrentSourcePath();
-    const std::string folder = MakeMailboxFolder(outputRoot, relative, fileListMode);
-    if (folder.empty()) {
-        return false;
+    result.mailboxFolder = MakeMailboxFolder(outputRoot, mailbox, result.reason);
+    if (result.mailboxFolder.empty()) {
+        result.outcome = ExportOutcome::FolderUnavailable;
+        return result;
     }
 
-    bool ok = true;
     CSpanCopier copier(source, sourceFile, writer);
     const auto count = static_cast<uint64_t>(spans.size());
     for (uint64_t n = 0; n < count; ++n) {
-        const std::string path = folder + kSeparator + std::to_string(n) + ".eml";
+        const std::string path = result.mailboxFolder + kSeparator + std::to_string(n) + ".eml";
         // A failed file does not stop the others: the mailbox is reported failed at the end.
-        ok = copier.Copy(spans[static_cast<size_t>(n)], path) && ok;
-        if (logWindow != nullptr) {
-            const int percent = MailboxSplitter::ProgressPercent(count, n + 1);
-            logWindow->Send(WM_APP_PROGRESS, static_cast<uintptr_t>(percent), 0);
+        if (copier.Copy(spans[static_cast<size_t>(n)], path)) {
+            ++result.messagesWritten;
+        }
+        if (progress != nullptr) {
+            progress->OnProgress(MailboxSplitter::ProgressPercent(count, n + 1));
         }
     }
-    return ok;
+    if (result.messagesWritten == count) {
+        result.outcome = ExportOutcome::Saved;
+    } else {
+        result.outcome = ExportOutcome::Incomplete;
+        result.reason = std::to_string(count - result.messagesWritten) + " of " +
+                        std::to_string(count) +
+                        " messages could not be read or written in full";
+    }
+    return result;
 }
 
 }  // namespace
 
-bool MailboxSplitter::ExportSpans(const std::string& outputRoot, MessageTarget* logWindow) {
+MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
+                                                 const std::string& outputRoot,
+                                                 ProgressSink* progress) const {
     CPosixMessageFileWriter writer;
-    return ExportSpans(outputRoot, logWindow, writer);
+    return ExportSpans(mailbox, outputRoot, progress, writer);
 }
 
-bool MailboxSplitter::ExportSpans(const std::string& outputRoot, MessageTarget* logWindow,
-                                  MessageFileWriter& writer) {
+MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
+                                                 const std::string& outputRoot,
+                                                 ProgressSink* progress,
+                                                 MessageFileWriter& writer) const {
     // Opened before anything is created: a mailbox in use leaves no trace in the output.
-    CDriveHandle file(OpenMailboxFile(SharedSettings::GetCurrentSourcePath()));
+    CDriveHandle file(OpenMailboxFile(mailbox.path));
     if (!file.IsValid()) {
-        return false;
+        MailboxExportResult result;
+        result.outcome = ExportOutcome::SourceUnavailable;
+        result.reason = OpenFailureText(mailbox.path, errno);
+        return result;
     }
     CFileReader reader(file.Get());
-    return ExportSpanList(m_spans, reader, file.Get(), outputRoot, logWindow, writer);
+    return ExportSpanList(m_spans, reader, file.Get(), mailbox, outputRoot, progress, writer);
 }
 
-bool MailboxSplitter::ExportSpans(ByteReader& source, const std::string& outputRoot,
-                                  MessageTarget* logWindow, MessageFileWriter& writer) {
-    return ExportSpanList(m_spans, source, kInvalidDrive, outputRoot, logWindow, writer);
+MailboxExportResult MailboxSplitter::ExportSpans(ByteReader& source, const MailboxRef& mailbox,
+                                                 const std::string& outputRoot,
+                                                 ProgressSink* progress,
+                                                 MessageFileWriter& writer) const {
+    return ExportSpanList(m_spans, source, kInvalidDrive, mailbox, outputRoot, progress, writer);
 }

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "engine/base/AlignedBuffer.h"
-#include "gui/controls/MessageTarget.h"
-#include "gui/controls/WindowMessages.h"
 
 namespace {
 
@@ -103,8 +101,7 @@ private:
 
 }  // namespace
 
-MailboxSplitter::MailboxSplitter(MessageTarget* notificationWindow)
-    : m_notificationWindow(notificationWindow) {}
+MailboxSplitter::MailboxSplitter(ProgressSink* progress) : m_progress(progress) {}
 
 MailboxSplitter::~MailboxSplitter() = default;
 
@@ -134,7 +131,7 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
                 return false;
             }
         }
-        SendProgress(ProgressPercent(size, marker));
+        ReportProgress(ProgressPercent(size, marker));
         if (IsStopped()) {
             stopped = true;
             return false;
@@ -150,7 +147,7 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
         // The last span, or the one a failed read left open, runs to the end of the file.
         AppendSpan({start, size - start});
     } else if (m_spans.empty()) {
-        SendProgress(0);
+        ReportProgress(0);
     }
     return true;
 }
@@ -194,8 +191,8 @@ int MailboxSplitter::ProgressPercent(uint64_t total, uint64_t done) {
     return static_cast<int>(static_cast<Wide>(done) * 100 / total);
 }
 
-void MailboxSplitter::SendProgress(int percent) {
-    if (m_notificationWindow != nullptr) {
-        m_notificationWindow->Send(WM_APP_PROGRESS, static_cast<uintptr_t>(percent), 0);
+void MailboxSplitter::ReportProgress(int percent) {
+    if (m_progress != nullptr) {
+        m_progress->OnProgress(percent);
     }
 }

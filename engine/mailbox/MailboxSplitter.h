@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
+#include "engine/base/Sinks.h"
+#include "engine/mailbox/ExportResult.h"
+#include "engine/mailbox/MailboxRef.h"
 #include "engine/mailbox/MessageSpan.h"
 #include "engine/platform/FilePrimitives.h"
 
 class MessageFileWriter;
-class MessageTarget;
 
 // Splits one Thunderbird mailbox into message spans and exports them.
 //
@@ -19,13 +21,13 @@ class MessageTarget;
 // the first separator belong to no message; each message runs to the next separator or to the
 // end of the file.
 //
-// Calling order: construct with the window that receives WM_APP_PROGRESS, open the mailbox
-// with OpenMailboxFile, SplitMailbox once (on a worker; StopSplitting may come from the owning
-// thread at any time), then read the spans or ExportSpans. The object owns the spans; the file
-// handle stays the caller's.
+// Calling order: construct with the sink that receives the split's progress (or none), open the
+// mailbox with OpenMailboxFile, SplitMailbox once (on a worker; StopSplitting may come from the
+// owning thread at any time, and the sink's StopRequested is asked as often), then read the
+// spans or ExportSpans. The object owns the spans; the file handle stays the caller's.
 class MailboxSplitter {
 public:
-    explicit MailboxSplitter(MessageTarget* notificationWindow);
+    explicit MailboxSplitter(ProgressSink* progress);
     MailboxSplitter(const MailboxSplitter&) = delete;
     MailboxSplitter& operator=(const MailboxSplitter&) = delete;
     virtual ~MailboxSplitter();
@@ -33,7 +35,7 @@ public:
     // Opens an existing mailbox read-only and exclusively; kInvalidDrive (errno set) on failure.
     [[nodiscard]] static DriveHandle OpenMailboxFile(const std::string& path);
 
-    // Appends one span per message, sending one WM_APP_PROGRESS per span with the percent of
+    // Appends one span per message, reporting one progress per span with the percent of
     // the file before its separator (one at 0 when there is no separator; no final 100).
     // False only for an empty file or one whose size cannot be read; a stopped run, a file
     // without separators and a read failure part-way (the open span then ends at the end of
@@ -49,34 +51,45 @@ public:
     void AppendSpan(MessageSpan span);
     // Ends a running split at its next check; the spans appended so far stay.
     void StopSplitting();
-    [[nodiscard]] bool IsStopped() const { return m_stopSplitting.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool IsStopped() const {
+        return m_stopSplitting.load(std::memory_order_relaxed) ||
+               (m_progress != nullptr && m_progress->StopRequested());
+    }
 
     // Null when there are no spans; the rest follow it in Spans().
     [[nodiscard]] const MessageSpan* GetFirstSpan() const;
     [[nodiscard]] const std::vector<MessageSpan>& Spans() const { return m_spans; }
     [[nodiscard]] int64_t SpanCount() const { return static_cast<int64_t>(m_spans.size()); }
 
-    // Writes every span, byte for byte, as 0.eml, 1.eml, ... in the mailbox folder below
-    // outputRoot that mirrors CurrentRelativePath, and sets LastOutputFolder to outputRoot. The
-    // source is CurrentSourcePath, opened exclusively and never written. Sends WM_APP_PROGRESS
-    // to logWindow after each file. False when the source cannot be opened (nothing is created)
-    // or the mailbox folder cannot be made or already holds another mailbox's messages (two
-    // folders that meet once the first component is dropped), and also, after every other file
-    // was attempted,
-    // when a message file could not be created or fully written or a piece could not be read.
-    bool ExportSpans(const std::string& outputRoot, MessageTarget* logWindow);
-    bool ExportSpans(const std::string& outputRoot, MessageTarget* logWindow,
-                     MessageFileWriter& writer);
-    bool ExportSpans(ByteReader& source, const std::string& outputRoot, MessageTarget* logWindow,
-                     MessageFileWriter& writer);
+    // Writes every span, byte for byte, as 0.eml, 1.eml, ... in the mailbox's folder below
+    // outputRoot (made 0700 when missing): for a profile mailbox the folder mirrors its relative
+    // path without the first component, for a picked file it is named after the file and must
+    // be new. The source is mailbox.path, opened exclusively and never written. Reports the
+    // percent of messages written after each file. Fails when the source cannot be opened
+    // (nothing is created), when the mailbox folder cannot be made or already holds another
+    // mailbox's messages (two folders that meet once the first component is dropped), and also,
+    // after every other file was attempted, when a message file could not be created or fully
+    // written or a piece could not be read.
+    [[nodiscard]] MailboxExportResult ExportSpans(const MailboxRef& mailbox,
+                                                  const std::string& outputRoot,
+                                                  ProgressSink* progress) const;
+    [[nodiscard]] MailboxExportResult ExportSpans(const MailboxRef& mailbox,
+                                                  const std::string& outputRoot,
+                                                  ProgressSink* progress,
+                                                  MessageFileWriter& writer) const;
+    // The same from a reader standing for mailbox.path (tests).
+    [[nodiscard]] MailboxExportResult ExportSpans(ByteReader& source, const MailboxRef& mailbox,
+                                                  const std::string& outputRoot,
+                                                  ProgressSink* progress,
+                                                  MessageFileWriter& writer) const;
 
     // done * 100 / total (0 when total is 0), capped at 100, without overflow for any size.
     [[nodiscard]] static int ProgressPercent(uint64_t total, uint64_t done);
 
 private:
-    void SendProgress(int percent);
+    void ReportProgress(int percent);
 
     std::vector<MessageSpan> m_spans;
     std::atomic<bool> m_stopSplitting{false};
-    MessageTarget* m_notificationWindow;
+    ProgressSink* m_progress;
 };

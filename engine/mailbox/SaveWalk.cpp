@@ -1,32 +1,47 @@
 #include "engine/mailbox/SaveWalk.h"
 
-#include "gui/shell/SharedSettings.h"
+#include <algorithm>
+#include <cerrno>
+
 #include "engine/mailbox/MailboxSplitter.h"
 
-std::unique_ptr<MailboxSplitter> SplitCurrentMailbox(MessageTarget* notificationWindow) {
+bool SaveWalkResult::AllSaved() const {
+    return std::all_of(rows.begin(), rows.end(), [](const SaveLogRow& row) { return row.success; });
+}
+
+std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path,
+                                                  ProgressSink* progress) {
     // Closed before returning: the export takes its own exclusive open of the same file.
-    CDriveHandle file(MailboxSplitter::OpenMailboxFile(SharedSettings::GetCurrentSourcePath()));
+    CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
     if (!file.IsValid()) {
         return nullptr;
     }
-    auto splitter = std::make_unique<MailboxSplitter>(notificationWindow);
+    auto splitter = std::make_unique<MailboxSplitter>(progress);
     splitter->SplitMailbox(file.Get());
     return splitter;
 }
 
-bool SaveCheckedMailboxes(const std::vector<CFolderTree::CheckedMailbox>& mailboxes,
-                          const std::string& outputRoot, const SaveWalkHooks& hooks) {
-    bool allSaved = true;
-    for (const CFolderTree::CheckedMailbox& mailbox : mailboxes) {
-        SharedSettings::SetCurrentRelativePath(mailbox.relativePath);
-        SharedSettings::SetCurrentSourcePath(mailbox.fullPath);
+SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
+                                    const std::string& outputRoot, const SaveWalkHooks& hooks) {
+    SaveWalkResult result;
+    for (const MailboxRef& mailbox : mailboxes) {
+        errno = 0;
         const std::unique_ptr<MailboxSplitter> splitter =
-            hooks.splitMailbox ? hooks.splitMailbox() : SplitCurrentMailbox(nullptr);
-        const bool saved = splitter && splitter->ExportSpans(outputRoot, hooks.logWindow);
-        allSaved = allSaved && saved;
-        if (hooks.addLogRow) {
-            hooks.addLogRow({SharedSettings::GetLastOutputFolder(), saved, mailbox.relativePath});
+            hooks.splitMailbox ? hooks.splitMailbox(mailbox) : SplitMailboxFile(mailbox.path, nullptr);
+        SaveLogRow row{outputRoot, false, mailbox.relativePath, {}, ExportOutcome::SourceUnavailable};
+        if (splitter == nullptr) {
+            row.reason = OpenFailureText(mailbox.path, errno);
+        } else {
+            const MailboxExportResult exported =
+                splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);
+            row.success = exported.Saved();
+            row.reason = exported.reason;
+            row.outcome = exported.outcome;
         }
+        if (hooks.addLogRow) {
+            hooks.addLogRow(row);
+        }
+        result.rows.push_back(std::move(row));
     }
-    return allSaved;
+    return result;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "gui/shell/SharedSettings.h"
 #include "engine/mime/CMimeMessage.h"
 #include "engine/mime/DisplayText.h"
 #include "engine/mime/MimeChar.h"
@@ -101,13 +100,8 @@ bool CMessageSummary::ReadSpan(DriveHandle file, const MessageSpan& span) {
     } catch (const std::exception&) {
         return false;
     }
-    CDriveHandle owned;
     if (file == kInvalidDrive) {
-        owned = CDriveHandle(OpenDrive(SharedSettings::GetCurrentSourcePath(), OpenKind::Raw));
-        if (!owned.IsValid()) {
-            return false;
-        }
-        file = owned.Get();
+        return false;
     }
     const int64_t got = ReadDriveAt(file, span.offset, m_buffer.data(), length);
     // Bytes that could not be read stay zero, like the terminator after them.
@@ -122,6 +116,12 @@ void CMessageSummary::Load(DriveHandle file, const MessageSpan& span, SummaryMod
     if (ReadSpan(file, span)) {
         Summarise(mode);
     }
+}
+
+void CMessageSummary::Load(const std::string& mailboxPath, const MessageSpan& span,
+                           SummaryMode mode) {
+    const CDriveHandle file(OpenDrive(mailboxPath, OpenKind::Raw));
+    Load(file.Get(), span, mode);
 }
 
 void CMessageSummary::LoadBytes(std::string_view bytes, SummaryMode mode) {

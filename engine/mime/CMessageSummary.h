@@ -26,11 +26,12 @@ enum class SummaryMode {
 // Content-Disposition does not count); a text leaf with a name is shown and listed.
 class CMessageSummary {
 public:
-    // Reads the span's bytes from file (an open handle of the current mailbox, which stays the
-    // caller's), or, when file is kInvalidDrive, from SharedSettings::GetCurrentSourcePath()
-    // opened raw for this call. When the file cannot be opened or the buffer not allocated, a
-    // light Load leaves empty texts and a full Load empty bodies.
+    // Reads the span's bytes from file (an open handle of the mailbox, which stays the
+    // caller's). When file is kInvalidDrive or the buffer cannot be allocated, a light Load
+    // leaves empty texts and a full Load empty bodies.
     void Load(DriveHandle file, const MessageSpan& span, SummaryMode mode);
+    // The same from the mailbox at mailboxPath, opened shared (raw) for this call only.
+    void Load(const std::string& mailboxPath, const MessageSpan& span, SummaryMode mode);
     // The same over bytes in memory (tests, fuzzing, a message file read whole).
     void LoadBytes(std::string_view bytes, SummaryMode mode);
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/base/NumberText.h"
 
@@ -91,6 +92,12 @@ uint16_t GetBytesPerSector(DriveHandle handle) {
         }
     }
     return g_driveGeometryCache;
+}
+
+std::string OpenFailureText(const std::string& path, int error) {
+    const char* reason =
+        error == EBUSY ? "the file is in use by another process" : std::strerror(error);
+    return "cannot open " + path + ": " + reason;
 }
 
 std::string FormatFileSize(uint64_t bytes) {

@@ -26,6 +26,9 @@ void CloseDrive(DriveHandle handle);
 // Sector size of the device behind handle (512 for a regular file, such as a disk image). A
 // failed query answers the value of the last successful one, or 0 when none ever succeeded.
 [[nodiscard]] uint16_t GetBytesPerSector(DriveHandle handle);
+// "cannot open <path>: <reason>" for the errno a failed open left ("the file is in use by
+// another process" for an exclusive open that another holder refused).
+[[nodiscard]] std::string OpenFailureText(const std::string& path, int error);
 // "1024 Bytes", "1.50 KB", "3.00 MB", "3.00 GB": the size text shown for a file.
 [[nodiscard]] std::string FormatFileSize(uint64_t bytes);
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gui/controls/WindowMessages.h"
 #include "engine/platform/FilePrimitives.h"
 
 namespace {
@@ -163,8 +162,8 @@ void CMailboxSearch::Visit(const std::string& folder, int fd, const std::string&
             SendHit(folder, name);
         }
     }
-    if (m_target != nullptr) {
-        m_target->Send(WM_APP_FIND_FOLDER, reinterpret_cast<uintptr_t>(folder.c_str()), 0);
+    if (m_sink != nullptr) {
+        m_sink->OnFolder(folder);
     }
     for (const std::string& name : entries.folders) {
         if (StopRequested()) {
@@ -193,7 +192,7 @@ void CMailboxSearch::SendHit(const std::string& folder, const std::string& name)
     if (file.IsValid()) {
         hit.sizeText = FormatFileSize(GetFileSize64(file.Get()));
     }
-    if (m_target != nullptr) {
-        m_target->Send(WM_APP_FIND_ROW, reinterpret_cast<uintptr_t>(&hit), 0);
+    if (m_sink != nullptr) {
+        m_sink->OnHit(hit);
     }
 }

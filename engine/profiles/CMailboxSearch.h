@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "gui/controls/MessageTarget.h"
+#include "engine/base/Sinks.h"
 
 // One row of the search dialog's result list.
 struct FindHit {
@@ -24,15 +24,15 @@ struct FindHit {
 inline constexpr const char* IdentityFilePattern = "*.DBX";
 
 // The search dialog's walk over a drive, without any window: it finds the files whose names
-// match a pattern and reports them to a MessageTarget (the dialog), synchronously, as:
-//   WM_APP_FIND_ROW     wParam = const FindHit*, lParam 0: append a row (valid during the call)
-//   WM_APP_FIND_FOLDER  wParam = const char* (UTF-8, NUL-terminated), lParam 0: the folder now
-//                       being walked, for the current-folder label (valid during the call)
+// match a pattern and reports them to a sink, from the searching thread:
+//   OnHit(hit)        a matching file, to append as a row (valid during the call)
+//   OnFolder(folder)  the folder now being walked (UTF-8), for the current-folder label
 //
-// Use: construct with the target; on the worker thread run Search(root, PatternFor(text)); from
-// any thread RequestStop() ends a run early (the rows already sent stay with the receiver). The
-// flag stays raised until ResetStop(), which the dialog calls before it starts the next run.
-// One run at a time per object.
+// Use: construct with the sink (or none); on the worker thread run Search(root,
+// PatternFor(text)); from any thread RequestStop() ends a run early (the rows already reported
+// stay with the receiver), as does the sink's StopRequested. The flag stays raised until
+// ResetStop(), which the dialog calls before it starts the next run. One run at a time per
+// object.
 //
 // Patterns are those of a Windows file search: '*' stands for any run of characters, '?' for one
 // character, a trailing ".*" after a '*' also matches names without a dot, and everything else
@@ -40,7 +40,7 @@ inline constexpr const char* IdentityFilePattern = "*.DBX";
 // compare them.
 class CMailboxSearch {
 public:
-    explicit CMailboxSearch(MessageTarget* target) : m_target(target) {}
+    explicit CMailboxSearch(SearchSink* sink) : m_sink(sink) {}
 
     // The pattern searched for an entered text: the text followed by "*.*", so every name that
     // begins with the text matches (the text itself included).
@@ -58,13 +58,15 @@ public:
 
     void RequestStop() { m_stop.store(true); }
     void ResetStop() { m_stop.store(false); }
-    [[nodiscard]] bool StopRequested() const { return m_stop.load(); }
+    [[nodiscard]] bool StopRequested() const {
+        return m_stop.load() || (m_sink != nullptr && m_sink->StopRequested());
+    }
 
 private:
     void Visit(const std::string& folder, int fd, const std::string& pattern);
     void SendHit(const std::string& folder, const std::string& name);
 
-    MessageTarget* m_target;
+    SearchSink* m_sink;
     std::atomic<bool> m_stop{false};
     dev_t m_rootDevice = 0;
     std::set<std::pair<dev_t, ino_t>> m_visited;

@@ -9,12 +9,12 @@
 #include "gui/shell/AppShell.h"
 
 bool IsFoundFilesSave(const AppShell& shell) {
-    return shell.CurrentPage() == PageId::FoundFiles && !TickedFoundFiles().empty();
+    return shell.CurrentPage() == PageId::FoundFiles && !TickedFoundFiles(DriveRecoveryState::FoundFileList()).empty();
 }
 
 void RunFoundFilesSave(AppShell& shell, const std::string& destination, const SaveClock& clock) {
     // Collected here, on the GUI thread that owns the ticks; the saving thread gets copies.
-    const std::vector<FoundFileToSave> files = TickedFoundFiles();
+    const std::vector<FoundFileToSave> files = TickedFoundFiles(DriveRecoveryState::FoundFileList());
     const std::string drive = DriveRecoveryState::GetSelectedDriveName();
     const std::string folder = BuildFoundFilesFolder(destination, clock);
     SharedSettings::SetRecoveredRootFolder(folder);

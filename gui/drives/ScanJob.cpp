@@ -1,34 +1,7 @@
 #include "gui/drives/ScanJob.h"
 
-#include "gui/controls/MessageTarget.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/drives/CDriveScanEngine.h"
 #include "gui/drives/DriveRecoveryState.h"
-
-namespace {
-
-// Hands the scan's reports on to a sink, and a stop the sink asks for on to the scan.
-class CScanRelay final : public MessageTarget {
-public:
-    explicit CScanRelay(ScanSink& sink) : m_sink(sink) {}
-
-    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
-        if (code == WM_APP_FILE_FOUND && lParam != 0) {
-            m_sink.OnFound(*reinterpret_cast<const FoundFile*>(lParam));
-        } else if (code == WM_APP_SCAN_PROGRESS) {
-            m_sink.OnProgress(static_cast<int>(wParam));
-        }
-        if (m_sink.StopRequested()) {
-            DriveRecoveryState::SetScanStopRequested(true);
-        }
-        return 1;
-    }
-
-private:
-    ScanSink& m_sink;
-};
-
-}  // namespace
 
 ScanJob::ScanJob(std::string driveName, Runner runner)
     : m_driveName(std::move(driveName)), m_runner(std::move(runner)) {}
@@ -39,9 +12,9 @@ ScanJob::~ScanJob() {
 
 ScanJob::Runner ScanJob::EngineRunner() {
     return [](const std::string& driveName, ScanSink& sink, int* errorCode) {
-        CScanRelay relay(sink);
         CDriveScanEngine engine;
-        return engine.Scan(&relay, driveName, errorCode);
+        return engine.Scan({driveName, DriveRecoveryState::GetSelectedDriveSize()},
+                           DriveRecoveryState::FoundFileList(), &sink, errorCode);
     };
 }
 

@@ -40,7 +40,7 @@ public:
     [[nodiscard]] const CFolderTree& Tree() const { return m_tree; }
     [[nodiscard]] bool HasCheckedMailbox() const { return m_tree.HasCheckedMailbox(); }
     // The ticked mailboxes in tree order, for the save walk; read on the GUI thread.
-    [[nodiscard]] std::vector<CFolderTree::CheckedMailbox> CheckedMailboxes() const {
+    [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const {
         return m_tree.CheckedMailboxes();
     }
     [[nodiscard]] QModelIndex IndexOfItem(CFolderTree::ItemId item) const;

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "gui/controls/MessageTarget.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 
@@ -21,27 +19,6 @@ QString CellText(const std::string& text) {
     cell.remove(QLatin1Char('\n'));
     return cell;
 }
-
-// Hands the split's percentages on to a sink, and a stop the sink asks for on to the split.
-class CSplitRelay final : public MessageTarget {
-public:
-    explicit CSplitRelay(ProgressSink& sink) : m_sink(sink) {}
-    void SetSplitter(MailboxSplitter* splitter) { m_splitter = splitter; }
-
-    intptr_t Send(int code, uintptr_t wParam, intptr_t) override {
-        if (code == WM_APP_PROGRESS) {
-            m_sink.OnProgress(static_cast<int>(wParam));
-        }
-        if (m_splitter != nullptr && m_sink.StopRequested()) {
-            m_splitter->StopSplitting();
-        }
-        return 1;
-    }
-
-private:
-    ProgressSink& m_sink;
-    MailboxSplitter* m_splitter = nullptr;
-};
 
 }  // namespace
 
@@ -63,23 +40,21 @@ void MailboxRunJob::SetSplitRunner(SplitRunner runner) {
 MailboxRunJob::SplitRunner MailboxRunJob::EngineSplit() {
     return [](const std::string& path, ProgressSink& progress) -> std::unique_ptr<MailboxSplitter> {
         // Closed before returning: the list opens the mailbox again, exclusively.
-        CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
-        if (!file.IsValid()) {
+        const FileHandle file = MailboxSplitter::OpenMailboxFile(path);
+        if (!file.IsOpen()) {
             return nullptr;
         }
-        // The splitter outlives the relay; nothing reports progress to it after the split.
-        CSplitRelay relay(progress);
-        auto splitter = std::make_unique<MailboxSplitter>(&relay);
-        relay.SetSplitter(splitter.get());
-        splitter->SplitMailbox(file.Get());
+        // The job is the sink (progress and stop); the splitter uses it only while it splits.
+        auto splitter = std::make_unique<MailboxSplitter>(&progress);
+        splitter->SplitMailbox(file);
         return splitter;
     };
 }
 
 bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter& splitter,
                                  const std::function<void(std::vector<MessageRow>)>& addRows) {
-    CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
-    if (!file.IsValid()) {
+    const FileHandle file = MailboxSplitter::OpenMailboxFile(path);
+    if (!file.IsOpen()) {
         return false;
     }
     using Clock = std::chrono::steady_clock;
@@ -88,7 +63,7 @@ bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter&
     batch.reserve(kBatchRows);
     Clock::time_point handedOver = Clock::now();
     for (const MessageSpan& span : splitter.Spans()) {
-        summary.Load(file.Get(), span, SummaryMode::Light);
+        summary.Load(file, span, SummaryMode::Light);
         batch.push_back({span, CellText(summary.FromText()), CellText(summary.ToText()),
                          CellText(summary.SubjectText()), CellText(summary.DateText()),
                          summary.HasAttachments()});

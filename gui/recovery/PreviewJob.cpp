@@ -1,6 +1,7 @@
 #include "gui/recovery/PreviewJob.h"
 
 #include "engine/mime/CMessageSummary.h"
+#include "gui/shell/SharedSettings.h"
 
 PreviewJob::PreviewJob(MessageSpan span) : m_span(span) {}
 
@@ -30,7 +31,7 @@ std::vector<std::string> PreviewJob::SplitAttachmentNames(const std::string& nam
 void PreviewJob::Run() {
     auto summary = std::make_shared<CMessageSummary>();
     // The opened mailbox is read by path: the list holds no open handle.
-    summary->Load(kInvalidDrive, m_span, SummaryMode::Full);
+    summary->Load(SharedSettings::GetCurrentSourcePath(), m_span, SummaryMode::Full);
     if (!summary->HtmlBody().empty()) {
         m_result.body = QString::fromStdString(summary->HtmlBody());
         m_result.isHtml = true;

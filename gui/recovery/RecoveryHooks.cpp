@@ -3,6 +3,10 @@
 #include <array>
 #include <mutex>
 
+#include "engine/mailbox/MailboxSplitter.h"
+#include "gui/controls/WindowSinks.h"
+#include "gui/shell/SharedSettings.h"
+
 namespace {
 
 std::mutex g_lock;
@@ -38,4 +42,25 @@ bool RunSaveChecked(SaveLogWindow& log) {
         handler = g_saveChecked;
     }
     return handler ? handler(log) : false;
+}
+
+bool SaveMailboxesWithLog(
+    const std::vector<MailboxRef>& mailboxes, const std::string& outputRoot, SaveLogWindow& log,
+    const std::function<std::unique_ptr<MailboxSplitter>(const MailboxRef&)>& splitMailbox) {
+    WindowProgressSink progress(log.ProgressTarget());
+    SaveWalkHooks hooks;
+    hooks.splitMailbox = [&splitMailbox](const MailboxRef& mailbox) {
+        // The progress dialog and the list read the mailbox being saved from here.
+        SharedSettings::SetCurrentRelativePath(mailbox.relativePath);
+        SharedSettings::SetCurrentSourcePath(mailbox.path);
+        return splitMailbox ? splitMailbox(mailbox) : SplitMailboxFile(mailbox.path, nullptr);
+    };
+    hooks.exportProgress = &progress;
+    hooks.addLogRow = [&log](const SaveLogRow& row) {
+        if (row.outcome != ExportOutcome::SourceUnavailable) {
+            SharedSettings::SetLastOutputFolder(row.outputFolder);
+        }
+        log.AddLogRow(row.outputFolder, row.success);
+    };
+    return SaveCheckedMailboxes(mailboxes, outputRoot, hooks).AllSaved();
 }

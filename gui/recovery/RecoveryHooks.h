@@ -1,7 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/mailbox/MailboxRef.h"
+#include "engine/mailbox/SaveWalk.h"
 
 class MessageTarget;
 class QWidget;
@@ -40,3 +45,11 @@ public:
 using SaveCheckedHandler = std::function<bool(SaveLogWindow& log)>;
 void SetSaveCheckedHandler(SaveCheckedHandler handler);
 bool RunSaveChecked(SaveLogWindow& log);
+
+// The save walk as the GUI runs it: one log row per mailbox on log, the export's progress to
+// its ProgressTarget, and each mailbox remembered as the current source (and the output root as
+// the last output folder once an export reached it). splitMailbox may be empty: the walk then
+// splits without a dialog. True when every mailbox was saved.
+bool SaveMailboxesWithLog(
+    const std::vector<MailboxRef>& mailboxes, const std::string& outputRoot, SaveLogWindow& log,
+    const std::function<std::unique_ptr<MailboxSplitter>(const MailboxRef&)>& splitMailbox = {});

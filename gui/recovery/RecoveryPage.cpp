@@ -209,18 +209,14 @@ std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
 }
 
 bool RecoveryPage::SaveChecked(SaveLogWindow& log) {
-    const std::vector<CFolderTree::CheckedMailbox> mailboxes =
+    const std::vector<MailboxRef> mailboxes =
         CallOn(this, [this] { return m_tree->CheckedMailboxes(); });
-    SaveWalkHooks hooks;
     QPointer<RecoveryPage> page(this);
-    hooks.splitMailbox = [page] {
-        return CallOn(page.data(), [page] { return page->RunMailbox(RunMode::kSave); });
-    };
-    hooks.logWindow = log.ProgressTarget();
-    hooks.addLogRow = [&log](const SaveLogRow& row) {
-        log.AddLogRow(row.outputFolder, row.success);
-    };
-    SaveCheckedMailboxes(mailboxes, SharedSettings::GetRecoveredRootFolder(), hooks);
+    SaveMailboxesWithLog(mailboxes, SharedSettings::GetRecoveredRootFolder(), log,
+                         [page](const MailboxRef&) {
+                             return CallOn(page.data(),
+                                           [page] { return page->RunMailbox(RunMode::kSave); });
+                         });
     // The list now shows the last mailbox saved, not the one the tree marks as opened.
     if (!mailboxes.empty()) {
         CallOn(page.data(), [page] {

@@ -409,19 +409,13 @@ void SavingDialogs(CMainFrame& frame) {
     CFolderTree tree;
     tree.LoadFolder((work / "profile").string());
     tree.SetTicked(tree.Root(), true);
-    const std::vector<CFolderTree::CheckedMailbox> mailboxes = tree.CheckedMailboxes();
+    const std::vector<MailboxRef> mailboxes = tree.CheckedMailboxes();
     const std::string root = BuildRecoveredRootFolder(destination.toStdString(), [] {
         return ClockTime{9, 5, 7};
     });
     SharedSettings::SetRecoveredRootFolder(root);
-    SetSaveCheckedHandler([&](SaveLogWindow& log) {
-        SaveWalkHooks hooks;
-        hooks.logWindow = log.ProgressTarget();
-        hooks.addLogRow = [&log](const SaveLogRow& row) {
-            log.AddLogRow(row.outputFolder, row.success);
-        };
-        return SaveCheckedMailboxes(mailboxes, root, hooks);
-    });
+    SetSaveCheckedHandler(
+        [&](SaveLogWindow& log) { return SaveMailboxesWithLog(mailboxes, root, log); });
     // Trash is held exclusively, as a running mail client would hold it.
     CDriveHandle held(OpenDrive((folders / "Trash").string(), OpenKind::Exclusive));
     {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Where a mailbox came from, which decides how its output folder is named.
+enum class MailboxKind {
+    // A mailbox of a profile's folder tree: its output folder mirrors relativePath without the
+    // first component (Mail, ImapMail, ...).
+    ProfileMailbox,
+    // A file the user picked or found: its output folder is named after the file and is new.
+    PickedFile,
+};
+
+// One mailbox as the split, the message summary and the export take it.
+struct MailboxRef {
+    std::string path;          // the mailbox file
+    std::string relativePath;  // as the folder tree shows it; for a picked file, its full path
+    MailboxKind kind = MailboxKind::ProfileMailbox;
+    friend bool operator==(const MailboxRef&, const MailboxRef&) = default;
+};
