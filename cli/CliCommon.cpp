@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "gui/controls/WindowMessages.h"
+#include "engine/platform/FilePrimitives.h"
 
 int Fail(std::string_view text) {
     std::cerr << "mailvane-cli: " << text << '\n';
@@ -37,13 +37,6 @@ void CTerminalProgress::Clear() {
         m_drawn = false;
         m_last = -1;
     }
-}
-
-intptr_t CTerminalProgress::Send(int code, uintptr_t wParam, intptr_t /*lParam*/) {
-    if (code == WM_APP_PROGRESS || code == WM_APP_SCAN_PROGRESS) {
-        Draw(static_cast<int>(wParam));
-    }
-    return 0;
 }
 
 void CTerminalProgress::SetLabel(std::string label) {

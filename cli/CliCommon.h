@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "gui/controls/MessageTarget.h"
+#include "engine/base/Sinks.h"
 
 // Exit codes of every sub-command.
 inline constexpr int kExitOk = 0;
@@ -20,12 +20,14 @@ int UsageError(std::string_view text, std::string_view usage);
 // "cannot open <path>: <reason>" for the errno of a failed open ("in use" for a held lock).
 std::string OpenErrorText(const std::string& path, int error);
 
-// Draws WM_APP_PROGRESS as a bar on standard error, only when that is a terminal.
-class CTerminalProgress final : public MessageTarget {
+// Draws progress as a bar on standard error, only when that is a terminal.
+class CTerminalProgress final : public ProgressSink {
 public:
     explicit CTerminalProgress(std::string label);
     ~CTerminalProgress() override;
-    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override;
+    CTerminalProgress(const CTerminalProgress&) = delete;
+    CTerminalProgress& operator=(const CTerminalProgress&) = delete;
+    void OnProgress(int percent) override { Draw(percent); }
     void SetLabel(std::string label);
     // Erases the bar, so that output to the same terminal starts on a clean line; the next
     // progress message draws it again.

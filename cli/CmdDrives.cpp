@@ -8,10 +8,8 @@
 #include <string>
 
 #include "cli/CliCommon.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/CollectDrives.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/DriveTreeRows.h"
 #include "engine/platform/FilePrimitives.h"
 
@@ -22,17 +20,12 @@ bool WriteOut(const std::string& text) {
 }
 
 // Prints each hit as it is found, and draws the progress bar on standard error.
-class CScanPrinter final : public MessageTarget {
+class CScanPrinter final : public ScanSink {
 public:
-    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
-        if (code == WM_APP_SCAN_PROGRESS) {
-            return m_progress.Send(code, wParam, lParam);
-        }
-        if (code != WM_APP_FILE_FOUND || wParam == 0 || lParam == 0) {
-            return 0;
-        }
-        const auto count = *reinterpret_cast<const uint64_t*>(wParam);
-        const auto* hit = reinterpret_cast<const FoundFile*>(lParam);
+    explicit CScanPrinter(const CFoundFileList& found) : m_found(found) {}
+    void OnProgress(int percent) override { m_progress.OnProgress(percent); }
+    void OnFound(const FoundFile& hit) override {
+        const uint64_t count = m_found.Count();
         if (m_clearBar) {
             std::fputs("\r\033[K", stderr);  // the hit takes the bar's line; the bar follows
             m_progress.SetLabel("scanning");
@@ -40,18 +33,18 @@ public:
         char line[96];
         const int n = std::snprintf(line, sizeof line, "File#%llu %llu %llu\n",
                                     static_cast<unsigned long long>(count),
-                                    static_cast<unsigned long long>(hit->offset),
-                                    static_cast<unsigned long long>(hit->length));
+                                    static_cast<unsigned long long>(hit.offset),
+                                    static_cast<unsigned long long>(hit.length));
         m_writeFailed |=
             std::fwrite(line, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n);
         if (m_clearBar) {
             std::fflush(stdout);
         }
-        return 1;
     }
     [[nodiscard]] bool WriteFailed() const { return m_writeFailed; }
 
 private:
+    const CFoundFileList& m_found;
     CTerminalProgress m_progress{"scanning"};
     // Both streams on one terminal: the bar's line is cleared before a hit is printed.
     bool m_clearBar = ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
@@ -139,18 +132,14 @@ int RunScan(CliArgs args) {
     if (size == 0) {
         return Fail(path + " is empty or has no media: nothing to scan");
     }
-    DriveRecoveryState::SetSelectedDriveName(name);
-    DriveRecoveryState::SetSelectedDriveLabel(path);
-    DriveRecoveryState::SetSelectedDriveSize(size);
-    DriveRecoveryState::SetScanStopRequested(false);
-
     int error = 0;
     bool scanned = false;
     bool written = false;
     {
-        CScanPrinter printer;
+        CFoundFileList found;
+        CScanPrinter printer(found);
         CDriveScanEngine engine;
-        scanned = engine.Scan(&printer, name, &error);
+        scanned = engine.Scan({name, size}, found, &printer, &error);
         written = !printer.WriteFailed() && std::fflush(stdout) == 0;
     }  // the progress bar is gone before any message
     if (!written) {

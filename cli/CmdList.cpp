@@ -5,7 +5,6 @@
 
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 
@@ -67,10 +66,8 @@ int RunList(CliArgs args) {
                 return Fail("cannot write to standard output");
             }
             out.clear();
-            progress.Send(WM_APP_PROGRESS,
-                          static_cast<uintptr_t>(MailboxSplitter::ProgressPercent(
-                              spans.back().offset + spans.back().length, span.offset)),
-                          0);
+            progress.OnProgress(MailboxSplitter::ProgressPercent(
+                spans.back().offset + spans.back().length, span.offset));
         }
     }
     progress.Clear();

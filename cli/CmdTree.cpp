@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "cli/CliCommon.h"
-#include "gui/shell/SharedSettings.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/RecoveredRoot.h"
@@ -49,15 +48,17 @@ std::string BarLabel(const std::string& phase, const std::string& name) {
 }
 
 // Shows one bar at a time on standard error; each new phase clears the previous bar.
-class CProgressRelay final : public MessageTarget {
+class CProgressRelay final : public ProgressSink {
 public:
     void Start(std::string label) {
         m_bar.reset();
         m_bar.emplace(std::move(label));
     }
     void Stop() { m_bar.reset(); }
-    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
-        return m_bar ? m_bar->Send(code, wParam, lParam) : 0;
+    void OnProgress(int percent) override {
+        if (m_bar) {
+            m_bar->OnProgress(percent);
+        }
     }
 
 private:
@@ -181,21 +182,19 @@ int RunExport(CliArgs args) {
         }
         tree.SetTicked(item, true);
     }
-    const std::vector<CFolderTree::CheckedMailbox> mailboxes = tree.CheckedMailboxes();
+    const std::vector<MailboxRef> mailboxes = tree.CheckedMailboxes();
     if (mailboxes.empty()) {
         return Fail("no mailbox to export");
     }
 
     const std::string root = BuildRecoveredRootFolder(parsed.dest);
-    SharedSettings::SetRecoveredRootFolder(root);
     CProgressRelay progress;
     SaveWalkHooks hooks;
-    hooks.logWindow = &progress;
-    hooks.splitMailbox = [&] {
-        const std::string name = SharedSettings::GetCurrentRelativePath();
-        progress.Start(BarLabel("split", name));
-        auto splitter = SplitCurrentMailbox(&progress);
-        progress.Start(BarLabel("export", name));
+    hooks.exportProgress = &progress;
+    hooks.splitMailbox = [&](const MailboxRef& mailbox) {
+        progress.Start(BarLabel("split", mailbox.relativePath));
+        auto splitter = SplitMailboxFile(mailbox.path, &progress);
+        progress.Start(BarLabel("export", mailbox.relativePath));
         return splitter;
     };
     hooks.addLogRow = [&](const SaveLogRow& row) {
@@ -203,7 +202,7 @@ int RunExport(CliArgs args) {
         std::cout << (row.success ? "Success" : "Fail") << '\t' << row.outputFolder << '\t'
                   << row.mailbox << std::endl;
     };
-    const bool allSaved = SaveCheckedMailboxes(mailboxes, root, hooks);
+    const bool allSaved = SaveCheckedMailboxes(mailboxes, root, hooks).AllSaved();
     if (!std::cout) {
         return Fail("cannot write to standard output");
     }

@@ -16,6 +16,7 @@
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CFindView.h"
 #include "gui/shell/CFileDialogs.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "gui/find/CProfileView.h"
 #include "gui/find/LabelRect.h"
 #include "gui/recovery/FolderTreeView.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -30,6 +30,7 @@
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/shell/CMessageBox.h"
 #include "tests/gui/ShellStandIn.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -153,6 +153,22 @@ private:
     MessageTarget* m_dialog;
 };
 
+// The saving log as the save run sees it, with the export's progress passing the spy first and
+// a new spy group opened after each row.
+class CSpiedLog final : public SaveLogWindow {
+public:
+    CSpiedLog(SaveLogWindow& log, CProgressSpy& spy) : m_log(log), m_spy(spy) {}
+    void AddLogRow(const std::string& path, bool ok) override {
+        m_log.AddLogRow(path, ok);
+        m_spy.NextMailbox();
+    }
+    MessageTarget* ProgressTarget() override { return &m_spy; }
+
+private:
+    SaveLogWindow& m_log;
+    CProgressSpy& m_spy;
+};
+
 std::string Message(int mailbox, int n, size_t bodyBytes) {
     return "From - Mon Jan 1 00:00:00 2024\r\nSubject: " + std::to_string(mailbox) + "." +
            std::to_string(n) + "\r\n\r\n" + std::string(bodyBytes, 'a' + static_cast<char>(n)) +
@@ -192,13 +208,9 @@ protected:
         });
         SetSaveCheckedHandler([this](SaveLogWindow& log) {
             m_spy = std::make_unique<CProgressSpy>(log.ProgressTarget());
-            SaveWalkHooks hooks;
-            hooks.logWindow = m_spy.get();
-            hooks.addLogRow = [&](const SaveLogRow& row) {
-                log.AddLogRow(row.outputFolder, row.success);
-                m_spy->NextMailbox();
-            };
-            return SaveCheckedMailboxes(m_checked, SharedSettings::GetRecoveredRootFolder(), hooks);
+            CSpiedLog spied(log, *m_spy);
+            return SaveMailboxesWithLog(m_checked, SharedSettings::GetRecoveredRootFolder(),
+                                        spied);
         });
         SharedSettings::SetLastOutputFolder("");
         CFileDialogs::AskedTitles().clear();
@@ -279,7 +291,7 @@ protected:
 
     CTempDir m_profile;
     CFolderTree m_tree;
-    std::vector<CFolderTree::CheckedMailbox> m_checked;
+    std::vector<MailboxRef> m_checked;
     std::map<std::string, std::vector<std::string>> m_messages;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CProgressSpy> m_spy;
@@ -310,7 +322,7 @@ TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
     EXPECT_TRUE(shot.openFolderEnabled);
     EXPECT_TRUE(shot.importEnabled);
 
-    for (const CFolderTree::CheckedMailbox& mailbox : m_checked) {
+    for (const MailboxRef& mailbox : m_checked) {
         ExpectMailboxSaved(mailbox.relativePath);
     }
     EXPECT_FALSE(fs::exists(MailboxFolder("Mail/Local Folders/Inbox")));
@@ -344,7 +356,7 @@ TEST_F(SaveFlowTest, AMailboxLockedElsewhereGetsARedFailRowWhileTheOthersAreSave
     Tick({"Inbox", "Sent", "Work"});
     ASSERT_EQ(m_checked.size(), 3u);
     // Another descriptor holds the middle mailbox, as the mail client would.
-    const int holder = ::open(m_checked[1].fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int holder = ::open(m_checked[1].path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     const LogSnapshot shot = SaveToDestination();

@@ -78,14 +78,4 @@ int64_t CMemoryReader::ReadAt(uint64_t offset, std::span<std::byte> into) {
     return static_cast<int64_t>(n);
 }
 
-std::vector<uintptr_t> CMessageRecorder::WParams(int code) const {
-    std::vector<uintptr_t> out;
-    for (const Sent& s : sent) {
-        if (s.code == code) {
-            out.push_back(s.wParam);
-        }
-    }
-    return out;
-}
-
 }  // namespace testing_support

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/ByteReader.h"
-#include "gui/controls/MessageTarget.h"
+#include "engine/base/Sinks.h"
 
 namespace testing_support {
 
@@ -67,25 +67,20 @@ private:
     uint64_t m_failTo = UINT64_MAX;
 };
 
-// Records every message sent to it, and may run a hook on each.
-class CMessageRecorder final : public MessageTarget {
+// Records every progress report, and may run a hook on each; answers StopRequested with stop.
+class CProgressRecorder final : public ProgressSink {
 public:
-    struct Sent {
-        int code;
-        uintptr_t wParam;
-        intptr_t lParam;
-    };
-    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
-        sent.push_back({code, wParam, lParam});
-        if (onSend) {
-            onSend(sent.back());
+    void OnProgress(int percent) override {
+        percents.push_back(percent);
+        if (onProgress) {
+            onProgress(percent);
         }
-        return 0;
     }
-    [[nodiscard]] std::vector<uintptr_t> WParams(int code) const;
+    [[nodiscard]] bool StopRequested() const override { return stop; }
 
-    std::vector<Sent> sent;
-    std::function<void(const Sent&)> onSend;
+    std::vector<int> percents;
+    std::function<void(int)> onProgress;
+    bool stop = false;
 };
 
 }  // namespace testing_support

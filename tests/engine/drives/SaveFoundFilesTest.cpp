@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/SaveFoundFiles.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "tests/support/TestSupport.h"
@@ -68,16 +67,14 @@ std::vector<Saved> Save(ByteReader& drive, const std::vector<FoundFileToSave>& f
 }
 
 TEST(SaveFoundFilesTest, TickedHitsAreNumberedAsListedAndCopiedByteForByte) {
-    CFoundFileList& found = DriveRecoveryState::FoundFileList();
-    found.Release();
-    found.ResetCount();
+    CFoundFileList found;
     found.Start();
     const FoundFile hits[] = {{512, 2048, 1}, {4096, 100, 0}, {8192, 40000, 1}};
     for (const FoundFile& hit : hits) {
         *found.Current() = hit;
         found.Commit();
     }
-    const std::vector<FoundFileToSave> ticked = TickedFoundFiles();
+    const std::vector<FoundFileToSave> ticked = TickedFoundFiles(found);
     ASSERT_EQ(ticked.size(), 2U);
     EXPECT_EQ(ticked[0].number, 1);
     EXPECT_EQ(ticked[1].number, 3);

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "gui/controls/WindowMessages.h"
 #include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/DbxScanner.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "tests/support/TestSupport.h"
 
-using testing_support::CMessageRecorder;
 using testing_support::CTempDir;
 
 namespace {
@@ -96,32 +93,60 @@ struct Hit {
     }
 };
 
+// Records the scan's reports in order: each hit with the list's count when it was reported.
+class CScanRecorder final : public ScanSink {
+public:
+    struct Report {
+        const FoundFile* hit = nullptr;  // null for a progress report
+        uint64_t countThen = 0;
+        int percent = 0;
+    };
+    explicit CScanRecorder(const CFoundFileList& found) : m_found(found) {}
+    void OnProgress(int percent) override { Record({nullptr, 0, percent}); }
+    void OnFound(const FoundFile& hit) override { Record({&hit, m_found.Count(), 0}); }
+    [[nodiscard]] bool StopRequested() const override { return stop; }
+    [[nodiscard]] std::vector<int> Percents() const {
+        std::vector<int> out;
+        for (const Report& report : reports) {
+            if (report.hit == nullptr) {
+                out.push_back(report.percent);
+            }
+        }
+        return out;
+    }
+
+    std::vector<Report> reports;
+    std::function<void(const Report&)> onReport;
+    bool stop = false;
+
+private:
+    void Record(const Report& report) {
+        reports.push_back(report);
+        if (onReport) {
+            onReport(report);
+        }
+    }
+    const CFoundFileList& m_found;
+};
+
 class ScanEngineTest : public testing::Test {
 protected:
-    void SetUp() override { DriveRecoveryState::SetScanStopRequested(false); }
-    void TearDown() override {
-        DriveRecoveryState::SetScanStopRequested(false);
-        DriveRecoveryState::FoundFileList().Release();
-    }
-
     // Scans the first size bytes of reader (the whole image by default).
     bool Scan(CScriptedReader& reader, uint64_t size, int* error = nullptr) {
-        DriveRecoveryState::SetSelectedDriveSize(size);
         CDriveScanEngine engine;
-        return engine.Scan(&recorder, reader, kSector, error);
+        return engine.Scan(reader, kSector, size, found, &recorder, error);
     }
 
-    // The hits as the found-files page saw them; checks that each message points at the
-    // record it reports and at the count, which already includes that record.
+    // The hits as the found-files page saw them; checks that each report points at the
+    // record it reports and that the count already includes that record.
     std::vector<Hit> ReportedHits() const {
-        const CFoundFileList& found = DriveRecoveryState::FoundFileList();
         std::vector<Hit> hits;
-        for (const CMessageRecorder::Sent& sent : recorder.sent) {
-            if (sent.code != WM_APP_FILE_FOUND) {
+        for (const CScanRecorder::Report& report : recorder.reports) {
+            if (report.hit == nullptr) {
                 continue;
             }
-            EXPECT_EQ(sent.wParam, reinterpret_cast<uintptr_t>(found.CountAddress()));
-            const auto* record = reinterpret_cast<const FoundFile*>(sent.lParam);
+            EXPECT_EQ(report.countThen, hits.size() + 1);
+            const FoundFile* record = report.hit;
             EXPECT_EQ(record, &found.Records().at(hits.size()));
             EXPECT_EQ(record->selected, 0);
             hits.push_back({record->offset, record->length});
@@ -132,7 +157,8 @@ protected:
         return hits;
     }
 
-    CMessageRecorder recorder;
+    CFoundFileList found;
+    CScanRecorder recorder{found};
 };
 
 struct PlacementCase {
@@ -195,10 +221,9 @@ TEST_F(ScanEngineTest, ReadSizeOfTheReaderDoesNotMatter) {
         {0, 641}, {kStepBytes - kSector, 642}, {kStepBytes + 3 * kSector, 643}};
     for (const size_t chunk : {size_t{1}, size_t{2}, size_t{7}, size_t{4096}, SIZE_MAX}) {
         testing_support::CMemoryReader reader(image.Bytes(), chunk);
-        DriveRecoveryState::SetSelectedDriveSize(reader.Size());
-        recorder.sent.clear();
+        recorder.reports.clear();
         CDriveScanEngine engine;
-        EXPECT_TRUE(engine.Scan(&recorder, reader, kSector, nullptr));
+        EXPECT_TRUE(engine.Scan(reader, kSector, reader.Size(), found, &recorder, nullptr));
         EXPECT_EQ(ReportedHits(), expected) << "read size " << chunk;
     }
 }
@@ -207,7 +232,7 @@ struct StepCase {
     const char* name;
     uint64_t size;
     std::vector<CScriptedReader::Read> reads;
-    std::vector<uintptr_t> percents;
+    std::vector<int> percents;
 };
 
 const StepCase kStepCases[] = {
@@ -235,8 +260,8 @@ TEST_P(ScanStepTest, ReadsWholeSectorsInStepsOf1024) {
     CScriptedReader reader(std::string(c.size, '\0'));
     EXPECT_TRUE(Scan(reader, c.size));
     EXPECT_EQ(reader.reads, c.reads);
-    EXPECT_EQ(recorder.WParams(WM_APP_SCAN_PROGRESS), c.percents);
-    EXPECT_EQ(recorder.sent.size(), c.percents.size());
+    EXPECT_EQ(recorder.Percents(), c.percents);
+    EXPECT_EQ(recorder.reports.size(), c.percents.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ScanStepTest, testing::ValuesIn(kStepCases),
@@ -246,23 +271,23 @@ TEST_F(ScanEngineTest, StopDuringStepEndsAfterCurrentSectorAndStillSendsProgress
     Image image(3 * kStepBytes);
     image.Plant(3 * kSector).Plant(4 * kSector).Plant(kStepBytes + kSector);
     CScriptedReader reader(image.Bytes());
-    recorder.onSend = [](const CMessageRecorder::Sent& sent) {
-        if (sent.code == WM_APP_FILE_FOUND) {
-            DriveRecoveryState::SetScanStopRequested(true);
+    recorder.onReport = [this](const CScanRecorder::Report& report) {
+        if (report.hit != nullptr) {
+            recorder.stop = true;
         }
     };
     EXPECT_TRUE(Scan(reader, image.Bytes().size()));
     EXPECT_EQ(ReportedHits(), (std::vector<Hit>{{3 * kSector, 640}}));
-    EXPECT_EQ(recorder.WParams(WM_APP_SCAN_PROGRESS), std::vector<uintptr_t>{0});
+    EXPECT_EQ(recorder.Percents(), std::vector<int>{0});
     EXPECT_EQ(reader.StepReads(), 1U);
 }
 
 TEST_F(ScanEngineTest, StopBeforeStartReadsNothing) {
     CScriptedReader reader(Image(kStepBytes).Plant(0).Bytes());
-    DriveRecoveryState::SetScanStopRequested(true);
+    recorder.stop = true;
     EXPECT_TRUE(Scan(reader, kStepBytes));
     EXPECT_TRUE(reader.reads.empty());
-    EXPECT_TRUE(recorder.sent.empty());
+    EXPECT_TRUE(recorder.reports.empty());
 }
 
 struct FailureCase {
@@ -299,17 +324,17 @@ TEST_P(ScanFailureTest, FailedStepIsSkippedWithoutProgress) {
     EXPECT_EQ(error, c.error);
 
     std::vector<Hit> hits;
-    std::vector<uintptr_t> percents;
+    std::vector<int> percents;
     for (uint64_t step = 0; step < steps; ++step) {
         const bool fails = std::any_of(c.failingSteps.begin(), c.failingSteps.end(),
                                        [&](const auto& f) { return f.first == int(step); });
         if (!fails) {
             hits.push_back({step * kStepBytes + kSector, 640});
-            percents.push_back(step * 100 / steps);
+            percents.push_back(static_cast<int>(step * 100 / steps));
         }
     }
     EXPECT_EQ(ReportedHits(), hits);
-    EXPECT_EQ(recorder.WParams(WM_APP_SCAN_PROGRESS), percents);
+    EXPECT_EQ(recorder.Percents(), percents);
     EXPECT_EQ(reader.StepReads(), steps) << "a failed step must not stop the scan";
 }
 
@@ -325,10 +350,9 @@ TEST_F(ScanEngineTest, ImageFileIsScannedByNameAndLeftUnchanged) {
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-    DriveRecoveryState::SetSelectedDriveSize(image.Bytes().size());
     CDriveScanEngine engine;
     int error = 0;
-    EXPECT_TRUE(engine.Scan(&recorder, path.string(), &error));
+    EXPECT_TRUE(engine.Scan({path.string(), image.Bytes().size()}, found, &recorder, &error));
     EXPECT_EQ(ReportedHits(), (std::vector<Hit>{{kSector, 740}, {kStepBytes + kSector, 840}}));
 
     struct stat after {};
@@ -341,17 +365,18 @@ TEST_F(ScanEngineTest, ImageFileIsScannedByNameAndLeftUnchanged) {
 TEST_F(ScanEngineTest, ScanThatCannotStartReportsNothingAndClearsThePreviousHits) {
     CScriptedReader reader(Image(2 * kSector).Plant(0).Bytes());
     ASSERT_TRUE(Scan(reader, 2 * kSector));
-    ASSERT_EQ(DriveRecoveryState::GetFoundFileCount(), 1U);
-    recorder.sent.clear();
+    ASSERT_EQ(found.Count(), 1U);
+    recorder.reports.clear();
 
     CTempDir dir;
     CDriveScanEngine engine;
     int error = 0;
-    EXPECT_FALSE(engine.Scan(&recorder, (dir.Path() / "missing.img").string(), &error));
+    EXPECT_FALSE(engine.Scan({(dir.Path() / "missing.img").string(), 2 * kSector}, found,
+                             &recorder, &error));
     EXPECT_EQ(error, ENOENT);
-    EXPECT_TRUE(recorder.sent.empty());
-    EXPECT_EQ(DriveRecoveryState::GetFoundFileCount(), 0U);
-    EXPECT_TRUE(DriveRecoveryState::FoundFileList().Records().empty());
+    EXPECT_TRUE(recorder.reports.empty());
+    EXPECT_EQ(found.Count(), 0U);
+    EXPECT_TRUE(found.Records().empty());
 
     // A size of 0 ends the scan at once and leaves the error code alone.
     const size_t reads = reader.reads.size();
@@ -359,7 +384,7 @@ TEST_F(ScanEngineTest, ScanThatCannotStartReportsNothingAndClearsThePreviousHits
     EXPECT_FALSE(Scan(reader, 0, &error));
     EXPECT_EQ(error, 12345);
     EXPECT_EQ(reader.reads.size(), reads);
-    EXPECT_TRUE(recorder.sent.empty());
+    EXPECT_TRUE(recorder.reports.empty());
 }
 
 TEST(PSTScannerTest, FailedHeaderReadReturnsThePreviousLength) {

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "gui/shell/SharedSettings.h"
 #include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
@@ -14,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::CMemoryReader;
-using testing_support::CMessageRecorder;
+using testing_support::CProgressRecorder;
 using testing_support::CTempDir;
 using testing_support::ReadFile;
 
@@ -29,12 +28,14 @@ std::string Message(const std::string& subject, size_t bodyBytes = 40) {
     return m + "\r\n";
 }
 
-// Splits and exports one mailbox the way a save does; the settings are set as the walk sets
-// them (in file-list mode the relative path is the full path).
-bool Export(const fs::path& mailbox, const std::string& relative, const std::string& root,
-            MessageFileWriter* writer = nullptr, MessageTarget* log = nullptr) {
-    SharedSettings::SetCurrentSourcePath(mailbox.string());
-    SharedSettings::SetCurrentRelativePath(relative);
+// Splits and exports one mailbox the way a save does (a picked file's relative path is its full
+// path, as the tree gives it).
+MailboxExportResult ExportMailbox(const fs::path& mailbox, const std::string& relative,
+                                  const std::string& root, MessageFileWriter* writer = nullptr,
+                                  ProgressSink* log = nullptr) {
+    const MailboxRef ref{mailbox.string(), relative,
+                         relative == mailbox.string() ? MailboxKind::PickedFile
+                                                      : MailboxKind::ProfileMailbox};
     MailboxSplitter splitter(nullptr);
     {
         CDriveHandle file(MailboxSplitter::OpenMailboxFile(mailbox.string()));
@@ -43,7 +44,12 @@ bool Export(const fs::path& mailbox, const std::string& relative, const std::str
         }
     }
     CPosixMessageFileWriter posix;
-    return splitter.ExportSpans(root, log, writer != nullptr ? *writer : posix);
+    return splitter.ExportSpans(ref, root, log, writer != nullptr ? *writer : posix);
+}
+
+bool Export(const fs::path& mailbox, const std::string& relative, const std::string& root,
+            MessageFileWriter* writer = nullptr, ProgressSink* log = nullptr) {
+    return ExportMailbox(mailbox, relative, root, writer, log).Saved();
 }
 
 // Writes through to the disk until a budget of bytes is spent, then fails like a full disk.
@@ -86,7 +92,6 @@ private:
 
 class ExportTest : public testing::Test {
 protected:
-    void SetUp() override { SharedSettings::SetLastOutputFolder(""); }
     [[nodiscard]] std::string Root() const { return (m_dir.Path() / "Root_1_2_3").string(); }
     CTempDir m_dir;
 };
@@ -106,13 +111,18 @@ TEST(RecoveredRoot, NameCarriesTheInjectedTimeJoinedWithOneSeparator) {
 TEST_F(ExportTest, OneMessageMailboxGivesItsBytesFromTheFirstSeparator) {
     const std::string message = Message("one");
     const fs::path mailbox = m_dir.Write("p/Mail/Local Folders/Inbox", "junk\r\n" + message);
-    CMessageRecorder log;
-    ASSERT_TRUE(Export(mailbox, "Mail/Local Folders/Inbox", Root(), nullptr, &log));
+    CProgressRecorder log;
+    const MailboxExportResult result =
+        ExportMailbox(mailbox, "Mail/Local Folders/Inbox", Root(), nullptr, &log);
+    ASSERT_TRUE(result.Saved()) << result.reason;
     const fs::path folder = fs::path(Root()) / "Local Folders/Inbox";
     EXPECT_EQ(ReadFile(folder / "0.eml"), message);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-    EXPECT_EQ(log.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{100}));
-    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), Root());
+    EXPECT_EQ(log.percents, (std::vector<int>{100}));
+    EXPECT_EQ(result.outputFolder, Root());
+    EXPECT_EQ(result.mailboxFolder, folder.string());
+    EXPECT_EQ(result.messagesWritten, 1u);
+    EXPECT_TRUE(result.reason.empty());
     EXPECT_EQ(fs::status(Root()).permissions() & fs::perms::all, fs::perms::owner_all)
         << "the copies of private mail are not readable by other users";
 }
@@ -127,14 +137,14 @@ TEST_F(ExportTest, MessagesLargerThanABlockAreCopiedWholeByEitherCopyPath) {
     const std::pair<MessageFileWriter*, std::string> writers[] = {
         {&kernelCopy, "Kernel"}, {&bufferedCopy, "Buffered"}, {&handOver, "HandOver"}};
     for (const auto& [writer, mailboxName] : writers) {
-        CMessageRecorder log;
+        CProgressRecorder log;
         ASSERT_TRUE(Export(path, "Mail/L/" + mailboxName, Root(), writer, &log));
         const fs::path folder = fs::path(Root()) / "L" / mailboxName;
         EXPECT_EQ(ReadFile(folder / "0.eml"), Message("a"));
         EXPECT_EQ(ReadFile(folder / "1.eml"), big);
         EXPECT_EQ(ReadFile(folder / "2.eml"), Message("c"));
         EXPECT_EQ(ReadFile(folder / "3.eml"), big);
-        EXPECT_EQ(log.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{25, 50, 75, 100}));
+        EXPECT_EQ(log.percents, (std::vector<int>{25, 50, 75, 100}));
     }
 }
 
@@ -177,25 +187,29 @@ TEST_F(ExportTest, RelativePathsThatWouldLeaveTheRootFail) {
 
 TEST_F(ExportTest, AMailboxInUseFailsAndCreatesNothing) {
     const fs::path mailbox = m_dir.Write("p/Mail/A/Inbox", Message("a"));
-    SharedSettings::SetLastOutputFolder("earlier");
     // flock locks belong to the open file: a second exclusive open fails as if another
     // process held the mailbox.
     CDriveHandle held(MailboxSplitter::OpenMailboxFile(mailbox.string()));
     ASSERT_TRUE(held.IsValid());
     MailboxSplitter splitter(nullptr);
     splitter.AppendSpan({0, 10});
-    SharedSettings::SetCurrentSourcePath(mailbox.string());
-    SharedSettings::SetCurrentRelativePath("Mail/A/Inbox");
-    EXPECT_FALSE(splitter.ExportSpans(Root(), nullptr));
+    const MailboxExportResult result =
+        splitter.ExportSpans({mailbox.string(), "Mail/A/Inbox"}, Root(), nullptr);
+    EXPECT_EQ(result.outcome, ExportOutcome::SourceUnavailable);
+    EXPECT_EQ(result.reason,
+              "cannot open " + mailbox.string() + ": the file is in use by another process");
+    EXPECT_TRUE(result.outputFolder.empty());
     EXPECT_FALSE(fs::exists(Root()));
-    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), "earlier");
 }
 
 TEST_F(ExportTest, AWriterThatFailsFailsTheMailboxAfterWritingTheOthers) {
     const std::string first = Message("first", 5000);
     const fs::path mailbox = m_dir.Write("p/Mail/A/Inbox", first + Message("2") + Message("3"));
     CFailingWriter writer(first.size() - 100);  // the disk fills up inside the first message
-    EXPECT_FALSE(Export(mailbox, "Mail/A/Inbox", Root(), &writer));
+    const MailboxExportResult result = ExportMailbox(mailbox, "Mail/A/Inbox", Root(), &writer);
+    EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
+    EXPECT_EQ(result.messagesWritten, 0u);
+    EXPECT_EQ(result.reason, "3 of 3 messages could not be read or written in full");
     const fs::path folder = fs::path(Root()) / "A/Inbox";
     EXPECT_EQ(ReadFile(folder / "0.eml"), first.substr(0, first.size() - 100));
     EXPECT_TRUE(fs::exists(folder / "1.eml"));
@@ -210,10 +224,11 @@ TEST_F(ExportTest, AnUnreadablePieceFailsTheMailboxAndLosesOnlyThatPiece) {
     MailboxSplitter splitter(nullptr);
     splitter.AppendSpan({0, a.size()});
     splitter.AppendSpan({a.size(), b.size()});
-    SharedSettings::SetCurrentSourcePath("/p/Mail/A/Inbox");
-    SharedSettings::SetCurrentRelativePath("Mail/A/Inbox");
     CPosixMessageFileWriter writer;
-    EXPECT_FALSE(splitter.ExportSpans(reader, Root(), nullptr, writer));
+    const MailboxExportResult result =
+        splitter.ExportSpans(reader, {"/p/Mail/A/Inbox", "Mail/A/Inbox"}, Root(), nullptr, writer);
+    EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
+    EXPECT_EQ(result.messagesWritten, 1u);
     const fs::path folder = fs::path(Root()) / "A/Inbox";
     EXPECT_EQ(ReadFile(folder / "0.eml"), a.substr(0, 8192) + a.substr(16384));
     EXPECT_EQ(ReadFile(folder / "1.eml"), b);

@@ -173,7 +173,8 @@ TEST(FolderTree, FilesListedAfterADirectoryAreSiblingsOfItsItem) {
               "    Sent i3 s1\n");
     tree.Tick(Find(tree, "Mail/Sent"));
     EXPECT_EQ(tree.CheckedMailboxes(),
-              (std::vector<CFolderTree::CheckedMailbox>{{"Mail/Sent", "/profile/Mail/Sent"}}));
+              (std::vector<MailboxRef>{
+                  {"/profile/Mail/Sent", "Mail/Sent", MailboxKind::ProfileMailbox}}));
 }
 
 // Paths that differ only in case name two files here, and both must be saved.
@@ -188,8 +189,9 @@ TEST(FolderTree, FileListShowsEachPathOnceByteForByte) {
     EXPECT_EQ(tree.SourceRoot(), "");
     tree.Tick(tree.Root());
     EXPECT_EQ(tree.CheckedMailboxes(),
-              (std::vector<CFolderTree::CheckedMailbox>{
-                  {"/a/Inbox", "/a/Inbox"}, {"/b/Inbox", "/b/Inbox"}, {"/a/INBOX", "/a/INBOX"}}));
+              (std::vector<MailboxRef>{{"/a/Inbox", "/a/Inbox", MailboxKind::PickedFile},
+                                       {"/b/Inbox", "/b/Inbox", MailboxKind::PickedFile},
+                                       {"/a/INBOX", "/a/INBOX", MailboxKind::PickedFile}}));
 }
 
 class FolderTreeTicks : public testing::Test {
@@ -249,7 +251,7 @@ TEST_F(FolderTreeTicks, TheSaveVisitsChildrenOfAnUntickedFolder) {
     EXPECT_FALSE(Ticked("Mail/Local"));
     const auto saved = m_tree.CheckedMailboxes();
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0].fullPath, m_dir.Path().string() + "/Mail/Local/Work.sbd/Old");
+    EXPECT_EQ(saved[0].path, m_dir.Path().string() + "/Mail/Local/Work.sbd/Old");
     EXPECT_EQ(saved[1].relativePath, "Mail/Local/Sent");
 }
 

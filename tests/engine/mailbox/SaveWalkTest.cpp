@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <map>
 
-#include "gui/shell/SharedSettings.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/RecoveredRoot.h"
@@ -14,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::CMessageRecorder;
+using testing_support::CProgressRecorder;
 using testing_support::CTempDir;
 using testing_support::ReadFile;
 
@@ -62,13 +60,15 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
         return ClockTime{9, 5, 7};
     });
     std::vector<SaveLogRow> rows;
-    CMessageRecorder log;
+    CProgressRecorder log;
     SaveWalkHooks hooks;
-    hooks.logWindow = &log;
+    hooks.exportProgress = &log;
     hooks.addLogRow = [&](const SaveLogRow& row) { rows.push_back(row); };
     const auto mailboxes = m_tree.CheckedMailboxes();
     ASSERT_EQ(mailboxes.size(), 8u);
-    EXPECT_TRUE(SaveCheckedMailboxes(mailboxes, root, hooks));
+    const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks);
+    EXPECT_TRUE(result.AllSaved());
+    EXPECT_EQ(result.rows.size(), rows.size()) << "the rows returned are the rows reported";
 
     ASSERT_EQ(rows.size(), mailboxes.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -76,6 +76,8 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
         EXPECT_EQ(rows[i].mailbox, mailboxes[i].relativePath) << "rows follow the tree order";
         EXPECT_EQ(rows[i].outputFolder, root);
         EXPECT_TRUE(rows[i].success);
+        EXPECT_EQ(rows[i].outcome, ExportOutcome::Saved);
+        EXPECT_EQ(result.rows[i].mailbox, rows[i].mailbox);
         // The files concatenate to the mailbox from its first separator on.
         const std::string rel = mailboxes[i].relativePath;
         const fs::path folder = fs::path(root) / rel.substr(rel.find('/') + 1);
@@ -84,13 +86,13 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
         for (int n = 0; fs::exists(folder / (std::to_string(n) + ".eml")); ++n) {
             joined += ReadFile(folder / (std::to_string(n) + ".eml"));
         }
-        const std::string source = ReadFile(mailboxes[i].fullPath);
+        const std::string source = ReadFile(mailboxes[i].path);
         const size_t first = source.find("From -");
         EXPECT_EQ(joined, first == std::string::npos ? std::string() : source.substr(first));
     }
     EXPECT_TRUE(fs::exists(m_dest.Path() / "Brivane_Thunderbird_Recovered_Emails_9_5_7" /
                            "Local Folders/Inbox.sbd/Work.sbd/2023/0.eml"));
-    EXPECT_FALSE(log.WParams(WM_APP_PROGRESS).empty());
+    EXPECT_FALSE(log.percents.empty());
 }
 
 TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {
@@ -103,7 +105,13 @@ TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {
     SaveWalkHooks hooks;
     hooks.addLogRow = [&](const SaveLogRow& row) { outcome[row.mailbox] = row.success; };
     const std::string root = (m_dest.Path() / "out").string();
-    EXPECT_FALSE(SaveCheckedMailboxes(mailboxes, root, hooks));
+    const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks);
+    EXPECT_FALSE(result.AllSaved());
+    ASSERT_FALSE(result.rows.empty());
+    EXPECT_EQ(result.rows[0].mailbox, "Mail/Local Folders/Inbox");
+    EXPECT_EQ(result.rows[0].outcome, ExportOutcome::SourceUnavailable);
+    EXPECT_EQ(result.rows[0].outputFolder, root) << "the row names where the mailbox would go";
+    EXPECT_EQ(result.rows[0].reason, "cannot open " + busy + ": the file is in use by another process");
     EXPECT_EQ(outcome.size(), mailboxes.size());
     EXPECT_FALSE(outcome["Mail/Local Folders/Inbox"]);
     EXPECT_TRUE(outcome["Mail/Local Folders/Inbox.sbd/Work"]);
@@ -116,7 +124,8 @@ TEST_F(SaveWalkTest, ASaveAfterAClearFindsNothing) {
     int rows = 0;
     SaveWalkHooks hooks;
     hooks.addLogRow = [&](const SaveLogRow&) { ++rows; };
-    EXPECT_TRUE(SaveCheckedMailboxes(m_tree.CheckedMailboxes(), m_dest.Path().string(), hooks));
+    EXPECT_TRUE(
+        SaveCheckedMailboxes(m_tree.CheckedMailboxes(), m_dest.Path().string(), hooks).AllSaved());
     EXPECT_EQ(rows, 0);
     EXPECT_TRUE(fs::is_empty(m_dest.Path()));
 }

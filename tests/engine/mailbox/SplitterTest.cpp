@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CMemoryReader;
-using testing_support::CMessageRecorder;
+using testing_support::CProgressRecorder;
 using testing_support::CTempDir;
 
 namespace {
@@ -118,27 +117,27 @@ TEST(SplitterProperty, RandomMailboxesMatchTheReference) {
 TEST(SplitterProgress, OneMessagePerSpanWithThePercentBeforeItsSeparator) {
     const std::string data = "abcdefghi\n" + std::string("From - 1\n") + std::string(30, 'x') +
                              "\nFrom - 2\n" + std::string(41, 'y');
-    CMessageRecorder recorder;
+    CProgressRecorder recorder;
     CMemoryReader reader(data);
     MailboxSplitter splitter(&recorder);
     EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
-    EXPECT_EQ(recorder.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{10, 50}));
+    EXPECT_EQ(recorder.percents, (std::vector<int>{10, 50}));
     EXPECT_EQ(splitter.SpanCount(), 2);
 }
 
 TEST(SplitterProgress, FileWithoutSeparatorSendsOneZeroAndEmptyFileNothing) {
-    CMessageRecorder recorder;
+    CProgressRecorder recorder;
     CMemoryReader plain("no separators here\n");
     MailboxSplitter splitter(&recorder);
     EXPECT_TRUE(splitter.SplitMailbox(plain, plain.Size()));
-    EXPECT_EQ(recorder.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{0}));
+    EXPECT_EQ(recorder.percents, (std::vector<int>{0}));
     EXPECT_EQ(splitter.GetFirstSpan(), nullptr);
 
-    CMessageRecorder silent;
+    CProgressRecorder silent;
     CMemoryReader empty("");
     MailboxSplitter emptySplitter(&silent);
     EXPECT_FALSE(emptySplitter.SplitMailbox(empty, 0));
-    EXPECT_TRUE(silent.sent.empty());
+    EXPECT_TRUE(silent.percents.empty());
     EXPECT_EQ(emptySplitter.SpanCount(), 0);
 }
 
@@ -147,16 +146,31 @@ TEST(SplitterStop, KeepsTheSpansAppendedBeforeTheStop) {
     for (int i = 0; i < 10; ++i) {
         data += "From - " + std::to_string(i) + "\nbody\n";
     }
-    CMessageRecorder recorder;
+    CProgressRecorder recorder;
     CMemoryReader reader(data);
     MailboxSplitter splitter(&recorder);
-    recorder.onSend = [&](const CMessageRecorder::Sent&) {
-        if (recorder.sent.size() == 3) {
+    recorder.onProgress = [&](int) {
+        if (recorder.percents.size() == 3) {
             splitter.StopSplitting();  // as the dialog does while the third progress is shown
         }
     };
     EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
-    EXPECT_EQ(recorder.sent.size(), 3u);
+    EXPECT_EQ(recorder.percents.size(), 3u);
+    const std::vector<MessageSpan> all = ReferenceSpans(data);
+    EXPECT_EQ(splitter.Spans(), std::vector<MessageSpan>(all.begin(), all.begin() + 2));
+}
+
+TEST(SplitterStop, TheSinksStopRequestEndsTheSplitLikeStopSplitting) {
+    std::string data;
+    for (int i = 0; i < 10; ++i) {
+        data += "From - " + std::to_string(i) + "\nbody\n";
+    }
+    CProgressRecorder recorder;
+    recorder.onProgress = [&](int) { recorder.stop = recorder.percents.size() == 3; };
+    CMemoryReader reader(data);
+    MailboxSplitter splitter(&recorder);
+    EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+    EXPECT_EQ(recorder.percents.size(), 3u);
     const std::vector<MessageSpan> all = ReferenceSpans(data);
     EXPECT_EQ(splitter.Spans(), std::vector<MessageSpan>(all.begin(), all.begin() + 2));
 }
@@ -210,12 +224,12 @@ TEST(SplitterLargeFiles, ProgressRisesWithoutWrappingPastFortyThreeMegabytes) {
     CTempDir dir;
     const uint64_t size = 60'000'000;
     const std::string path = MakeSparseMailbox(dir, size, {1, 20'000'000, 42'949'673, 59'000'000});
-    CMessageRecorder recorder;
+    CProgressRecorder recorder;
     MailboxSplitter splitter(&recorder);
     CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
     ASSERT_TRUE(file.IsValid());
     EXPECT_TRUE(splitter.SplitMailbox(file.Get()));
-    EXPECT_EQ(recorder.WParams(WM_APP_PROGRESS), (std::vector<uintptr_t>{0, 33, 71, 98}));
+    EXPECT_EQ(recorder.percents, (std::vector<int>{0, 33, 71, 98}));
 }
 
 // A file of any size that is all zero bytes but for separator lines at chosen offsets, so

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/shell/SharedSettings.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 #include "engine/mime/CMimeMessage.h"
@@ -204,17 +203,18 @@ TEST(SummaryLoad, ReadsSpansFromAnOpenMailboxOrTheCurrentSource) {
     list.Load(file.Get(), {first.size(), second.size() + 100}, SummaryMode::Light);
     EXPECT_EQ(list.FromText(), "two@x");
 
-    SharedSettings::SetCurrentSourcePath(path.string());
     CMessageSummary preview;
-    preview.Load(kInvalidDrive, {first.size(), second.size()}, SummaryMode::Full);
+    preview.Load(path.string(), {first.size(), second.size()}, SummaryMode::Full);
     EXPECT_EQ(preview.PlainBody(), "body 2\r\n");
     EXPECT_EQ(preview.AttachmentNames(), "n.txt???#");
 
-    SharedSettings::SetCurrentSourcePath((dir.Path() / "missing").string());
-    preview.Load(kInvalidDrive, {0, first.size()}, SummaryMode::Full);
+    preview.Load((dir.Path() / "missing").string(), {0, first.size()}, SummaryMode::Full);
     EXPECT_EQ(preview.PlainBody(), "");
     EXPECT_FALSE(preview.HasAttachments());
-    SharedSettings::SetCurrentSourcePath("");
+    preview.Load(path.string(), {first.size(), second.size()}, SummaryMode::Full);
+    preview.Load(kInvalidDrive, {0, first.size()}, SummaryMode::Full);
+    EXPECT_EQ(preview.PlainBody(), "") << "no file, no bytes: nothing is read from elsewhere";
+    EXPECT_FALSE(preview.HasAttachments());
 }
 
 TEST(SummaryLoad, InlineImageByContentId) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/controls/WindowMessages.h"
 #include "engine/platform/FilePrimitives.h"
 #include "engine/profiles/CMailboxSearch.h"
 #include "tests/support/TestSupport.h"
@@ -55,19 +54,20 @@ const PatternCase kPatternCases[] = {
 INSTANTIATE_TEST_SUITE_P(Patterns, PatternTable, testing::ValuesIn(kPatternCases),
                          testing_support::RowName());
 
-// Keeps copies of what the search sends, and may act on each message.
-class CSearchRecorder final : public MessageTarget {
+// Keeps copies of what the search reports, and may act on each report.
+class CSearchRecorder final : public SearchSink {
 public:
-    intptr_t Send(int code, uintptr_t wParam, intptr_t /*lParam*/) override {
-        if (code == WM_APP_FIND_ROW) {
-            rows.push_back(*reinterpret_cast<const FindHit*>(wParam));
-        } else if (code == WM_APP_FIND_FOLDER) {
-            folders.emplace_back(reinterpret_cast<const char*>(wParam));
-        }
+    void OnHit(const FindHit& hit) override {
+        rows.push_back(hit);
         if (onSend) {
-            onSend(code);
+            onSend();
         }
-        return 0;
+    }
+    void OnFolder(const std::string& folder) override {
+        folders.push_back(folder);
+        if (onSend) {
+            onSend();
+        }
     }
     Texts Paths(const std::string& root) const {
         Texts paths;
@@ -79,7 +79,7 @@ public:
 
     std::vector<FindHit> rows;
     Texts folders;
-    std::function<void(int)> onSend;
+    std::function<void()> onSend;
 };
 
 // A drive in a folder: mailboxes at several depths, names that must not match, and entries a
@@ -126,7 +126,7 @@ TEST_F(MailboxSearchTest, StopKeepsTheRowsFoundSoFar) {
     CSearchRecorder recorder;
     CMailboxSearch search(&recorder);
     // Raised during the listing of folder a: a's own matches are still listed, nothing deeper.
-    recorder.onSend = [&](int) {
+    recorder.onSend = [&] {
         if (recorder.rows.size() == 4) {
             search.RequestStop();
         }
