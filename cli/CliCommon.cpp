@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 
 int Fail(std::string_view text) {
     std::cerr << "mailvane-cli: " << text << '\n';

@@ -11,7 +11,7 @@
 #include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/CollectDrives.h"
 #include "engine/drives/DriveTreeRows.h"
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ private:
     bool m_writeFailed = false;
 };
 
-// OpenDrive reads a name without a slash as a device under /dev; an image file in the current
+// OpenFile reads a name without a slash as a device under /dev; an image file in the current
 // folder is meant when no such device exists.
 std::string DriveNameFor(const std::string& argument) {
     if (argument.find('/') != std::string::npos) {
@@ -113,11 +113,11 @@ int RunScan(CliArgs args) {
     }
     const std::string name = DriveNameFor(path);
     {
-        const CDriveHandle drive(OpenDrive(name, OpenKind::Raw));
-        if (!drive.IsValid()) {
+        const FileHandle drive = OpenFile(name, OpenKind::Raw);
+        if (!drive.IsOpen()) {
             return Fail(OpenErrorText(path, errno));
         }
-        const uint64_t actual = GetFileSize64(drive.Get());
+        const uint64_t actual = FileSize(drive);
         // Past the end every read comes back empty: a scan would report success for bytes it
         // never saw, and a huge size would keep it reading nothing for hours.
         if (size > actual && actual > 0) {

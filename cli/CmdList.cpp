@@ -22,12 +22,12 @@ void AppendField(std::string& out, std::string_view name, std::string_view text)
 }
 
 // Opens and splits the mailbox; on failure returns the exit code to give.
-int SplitMailbox(const std::string& path, CDriveHandle& file, MailboxSplitter& splitter) {
-    file = CDriveHandle(MailboxSplitter::OpenMailboxFile(path));
-    if (!file.IsValid()) {
+int SplitMailbox(const std::string& path, FileHandle& file, MailboxSplitter& splitter) {
+    file = FileHandle(MailboxSplitter::OpenMailboxFile(path));
+    if (!file.IsOpen()) {
         return Fail(OpenErrorText(path, errno));
     }
-    splitter.SplitMailbox(file.Get());
+    splitter.SplitMailbox(file);
     return kExitOk;
 }
 
@@ -41,7 +41,7 @@ int RunList(CliArgs args) {
     const std::string path = args[0];
     CTerminalProgress progress("splitting");
     MailboxSplitter splitter(&progress);
-    CDriveHandle file;
+    FileHandle file;
     if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
         return code;
     }
@@ -52,7 +52,7 @@ int RunList(CliArgs args) {
     const auto& spans = splitter.Spans();
     for (size_t i = 0; i < spans.size(); ++i) {
         const MessageSpan& span = spans[i];
-        summary.Load(file.Get(), span, SummaryMode::Light);
+        summary.Load(file, span, SummaryMode::Light);
         out += "{\"n\":" + std::to_string(i + 1) + ",\"offset\":" + std::to_string(span.offset) +
                ",\"length\":" + std::to_string(span.length);
         AppendField(out, "from", summary.FromText());
@@ -91,7 +91,7 @@ int RunShow(CliArgs args) {
     }
     CTerminalProgress progress("splitting");
     MailboxSplitter splitter(&progress);
-    CDriveHandle file;
+    FileHandle file;
     if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
         return code;
     }
@@ -102,7 +102,7 @@ int RunShow(CliArgs args) {
                     std::to_string(spans.size()) + (spans.size() == 1 ? " message" : " messages"));
     }
     CMessageSummary summary;
-    summary.Load(file.Get(), spans[n - 1], SummaryMode::Full);
+    summary.Load(file, spans[n - 1], SummaryMode::Full);
     std::string out = "{\"n\":" + std::to_string(n);
     AppendField(out, "html", summary.HtmlBody());
     AppendField(out, "plain", summary.PlainBody());

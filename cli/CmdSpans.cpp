@@ -10,13 +10,13 @@ int RunSpans(CliArgs args) {
         return UsageError("spans takes exactly one mailbox", kUsage);
     }
     const std::string path = args[0];
-    CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
-    if (!file.IsValid()) {
+    FileHandle file = MailboxSplitter::OpenMailboxFile(path);
+    if (!file.IsOpen()) {
         return Fail(OpenErrorText(path, errno));
     }
     CTerminalProgress progress("splitting");
     MailboxSplitter splitter(&progress);
-    splitter.SplitMailbox(file.Get());
+    splitter.SplitMailbox(file);
     std::string out;
     out.reserve(static_cast<size_t>(splitter.SpanCount()) * 24);
     char line[48];

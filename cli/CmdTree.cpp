@@ -1,5 +1,3 @@
-#include <dirent.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/RecoveredRoot.h"
 #include "engine/mailbox/SaveWalk.h"
+#include "engine/platform/Directory.h"
 
 namespace {
 
@@ -107,11 +106,9 @@ std::string ParseExportArgs(CliArgs args, ExportArgs& out) {
 // The tree shows an unreadable folder as an empty tree; here that is an error, not an empty
 // profile. Empty text when folder can be listed, else the reason.
 std::string FolderError(const std::string& folder) {
-    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
-    if (dir == nullptr) {
+    if (folder.empty() || !OpenDirectory(folder, LinkPolicy::Follow).IsOpen()) {
         return OpenErrorText(folder, folder.empty() ? ENOENT : errno);
     }
-    ::closedir(dir);
     return {};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
+#include <new>
 
 // A heap buffer whose data() is aligned to the page size, with `headroom` writable bytes in
 // front of it. Reads into page-aligned memory are markedly faster on this kernel; the headroom
@@ -14,9 +14,9 @@ public:
     CAlignedBuffer(size_t size, size_t headroom = 0)
         : m_headroom(RoundUp(headroom)),
           m_size(size),
-          m_block(
-              static_cast<std::byte*>(std::aligned_alloc(kAlignment, RoundUp(m_headroom + size)))) {
-    }
+          // Aligned operator new rather than aligned_alloc, which Windows' C library lacks.
+          m_block(static_cast<std::byte*>(::operator new(
+              RoundUp(m_headroom + size), std::align_val_t{kAlignment}, std::nothrow))) {}
 
     [[nodiscard]] bool IsValid() const { return m_block != nullptr; }
     [[nodiscard]] std::byte* data() { return m_block.get() + m_headroom; }
@@ -26,7 +26,9 @@ public:
 
 private:
     struct Free {
-        void operator()(std::byte* p) const { std::free(p); }
+        void operator()(std::byte* p) const {
+            ::operator delete(p, std::align_val_t{kAlignment});
+        }
     };
     static size_t RoundUp(size_t n) { return (n + kAlignment - 1) / kAlignment * kAlignment; }
 

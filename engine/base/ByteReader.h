@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 
 // Where the splitter, the export and the drive scan get their bytes from. Tests put fakes here
 // that hand out a few bytes per call or fail on a chosen range.
@@ -19,11 +19,11 @@ public:
 // Reads an open file or device handle; the handle stays the caller's.
 class CFileReader final : public ByteReader {
 public:
-    explicit CFileReader(DriveHandle handle) : m_handle(handle) {}
+    explicit CFileReader(const FileHandle& handle) : m_handle(handle) {}
     int64_t ReadAt(uint64_t offset, std::span<std::byte> into) override {
-        return ReadDriveAt(m_handle, offset, into.data(), into.size());
+        return ReadFileAt(m_handle, offset, into.data(), into.size());
     }
 
 private:
-    DriveHandle m_handle;
+    const FileHandle& m_handle;
 };

@@ -8,7 +8,7 @@
 #include "engine/base/AlignedBuffer.h"
 #include "engine/drives/DbxScanner.h"
 #include "engine/drives/ReadFully.h"
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 
 namespace {
 
@@ -40,13 +40,13 @@ void CDriveScanEngine::PrepareRun(CFoundFileList& found) {
 bool CDriveScanEngine::Scan(const ScanRequest& request, CFoundFileList& found, ScanSink* sink,
                             int* errorCode) {
     PrepareRun(found);
-    CDriveHandle drive(OpenDrive(request.driveName, OpenKind::Raw));
-    if (!drive.IsValid()) {
+    FileHandle drive = OpenFile(request.driveName, OpenKind::Raw);
+    if (!drive.IsOpen()) {
         StoreError(errorCode, errno);
         return false;
     }
-    CFileReader reader(drive.Get());
-    return Scan(reader, GetBytesPerSector(drive.Get()), request.size, found, sink, errorCode);
+    CFileReader reader(drive);
+    return Scan(reader, SectorSize(drive), request.size, found, sink, errorCode);
 }
 
 bool CDriveScanEngine::Scan(ByteReader& drive, uint32_t bytesPerSector, uint64_t driveSize,

@@ -11,7 +11,7 @@
 #include "engine/drives/CScanner.h"
 
 // What a drive scan reads: the device or image file (a DriveListEntry's name, opened with
-// OpenDrive in raw form) and the number of bytes to scan, which is also the base of the
+// OpenFile in raw form) and the number of bytes to scan, which is also the base of the
 // percentages.
 struct ScanRequest {
     std::string driveName;

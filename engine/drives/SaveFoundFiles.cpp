@@ -1,7 +1,5 @@
 #include "engine/drives/SaveFoundFiles.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +8,8 @@
 #include "engine/base/AlignedBuffer.h"
 #include "engine/drives/ReadFully.h"
 #include "engine/mailbox/MessageFileWriter.h"
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
+#include "engine/platform/OutputFiles.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr size_t kCopyBlockSize = size_t{1} << 20;
 bool CreateFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
-    ::mkdir(folder.c_str(), 0700);
+    (void)MakeFolder(folder, FolderAccess::OwnerOnly);  // an existing folder is fine
     return std::filesystem::is_directory(folder, error);
 }
 
@@ -108,8 +107,8 @@ bool SaveFoundFiles(ByteReader& drive, const std::vector<FoundFileToSave>& files
 bool SaveFoundFiles(const std::string& driveName, const std::vector<FoundFileToSave>& files,
                     const std::string& outputFolder, const FoundFileSaved& onFile) {
     // Raw: read-only, as the scan opened it.
-    CDriveHandle drive(OpenDrive(driveName, OpenKind::Raw));
-    if (!drive.IsValid()) {
+    FileHandle drive = OpenFile(driveName, OpenKind::Raw);
+    if (!drive.IsOpen()) {
         for (const FoundFileToSave& found : files) {
             if (onFile) {
                 onFile(FoundFilePath(outputFolder, found.number), false);
@@ -117,14 +116,8 @@ bool SaveFoundFiles(const std::string& driveName, const std::vector<FoundFileToS
         }
         return files.empty();
     }
-    struct stat device {};
-    const bool known = ::fstat(drive.Get(), &device) == 0;
-    const auto isDrive = [&](const std::string& path) {
-        struct stat target {};
-        return known && ::stat(path.c_str(), &target) == 0 && target.st_dev == device.st_dev &&
-               target.st_ino == device.st_ino;
-    };
-    CFileReader reader(drive.Get());
-    CPosixMessageFileWriter writer;
+    const auto isDrive = [&drive](const std::string& path) { return IsSameFile(drive, path); };
+    CFileReader reader(drive);
+    DiskMessageFileWriter writer;
     return SaveAll(reader, files, outputFolder, writer, onFile, isDrive);
 }

@@ -1,45 +1,29 @@
 #include "engine/mailbox/CFolderTree.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+
+#include "engine/platform/Directory.h"
 
 namespace {
 
 constexpr char kSeparator = '/';
 
-// readdir in the order the file system returns entries. A symbolic link counts as what it
+// The entries in the order the file system returns them. A symbolic link counts as what it
 // points to, except that a link to a directory is left out: following it could walk in a
 // loop. Only regular files can be mailboxes (opening a FIFO would block the reader).
-class CPosixFolderTreeLister final : public FolderTreeLister {
+class CDiskFolderTreeLister final : public FolderTreeLister {
 public:
     bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) override {
-        DIR* dir = ::opendir(directory.c_str());
-        if (dir == nullptr) {
+        std::vector<DirectoryEntry> listed;
+        if (!ListDirectory(directory, listed)) {
             return false;
         }
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
-            FolderTreeEntry out{std::string(name)};
-            unsigned char type = entry->d_type;
-            const std::string path = directory + kSeparator + out.name;
-            struct stat st {};
-            if (type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0) {
-                type = S_ISDIR(st.st_mode)   ? DT_DIR
-                       : S_ISREG(st.st_mode) ? DT_REG
-                       : S_ISLNK(st.st_mode) ? DT_LNK
-                                             : DT_UNKNOWN;
-            }
-            out.isDirectory = type == DT_DIR;
-            out.isFile = type == DT_REG ||
-                         (type == DT_LNK && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+        for (DirectoryEntry& entry : listed) {
+            FolderTreeEntry out{std::move(entry.name)};
+            out.isDirectory = entry.kind == EntryKind::Folder && !entry.isLink;
+            out.isFile = entry.kind == EntryKind::File;
             entries.push_back(std::move(out));
         }
-        ::closedir(dir);
         return true;
     }
 };
@@ -61,7 +45,7 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 CFolderTree::CFolderTree() : CFolderTree(nullptr) {}
 
 CFolderTree::CFolderTree(std::unique_ptr<FolderTreeLister> lister)
-    : m_lister(lister ? std::move(lister) : std::make_unique<CPosixFolderTreeLister>()) {}
+    : m_lister(lister ? std::move(lister) : std::make_unique<CDiskFolderTreeLister>()) {}
 
 CFolderTree::~CFolderTree() = default;
 

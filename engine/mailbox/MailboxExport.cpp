@@ -1,14 +1,15 @@
 // ExportSpans of MailboxSplitter: the spans of the split mailbox as numbered .eml files.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "engine/base/AlignedBuffer.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
+#include "engine/platform/Directory.h"
+#include "engine/platform/OutputFiles.h"
 
 namespace {
 
@@ -20,12 +21,11 @@ constexpr size_t kPieceSize = 8192;
 constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
 
 bool MakeDirectory(const std::string& path) {
-    return ::mkdir(path.c_str(), 0755) == 0;
+    return MakeFolder(path, FolderAccess::Shared);
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return KindOfPath(path) == EntryKind::Folder;
 }
 
 // A name that stays inside its parent folder.
@@ -79,8 +79,7 @@ std::string MakeMailboxFolder(const std::string& root, const MailboxRef& mailbox
         reason = "cannot create the output folder " + folder;
         return {};
     }
-    struct stat st {};
-    if (::lstat((folder + kSeparator + "0.eml").c_str(), &st) == 0) {
+    if (PathExistsNoFollow(folder + kSeparator + "0.eml")) {
         reason = "the output folder " + folder + " already holds another mailbox's messages";
         return {};
     }
@@ -93,7 +92,7 @@ std::string MakeMailboxFolder(const std::string& root, const MailboxRef& mailbox
 // per block a span touches. That path tells unreadable pieces from failed writes.
 class CSpanCopier {
 public:
-    CSpanCopier(ByteReader& source, DriveHandle sourceFile, MessageFileWriter& writer)
+    CSpanCopier(ByteReader& source, const FileHandle* sourceFile, MessageFileWriter& writer)
         : m_source(source),
           m_sourceFile(sourceFile),
           m_writer(writer),
@@ -107,9 +106,9 @@ public:
         }
         const uint64_t end = span.offset + span.length;
         uint64_t pos = span.offset;
-        while (m_sourceFile != kInvalidDrive && pos < end) {
+        while (m_sourceFile != nullptr && pos < end) {
             const auto size = static_cast<size_t>(std::min<uint64_t>(end - pos, kKernelCopySize));
-            const int64_t copied = m_writer.CopyFromFile(m_sourceFile, pos, size);
+            const int64_t copied = m_writer.CopyFromFile(*m_sourceFile, pos, size);
             if (copied <= 0) {
                 break;
             }
@@ -160,23 +159,23 @@ private:
     }
 
     ByteReader& m_source;
-    DriveHandle m_sourceFile;
+    const FileHandle* m_sourceFile;
     MessageFileWriter& m_writer;
     CAlignedBuffer m_buffer;
     uint64_t m_blockStart = 0;
     uint64_t m_blockLength = 0;
 };
 
-// ExportSpans after the source is open; sourceFile is kInvalidDrive when source is no file.
+// ExportSpans after the source is open; sourceFile is null when source is no file.
 MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteReader& source,
-                                   DriveHandle sourceFile, const MailboxRef& mailbox,
+                                   const FileHandle* sourceFile, const MailboxRef& mailbox,
                                    const std::string& outputRoot, ProgressSink* progress,
                                    MessageFileWriter& writer) {
     MailboxExportResult result;
     // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
     // output root is the owner's alone, whatever lies below it. It exists already when an
     // earlier mailbox of the same save made it.
-    ::mkdir(outputRoot.c_str(), 0700);
+    (void)MakeFolder(outputRoot, FolderAccess::OwnerOnly);
     result.outputFolder = outputRoot;
 
     result.mailboxFolder = MakeMailboxFolder(outputRoot, mailbox, result.reason);
@@ -213,7 +212,7 @@ MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteRe
 MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
                                                  const std::string& outputRoot,
                                                  ProgressSink* progress) const {
-    CPosixMessageFileWriter writer;
+    DiskMessageFileWriter writer;
     return ExportSpans(mailbox, outputRoot, progress, writer);
 }
 
@@ -222,20 +221,20 @@ MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
                                                  ProgressSink* progress,
                                                  MessageFileWriter& writer) const {
     // Opened before anything is created: a mailbox in use leaves no trace in the output.
-    CDriveHandle file(OpenMailboxFile(mailbox.path));
-    if (!file.IsValid()) {
+    FileHandle file = OpenMailboxFile(mailbox.path);
+    if (!file.IsOpen()) {
         MailboxExportResult result;
         result.outcome = ExportOutcome::SourceUnavailable;
         result.reason = OpenFailureText(mailbox.path, errno);
         return result;
     }
-    CFileReader reader(file.Get());
-    return ExportSpanList(m_spans, reader, file.Get(), mailbox, outputRoot, progress, writer);
+    CFileReader reader(file);
+    return ExportSpanList(m_spans, reader, &file, mailbox, outputRoot, progress, writer);
 }
 
 MailboxExportResult MailboxSplitter::ExportSpans(ByteReader& source, const MailboxRef& mailbox,
                                                  const std::string& outputRoot,
                                                  ProgressSink* progress,
                                                  MessageFileWriter& writer) const {
-    return ExportSpanList(m_spans, source, kInvalidDrive, mailbox, outputRoot, progress, writer);
+    return ExportSpanList(m_spans, source, nullptr, mailbox, outputRoot, progress, writer);
 }

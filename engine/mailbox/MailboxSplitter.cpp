@@ -105,13 +105,13 @@ MailboxSplitter::MailboxSplitter(ProgressSink* progress) : m_progress(progress) 
 
 MailboxSplitter::~MailboxSplitter() = default;
 
-DriveHandle MailboxSplitter::OpenMailboxFile(const std::string& path) {
-    return OpenDrive(path, OpenKind::Exclusive);
+FileHandle MailboxSplitter::OpenMailboxFile(const std::string& path) {
+    return OpenFile(path, OpenKind::Exclusive);
 }
 
-bool MailboxSplitter::SplitMailbox(DriveHandle file) {
+bool MailboxSplitter::SplitMailbox(const FileHandle& file) {
     CFileReader reader(file);
-    return SplitMailbox(reader, GetFileSize64(file));
+    return SplitMailbox(reader, FileSize(file));
 }
 
 bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
@@ -152,9 +152,9 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
     return true;
 }
 
-bool MailboxSplitter::FindMarker(DriveHandle file, uint64_t from, uint64_t& found) {
+bool MailboxSplitter::FindMarker(const FileHandle& file, uint64_t from, uint64_t& found) {
     CFileReader reader(file);
-    return FindMarker(reader, GetFileSize64(file), from, found);
+    return FindMarker(reader, FileSize(file), from, found);
 }
 
 bool MailboxSplitter::FindMarker(ByteReader& reader, uint64_t size, uint64_t from,

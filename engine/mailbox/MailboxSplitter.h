@@ -10,7 +10,7 @@
 #include "engine/mailbox/ExportResult.h"
 #include "engine/mailbox/MailboxRef.h"
 #include "engine/mailbox/MessageSpan.h"
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 
 class MessageFileWriter;
 
@@ -32,19 +32,19 @@ public:
     MailboxSplitter& operator=(const MailboxSplitter&) = delete;
     virtual ~MailboxSplitter();
 
-    // Opens an existing mailbox read-only and exclusively; kInvalidDrive (errno set) on failure.
-    [[nodiscard]] static DriveHandle OpenMailboxFile(const std::string& path);
+    // Opens an existing mailbox read-only and exclusively; a handle that is not open (errno set) on failure.
+    [[nodiscard]] static FileHandle OpenMailboxFile(const std::string& path);
 
     // Appends one span per message, reporting one progress per span with the percent of
     // the file before its separator (one at 0 when there is no separator; no final 100).
     // False only for an empty file or one whose size cannot be read; a stopped run, a file
     // without separators and a read failure part-way (the open span then ends at the end of
     // the file) are true.
-    bool SplitMailbox(DriveHandle file);
+    bool SplitMailbox(const FileHandle& file);
     bool SplitMailbox(ByteReader& reader, uint64_t size);
 
     // The first separator that starts at or after from.
-    [[nodiscard]] bool FindMarker(DriveHandle file, uint64_t from, uint64_t& found);
+    [[nodiscard]] bool FindMarker(const FileHandle& file, uint64_t from, uint64_t& found);
     [[nodiscard]] bool FindMarker(ByteReader& reader, uint64_t size, uint64_t from,
                                   uint64_t& found);
 

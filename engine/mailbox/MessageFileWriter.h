@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/platform/FileIo.h"
+#include "engine/platform/OutputFiles.h"
+
 // The export reads a mailbox in blocks of this size and writes each message straight from the
 // block it lies in, so a message costs one file and few writes; a message longer than a block
 // is streamed block by block and never held whole.
@@ -20,29 +23,32 @@ public:
     [[nodiscard]] virtual bool Write(const std::byte* data, size_t size) = 0;
     // Closes the created file; false when the close reported an error. Harmless without one.
     virtual bool Close() = 0;
-    // Appends up to size bytes read at offset of the open file descriptor source, copied in the
-    // kernel without passing through a user buffer. The count copied (0 at the end of the
-    // source), or -1 when nothing could be copied this way; the caller then falls back to
-    // Write, which also tells a read failure from a write failure.
-    [[nodiscard]] virtual int64_t CopyFromFile(int /*source*/, uint64_t /*offset*/,
+    // Appends up to size bytes read at offset of the open file source, copied in the kernel
+    // without passing through a user buffer. The count copied (0 at the end of the source), or
+    // -1 when nothing could be copied this way; the caller then falls back to Write, which also
+    // tells a read failure from a write failure.
+    [[nodiscard]] virtual int64_t CopyFromFile(const FileHandle& /*source*/, uint64_t /*offset*/,
                                                size_t /*size*/) {
         return -1;
     }
 };
 
-// Writes files with open(2), write(2) and close(2); copies with sendfile(2).
-class CPosixMessageFileWriter final : public MessageFileWriter {
+// Writes the files to disk through the platform's output files (the kernel copies where it
+// can).
+class DiskMessageFileWriter final : public MessageFileWriter {
 public:
-    CPosixMessageFileWriter() = default;
-    CPosixMessageFileWriter(const CPosixMessageFileWriter&) = delete;
-    CPosixMessageFileWriter& operator=(const CPosixMessageFileWriter&) = delete;
-    ~CPosixMessageFileWriter() override;
-
-    [[nodiscard]] bool Create(const std::string& path) override;
-    [[nodiscard]] bool Write(const std::byte* data, size_t size) override;
-    bool Close() override;
-    [[nodiscard]] int64_t CopyFromFile(int source, uint64_t offset, size_t size) override;
+    [[nodiscard]] bool Create(const std::string& path) override {
+        return m_file.Create(path, CreateMode::Replace);
+    }
+    [[nodiscard]] bool Write(const std::byte* data, size_t size) override {
+        return m_file.Write(data, size);
+    }
+    bool Close() override { return m_file.Close(); }
+    [[nodiscard]] int64_t CopyFromFile(const FileHandle& source, uint64_t offset,
+                                       size_t size) override {
+        return m_file.CopyFrom(source, offset, size);
+    }
 
 private:
-    int m_fd = -1;
+    OutputFile m_file;
 };

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/platform/Clock.h"
+
 ClockTime LocalClockTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) {
+    if (!LocalTime(now, local)) {
         return {};
     }
     return {local.tm_hour, local.tm_min, local.tm_sec};

@@ -12,12 +12,12 @@ bool SaveWalkResult::AllSaved() const {
 std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path,
                                                   ProgressSink* progress) {
     // Closed before returning: the export takes its own exclusive open of the same file.
-    CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
-    if (!file.IsValid()) {
+    FileHandle file = MailboxSplitter::OpenMailboxFile(path);
+    if (!file.IsOpen()) {
         return nullptr;
     }
     auto splitter = std::make_unique<MailboxSplitter>(progress);
-    splitter->SplitMailbox(file.Get());
+    splitter->SplitMailbox(file);
     return splitter;
 }
 

@@ -89,7 +89,7 @@ bool CMessageSummary::StoreBytes(std::string_view bytes) {
     return true;
 }
 
-bool CMessageSummary::ReadSpan(DriveHandle file, const MessageSpan& span) {
+bool CMessageSummary::ReadSpan(const FileHandle& file, const MessageSpan& span) {
     m_length = 0;
     if (span.length > SIZE_MAX - kTerminator) {
         return false;
@@ -100,10 +100,10 @@ bool CMessageSummary::ReadSpan(DriveHandle file, const MessageSpan& span) {
     } catch (const std::exception&) {
         return false;
     }
-    if (file == kInvalidDrive) {
+    if (!file.IsOpen()) {
         return false;
     }
-    const int64_t got = ReadDriveAt(file, span.offset, m_buffer.data(), length);
+    const int64_t got = ReadFileAt(file, span.offset, m_buffer.data(), length);
     // Bytes that could not be read stay zero, like the terminator after them.
     const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
     std::fill(m_buffer.begin() + static_cast<std::ptrdiff_t>(kept), m_buffer.end(), '\0');
@@ -111,7 +111,7 @@ bool CMessageSummary::ReadSpan(DriveHandle file, const MessageSpan& span) {
     return true;
 }
 
-void CMessageSummary::Load(DriveHandle file, const MessageSpan& span, SummaryMode mode) {
+void CMessageSummary::Load(const FileHandle& file, const MessageSpan& span, SummaryMode mode) {
     ClearFor(mode);
     if (ReadSpan(file, span)) {
         Summarise(mode);
@@ -120,8 +120,8 @@ void CMessageSummary::Load(DriveHandle file, const MessageSpan& span, SummaryMod
 
 void CMessageSummary::Load(const std::string& mailboxPath, const MessageSpan& span,
                            SummaryMode mode) {
-    const CDriveHandle file(OpenDrive(mailboxPath, OpenKind::Raw));
-    Load(file.Get(), span, mode);
+    const FileHandle file = OpenFile(mailboxPath, OpenKind::Raw);
+    Load(file, span, mode);
 }
 
 void CMessageSummary::LoadBytes(std::string_view bytes, SummaryMode mode) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/mailbox/MessageSpan.h"
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 
 enum class SummaryMode {
     // The list row: From, To, Subject and Date texts and the attachment flag. Reads headers and
@@ -27,9 +27,9 @@ enum class SummaryMode {
 class CMessageSummary {
 public:
     // Reads the span's bytes from file (an open handle of the mailbox, which stays the
-    // caller's). When file is kInvalidDrive or the buffer cannot be allocated, a light Load
+    // caller's). When file is not open or the buffer cannot be allocated, a light Load
     // leaves empty texts and a full Load empty bodies.
-    void Load(DriveHandle file, const MessageSpan& span, SummaryMode mode);
+    void Load(const FileHandle& file, const MessageSpan& span, SummaryMode mode);
     // The same from the mailbox at mailboxPath, opened shared (raw) for this call only.
     void Load(const std::string& mailboxPath, const MessageSpan& span, SummaryMode mode);
     // The same over bytes in memory (tests, fuzzing, a message file read whole).
@@ -55,7 +55,7 @@ public:
     [[nodiscard]] bool ContentById(std::string_view cid, std::string& bytes) const;
 
 private:
-    bool ReadSpan(DriveHandle file, const MessageSpan& span);
+    bool ReadSpan(const FileHandle& file, const MessageSpan& span);
     bool StoreBytes(std::string_view bytes);
     void Summarise(SummaryMode mode);
     void ClearFor(SummaryMode mode);

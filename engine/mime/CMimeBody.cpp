@@ -21,11 +21,13 @@ Delimiter FindDelimiter(const char* from, const char* end, std::string_view need
     if (from >= end || static_cast<size_t>(end - from) < needle.size()) {
         return {};
     }
-    const auto* hit = static_cast<const char*>(
-        ::memmem(from, static_cast<size_t>(end - from), needle.data(), needle.size()));
-    if (hit == nullptr) {
+    // string_view::find rather than memmem, which not every C library has.
+    const std::string_view haystack(from, static_cast<size_t>(end - from));
+    const size_t at = haystack.find(needle);
+    if (at == std::string_view::npos) {
         return {};
     }
+    const char* hit = from + at;
     return {MimeLines::LineBreakStart(hit, from), hit + 1};
 }
 

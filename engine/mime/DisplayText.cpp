@@ -1,47 +1,13 @@
 #include "engine/mime/DisplayText.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
 #include "engine/mime/MimeChar.h"
+#include "engine/platform/Charset.h"
 
 namespace {
-
-// One open conversion per thread, reused while the charset stays the same (a list of
-// messages mostly names one or two charsets).
-class CIconvCache {
-public:
-    CIconvCache() = default;
-    CIconvCache(const CIconvCache&) = delete;
-    CIconvCache& operator=(const CIconvCache&) = delete;
-    ~CIconvCache() { Close(); }
-
-    iconv_t Get(std::string_view charset) {
-        if (m_open && MimeChar::EqualsNoCase(charset, m_name)) {
-            return m_cd;
-        }
-        Close();
-        m_name.assign(charset);
-        m_cd = iconv_open("UTF-8", m_name.c_str());
-        m_open = m_cd != reinterpret_cast<iconv_t>(-1);
-        return m_open ? m_cd : reinterpret_cast<iconv_t>(-1);
-    }
-
-private:
-    void Close() {
-        if (m_open) {
-            iconv_close(m_cd);
-        }
-        m_open = false;
-    }
-
-    std::string m_name;
-    iconv_t m_cd = reinterpret_cast<iconv_t>(-1);
-    bool m_open = false;
-};
 
 // Charset names are letters, digits and a few punctuation bytes; anything else (an option
 // suffix such as "//IGNORE", a path, an empty name) is not handed to iconv.
@@ -71,37 +37,7 @@ bool IsPlainAscii(std::string_view bytes) {
 }
 
 bool ConvertWithIconv(std::string_view bytes, std::string_view charset, std::string& out) {
-    thread_local CIconvCache cache;
-    const iconv_t cd = cache.Get(charset);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return false;
-    }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.assign(bytes.size() * 3 + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());  // iconv's signature; the bytes are not written
-    size_t inLeft = bytes.size();
-    size_t used = 0;
-    // The input, then one call without input that flushes a shift state.
-    for (bool flush = false;;) {
-        char* to = out.data() + used;
-        size_t toLeft = out.size() - used;
-        const size_t r = flush ? iconv(cd, nullptr, nullptr, &to, &toLeft)
-                               : iconv(cd, &in, &inLeft, &to, &toLeft);
-        used = out.size() - toLeft;
-        if (r == static_cast<size_t>(-1)) {
-            if (errno != E2BIG) {
-                return false;  // an invalid or cut-off sequence: not this charset
-            }
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (flush) {
-            break;
-        }
-        flush = true;
-    }
-    out.resize(used);
-    return IsValidUtf8(out);
+    return ConvertToUtf8(bytes, charset, out) && IsValidUtf8(out);
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include "engine/profiles/CMailboxSearch.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/Directory.h"
+#include "engine/platform/FileIo.h"
 
 namespace {
 
@@ -18,34 +14,23 @@ struct FolderEntries {
     std::vector<std::string> folders;  // real folders, never links to one
 };
 
-// Reads the entries of the open folder fd and closes it; both lists in name order.
-FolderEntries ReadFolder(int fd) {
+// Reads the entries of the open folder and closes it; both lists in name order, links left out.
+FolderEntries ReadFolder(DirectoryHandle folder) {
     FolderEntries entries;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
+    std::vector<DirectoryEntry> listed;
+    if (!ReadDirectory(std::move(folder), listed)) {
         return entries;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
+    for (DirectoryEntry& entry : listed) {
+        if (entry.isLink) {
             continue;
         }
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        if (type == DT_REG) {
-            entries.files.emplace_back(name);
-        } else if (type == DT_DIR) {
-            entries.folders.emplace_back(name);
+        if (entry.kind == EntryKind::File) {
+            entries.files.push_back(std::move(entry.name));
+        } else if (entry.kind == EntryKind::Folder) {
+            entries.folders.push_back(std::move(entry.name));
         }
     }
-    ::closedir(dir);
     // Windows enumerates an NTFS folder in name order; readdir here follows none.
     std::sort(entries.files.begin(), entries.files.end());
     std::sort(entries.folders.begin(), entries.folders.end());
@@ -56,9 +41,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return !folder.empty() && folder.back() == '/' ? folder + name : folder + '/' + name;
 }
 
-int OpenFolder(const std::string& path, bool followLink) {
-    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-}
 
 // Steps over one character of UTF-8 text (one byte of anything else).
 size_t CharacterLength(std::string_view text, size_t at) {
@@ -126,27 +108,23 @@ bool CMailboxSearch::Matches(std::string_view pattern, std::string_view name) {
 
 void CMailboxSearch::Search(const std::string& root, const std::string& pattern) {
     m_visited.clear();
-    const int fd = OpenFolder(root, true);
-    if (fd < 0) {
+    DirectoryHandle folder = OpenDirectory(root, LinkPolicy::Follow);
+    FileIdentity identity;
+    if (!GetIdentity(folder, identity)) {
         return;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return;
-    }
-    m_rootDevice = st.st_dev;
-    m_visited.emplace(st.st_dev, st.st_ino);
-    Visit(root, fd, pattern);
+    m_rootDevice = identity.device;
+    m_visited.insert(identity);
+    Visit(root, std::move(folder), pattern);
     m_visited.clear();
 }
 
 void CMailboxSearch::ListMatches(const std::string& folder, const std::string& pattern) {
-    const int fd = OpenFolder(folder, true);
-    if (fd < 0) {
+    DirectoryHandle handle = OpenDirectory(folder, LinkPolicy::Follow);
+    if (!handle.IsOpen()) {
         return;
     }
-    for (const std::string& name : ReadFolder(fd).files) {
+    for (const std::string& name : ReadFolder(std::move(handle)).files) {
         if (Matches(pattern, name)) {
             SendHit(folder, name);
         }
@@ -155,8 +133,9 @@ void CMailboxSearch::ListMatches(const std::string& folder, const std::string& p
 
 // Recursion depth is bounded: a folder is opened by its full path, which the system refuses
 // beyond PATH_MAX characters.
-void CMailboxSearch::Visit(const std::string& folder, int fd, const std::string& pattern) {
-    const FolderEntries entries = ReadFolder(fd);
+void CMailboxSearch::Visit(const std::string& folder, DirectoryHandle handle,
+                           const std::string& pattern) {
+    const FolderEntries entries = ReadFolder(std::move(handle));
     for (const std::string& name : entries.files) {
         if (Matches(pattern, name)) {
             SendHit(folder, name);
@@ -170,27 +149,26 @@ void CMailboxSearch::Visit(const std::string& folder, int fd, const std::string&
             return;
         }
         const std::string path = JoinPath(folder, name);
-        const int child = OpenFolder(path, false);
-        if (child < 0) {
+        DirectoryHandle child = OpenDirectory(path, LinkPolicy::NoFollow);
+        if (!child.IsOpen()) {
             continue;  // unreadable, or replaced by a link since it was listed
         }
-        struct stat st {};
+        FileIdentity identity;
         // Another file system is a drive of its own; a folder seen before (a bind mount of an
         // ancestor) would loop.
-        if (::fstat(child, &st) != 0 || st.st_dev != m_rootDevice ||
-            !m_visited.emplace(st.st_dev, st.st_ino).second) {
-            ::close(child);
+        if (!GetIdentity(child, identity) || identity.device != m_rootDevice ||
+            !m_visited.insert(identity).second) {
             continue;
         }
-        Visit(path, child, pattern);
+        Visit(path, std::move(child), pattern);
     }
 }
 
 void CMailboxSearch::SendHit(const std::string& folder, const std::string& name) {
     FindHit hit{name, {}, JoinPath(folder, name)};
-    CDriveHandle file(OpenDrive(hit.path, OpenKind::Raw));
-    if (file.IsValid()) {
-        hit.sizeText = FormatFileSize(GetFileSize64(file.Get()));
+    const FileHandle file = OpenFile(hit.path, OpenKind::Raw);
+    if (file.IsOpen()) {
+        hit.sizeText = FormatFileSize(FileSize(file));
     }
     if (m_sink != nullptr) {
         m_sink->OnHit(hit);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <set>
 #include <string>
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "engine/base/Sinks.h"
+#include "engine/platform/Directory.h"
 
 // One row of the search dialog's result list.
 struct FindHit {
@@ -63,11 +62,11 @@ public:
     }
 
 private:
-    void Visit(const std::string& folder, int fd, const std::string& pattern);
+    void Visit(const std::string& folder, DirectoryHandle handle, const std::string& pattern);
     void SendHit(const std::string& folder, const std::string& name);
 
     SearchSink* m_sink;
     std::atomic<bool> m_stop{false};
-    dev_t m_rootDevice = 0;
-    std::set<std::pair<dev_t, ino_t>> m_visited;
+    uint64_t m_rootDevice = 0;
+    std::set<FileIdentity> m_visited;
 };

@@ -1,11 +1,11 @@
 #include "engine/profiles/DriveRoots.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
+
+#include "engine/platform/Directory.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return KindOfPath(path) == EntryKind::Folder;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/RecoveredRoot.h"
 #include "engine/mailbox/SaveWalk.h"
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 #include "gui/controls/CColumnTreeCtrl.h"
 #include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxButton.h"
@@ -417,7 +417,7 @@ void SavingDialogs(CMainFrame& frame) {
     SetSaveCheckedHandler(
         [&](SaveLogWindow& log) { return SaveMailboxesWithLog(mailboxes, root, log); });
     // Trash is held exclusively, as a running mail client would hold it.
-    CDriveHandle held(OpenDrive((folders / "Trash").string(), OpenKind::Exclusive));
+    FileHandle held = OpenFile((folders / "Trash").string(), OpenKind::Exclusive);
     {
         CDlgRecoveredItems log(frame, &frame, root);
         log.show();

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CSearchAnimation.h"

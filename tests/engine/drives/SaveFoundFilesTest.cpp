@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    CPosixMessageFileWriter m_real;
+    DiskMessageFileWriter m_real;
     size_t m_written = 0;
 };
 
@@ -88,7 +88,7 @@ TEST(SaveFoundFilesTest, TickedHitsAreNumberedAsListedAndCopiedByteForByte) {
     EXPECT_EQ(folder, dir.Path().string() + "/Brivane_Recovered_DBX_Files_9_5_7");
     const std::string drive = Drive();
     CMemoryReader reader(drive, 7);  // a reader that hands out a few bytes per call
-    CPosixMessageFileWriter writer;
+    DiskMessageFileWriter writer;
     const std::vector<Saved> saved = Save(reader, ticked, folder, writer);
     ASSERT_EQ(saved.size(), 2U);
     EXPECT_EQ(saved[0].path, folder + "/File#1.dbx");

@@ -49,10 +49,10 @@ TEST_P(CorpusSpans, EveryFileSplitsAsListed) {
     ASSERT_GT(files.size(), fixtures ? 10u : 40u) << root;
     for (const CorpusFile& f : files) {
         const std::string path = (root / f.name).string();
-        CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
-        ASSERT_TRUE(file.IsValid()) << path;
+        FileHandle file = MailboxSplitter::OpenMailboxFile(path);
+        ASSERT_TRUE(file.IsOpen()) << path;
         MailboxSplitter splitter(nullptr);
-        splitter.SplitMailbox(file.Get());
+        splitter.SplitMailbox(file);
         EXPECT_EQ(splitter.Spans(), f.spans) << f.name;
     }
 }

@@ -38,12 +38,12 @@ MailboxExportResult ExportMailbox(const fs::path& mailbox, const std::string& re
                                                       : MailboxKind::ProfileMailbox};
     MailboxSplitter splitter(nullptr);
     {
-        CDriveHandle file(MailboxSplitter::OpenMailboxFile(mailbox.string()));
-        if (file.IsValid()) {
-            splitter.SplitMailbox(file.Get());
+        FileHandle file = MailboxSplitter::OpenMailboxFile(mailbox.string());
+        if (file.IsOpen()) {
+            splitter.SplitMailbox(file);
         }
     }
-    CPosixMessageFileWriter posix;
+    DiskMessageFileWriter posix;
     return splitter.ExportSpans(ref, root, log, writer != nullptr ? *writer : posix);
 }
 
@@ -65,7 +65,7 @@ public:
     bool Close() override { return m_file.Close(); }
 
 private:
-    CPosixMessageFileWriter m_file;
+    DiskMessageFileWriter m_file;
     size_t m_budget;
 };
 
@@ -79,14 +79,14 @@ public:
     }
     bool Write(const std::byte* data, size_t size) override { return m_file.Write(data, size); }
     bool Close() override { return m_file.Close(); }
-    int64_t CopyFromFile(int source, uint64_t offset, size_t size) override {
+    int64_t CopyFromFile(const FileHandle& source, uint64_t offset, size_t size) override {
         const size_t n = std::min(size, m_left);
         m_left -= n;
         return n == 0 ? -1 : m_file.CopyFromFile(source, offset, n);
     }
 
 private:
-    CPosixMessageFileWriter m_file;
+    DiskMessageFileWriter m_file;
     size_t m_left = 0;
 };
 
@@ -131,7 +131,7 @@ TEST_F(ExportTest, MessagesLargerThanABlockAreCopiedWholeByEitherCopyPath) {
     const std::string big = Message("big", kExportBlockSize * 2 + 12345);
     const std::string mailbox = Message("a") + big + Message("c") + big;
     const fs::path path = m_dir.Write("p/Mail/L/Big", mailbox);
-    CPosixMessageFileWriter kernelCopy;
+    DiskMessageFileWriter kernelCopy;
     CFailingWriter bufferedCopy(SIZE_MAX);  // has no kernel copy: reads and writes blocks
     CKernelCopyGivesUpWriter handOver;
     const std::pair<MessageFileWriter*, std::string> writers[] = {
@@ -189,8 +189,8 @@ TEST_F(ExportTest, AMailboxInUseFailsAndCreatesNothing) {
     const fs::path mailbox = m_dir.Write("p/Mail/A/Inbox", Message("a"));
     // flock locks belong to the open file: a second exclusive open fails as if another
     // process held the mailbox.
-    CDriveHandle held(MailboxSplitter::OpenMailboxFile(mailbox.string()));
-    ASSERT_TRUE(held.IsValid());
+    FileHandle held = MailboxSplitter::OpenMailboxFile(mailbox.string());
+    ASSERT_TRUE(held.IsOpen());
     MailboxSplitter splitter(nullptr);
     splitter.AppendSpan({0, 10});
     const MailboxExportResult result =
@@ -224,7 +224,7 @@ TEST_F(ExportTest, AnUnreadablePieceFailsTheMailboxAndLosesOnlyThatPiece) {
     MailboxSplitter splitter(nullptr);
     splitter.AppendSpan({0, a.size()});
     splitter.AppendSpan({a.size(), b.size()});
-    CPosixMessageFileWriter writer;
+    DiskMessageFileWriter writer;
     const MailboxExportResult result =
         splitter.ExportSpans(reader, {"/p/Mail/A/Inbox", "Mail/A/Inbox"}, Root(), nullptr, writer);
     EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);

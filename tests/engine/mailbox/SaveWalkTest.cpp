@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -99,19 +100,21 @@ TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {
     m_tree.Tick(m_tree.Root());
     const auto mailboxes = m_tree.CheckedMailboxes();
     const std::string busy = (m_profile.Path() / "p/Mail/Local Folders/Inbox").string();
-    CDriveHandle held(MailboxSplitter::OpenMailboxFile(busy));
-    ASSERT_TRUE(held.IsValid());
+    FileHandle held = MailboxSplitter::OpenMailboxFile(busy);
+    ASSERT_TRUE(held.IsOpen());
     std::map<std::string, bool> outcome;
     SaveWalkHooks hooks;
     hooks.addLogRow = [&](const SaveLogRow& row) { outcome[row.mailbox] = row.success; };
     const std::string root = (m_dest.Path() / "out").string();
     const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks);
     EXPECT_FALSE(result.AllSaved());
-    ASSERT_FALSE(result.rows.empty());
-    EXPECT_EQ(result.rows[0].mailbox, "Mail/Local Folders/Inbox");
-    EXPECT_EQ(result.rows[0].outcome, ExportOutcome::SourceUnavailable);
-    EXPECT_EQ(result.rows[0].outputFolder, root) << "the row names where the mailbox would go";
-    EXPECT_EQ(result.rows[0].reason, "cannot open " + busy + ": the file is in use by another process");
+    const auto busyRow =
+        std::find_if(result.rows.begin(), result.rows.end(),
+                     [](const SaveLogRow& row) { return row.mailbox == "Mail/Local Folders/Inbox"; });
+    ASSERT_NE(busyRow, result.rows.end());
+    EXPECT_EQ(busyRow->outcome, ExportOutcome::SourceUnavailable);
+    EXPECT_EQ(busyRow->outputFolder, root) << "the row names where the mailbox would go";
+    EXPECT_EQ(busyRow->reason, "cannot open " + busy + ": the file is in use by another process");
     EXPECT_EQ(outcome.size(), mailboxes.size());
     EXPECT_FALSE(outcome["Mail/Local Folders/Inbox"]);
     EXPECT_TRUE(outcome["Mail/Local Folders/Inbox.sbd/Work"]);

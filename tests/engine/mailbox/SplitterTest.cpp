@@ -226,9 +226,9 @@ TEST(SplitterLargeFiles, ProgressRisesWithoutWrappingPastFortyThreeMegabytes) {
     const std::string path = MakeSparseMailbox(dir, size, {1, 20'000'000, 42'949'673, 59'000'000});
     CProgressRecorder recorder;
     MailboxSplitter splitter(&recorder);
-    CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
-    ASSERT_TRUE(file.IsValid());
-    EXPECT_TRUE(splitter.SplitMailbox(file.Get()));
+    FileHandle file = MailboxSplitter::OpenMailboxFile(path);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_TRUE(splitter.SplitMailbox(file));
     EXPECT_EQ(recorder.percents, (std::vector<int>{0, 33, 71, 98}));
 }
 

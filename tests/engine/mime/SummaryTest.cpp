@@ -189,18 +189,18 @@ TEST(SummaryLoad, ReadsSpansFromAnOpenMailboxOrTheCurrentSource) {
     CTempDir dir;
     const auto path = dir.Write("Inbox", first + second);
 
-    CDriveHandle file(OpenDrive(path.string(), OpenKind::Raw));
-    ASSERT_TRUE(file.IsValid());
+    FileHandle file = OpenFile(path.string(), OpenKind::Raw);
+    ASSERT_TRUE(file.IsOpen());
     CMessageSummary list;
-    list.Load(file.Get(), {0, first.size()}, SummaryMode::Light);
+    list.Load(file, {0, first.size()}, SummaryMode::Light);
     EXPECT_EQ(list.FromText(), "one@x");
     EXPECT_FALSE(list.HasAttachments());
-    list.Load(file.Get(), {first.size(), second.size()}, SummaryMode::Light);
+    list.Load(file, {first.size(), second.size()}, SummaryMode::Light);
     EXPECT_EQ(list.FromText(), "two@x");
     EXPECT_EQ(list.SubjectText(), "Unknown");
     EXPECT_TRUE(list.HasAttachments());
     // A span running past the end of the file reads zero bytes there.
-    list.Load(file.Get(), {first.size(), second.size() + 100}, SummaryMode::Light);
+    list.Load(file, {first.size(), second.size() + 100}, SummaryMode::Light);
     EXPECT_EQ(list.FromText(), "two@x");
 
     CMessageSummary preview;
@@ -212,7 +212,7 @@ TEST(SummaryLoad, ReadsSpansFromAnOpenMailboxOrTheCurrentSource) {
     EXPECT_EQ(preview.PlainBody(), "");
     EXPECT_FALSE(preview.HasAttachments());
     preview.Load(path.string(), {first.size(), second.size()}, SummaryMode::Full);
-    preview.Load(kInvalidDrive, {0, first.size()}, SummaryMode::Full);
+    preview.Load(FileHandle(), {0, first.size()}, SummaryMode::Full);
     EXPECT_EQ(preview.PlainBody(), "") << "no file, no bytes: nothing is read from elsewhere";
     EXPECT_FALSE(preview.HasAttachments());
 }
@@ -409,35 +409,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The list's way: one open mailbox and one summary for every span.
 TEST(SummaryFixtures, MailboxRowsFromOneOpenFile) {
-    CDriveHandle file(
-        OpenDrive(testing_support::FixturePath("mbox/bug-reports").string(), OpenKind::Raw));
-    ASSERT_TRUE(file.IsValid());
+    FileHandle file =
+        OpenFile(testing_support::FixturePath("mbox/bug-reports").string(), OpenKind::Raw);
+    ASSERT_TRUE(file.IsOpen());
     MailboxSplitter splitter(nullptr);
-    splitter.SplitMailbox(file.Get());
+    splitter.SplitMailbox(file);
     ASSERT_EQ(splitter.Spans().size(), 3u);
     CMessageSummary summary;
     const char* const subjects[] = {"[Bug 101] A filter tags but does not untag",
                                     "Hello, did you get my report?",
                                     "[Bug 102] list-id filter broken"};
     for (size_t i = 0; i < 3; ++i) {
-        summary.Load(file.Get(), splitter.Spans()[i], SummaryMode::Light);
+        summary.Load(file, splitter.Spans()[i], SummaryMode::Light);
         EXPECT_EQ(summary.SubjectText(), subjects[i]);
     }
     EXPECT_EQ(summary.FromText(), "tracker@example.org");
     EXPECT_EQ(summary.DateText(), "Wed, 7 May 2008 14:55:10 -0700");
 
     // Inline images after an attached message: named in Content-Type, so listed.
-    CDriveHandle images(OpenDrive(
-        testing_support::FixturePath("mbox/inline-images-after-message").string(), OpenKind::Raw));
-    ASSERT_TRUE(images.IsValid());
+    FileHandle images = OpenFile(
+        testing_support::FixturePath("mbox/inline-images-after-message").string(), OpenKind::Raw);
+    ASSERT_TRUE(images.IsOpen());
     MailboxSplitter imageSplitter(nullptr);
-    imageSplitter.SplitMailbox(images.Get());
+    imageSplitter.SplitMailbox(images);
     ASSERT_EQ(imageSplitter.Spans().size(), 2u);
     const MessageSpan second = imageSplitter.Spans()[1];
-    summary.Load(images.Get(), second, SummaryMode::Light);
+    summary.Load(images, second, SummaryMode::Light);
     EXPECT_EQ(summary.SubjectText(), "attached message, then inline images");
     EXPECT_TRUE(summary.HasAttachments());
-    summary.Load(images.Get(), second, SummaryMode::Full);
+    summary.Load(images, second, SummaryMode::Full);
     EXPECT_EQ(summary.AttachmentNames(), "one.gif???#two.gif???#three.gif???#four.gif???#");
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 #include "engine/profiles/CMailboxSearch.h"
 #include "tests/support/TestSupport.h"
 

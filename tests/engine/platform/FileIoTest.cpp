@@ -10,7 +10,7 @@
 #include <future>
 
 #include "engine/mailbox/MailboxSplitter.h"
-#include "engine/platform/FilePrimitives.h"
+#include "engine/platform/FileIo.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CTempDir;
@@ -43,22 +43,22 @@ TEST_P(FormatFileSizeTest, GivesTheSizeText) {
 INSTANTIATE_TEST_SUITE_P(Table, FormatFileSizeTest, testing::ValuesIn(kSizeCases),
                          testing_support::RowName());
 
-TEST(OpenDrive, ExclusiveOpenFailsWhileAnotherDescriptorHoldsTheFile) {
+TEST(OpenFile, ExclusiveOpenFailsWhileAnotherDescriptorHoldsTheFile) {
     CTempDir dir;
     const std::string path = dir.Write("Inbox", "From - a\nx\n").string();
-    CDriveHandle first(OpenDrive(path, OpenKind::Exclusive));
-    ASSERT_TRUE(first.IsValid());
+    FileHandle first = OpenFile(path, OpenKind::Exclusive);
+    ASSERT_TRUE(first.IsOpen());
     errno = 0;
-    CDriveHandle second(OpenDrive(path, OpenKind::Exclusive));
-    EXPECT_FALSE(second.IsValid());
+    FileHandle second = OpenFile(path, OpenKind::Exclusive);
+    EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(errno, EBUSY);
-    CDriveHandle raw(OpenDrive(path, OpenKind::Raw));
-    EXPECT_TRUE(raw.IsValid()) << "a shared read must still work";
-    first = CDriveHandle();
-    EXPECT_TRUE(CDriveHandle(OpenDrive(path, OpenKind::Exclusive)).IsValid());
+    FileHandle raw = OpenFile(path, OpenKind::Raw);
+    EXPECT_TRUE(raw.IsOpen()) << "a shared read must still work";
+    first = FileHandle();
+    EXPECT_TRUE(OpenFile(path, OpenKind::Exclusive).IsOpen());
 }
 
-TEST(OpenDrive, ExclusiveOpenFailsWhileAnotherProcessHoldsTheFile) {
+TEST(OpenFile, ExclusiveOpenFailsWhileAnotherProcessHoldsTheFile) {
     CTempDir dir;
     const std::string path = dir.Write("Inbox", "From - a\n").string();
     int ready[2];
@@ -78,70 +78,70 @@ TEST(OpenDrive, ExclusiveOpenFailsWhileAnotherProcessHoldsTheFile) {
     char ok = 0;
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
-    EXPECT_FALSE(CDriveHandle(MailboxSplitter::OpenMailboxFile(path)).IsValid());
-    EXPECT_TRUE(CDriveHandle(OpenDrive(path, OpenKind::Raw)).IsValid());
+    EXPECT_FALSE(MailboxSplitter::OpenMailboxFile(path).IsOpen());
+    EXPECT_TRUE(OpenFile(path, OpenKind::Raw).IsOpen());
     (void)!::write(release[1], "x", 1);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(CDriveHandle(MailboxSplitter::OpenMailboxFile(path)).IsValid());
+    EXPECT_TRUE(MailboxSplitter::OpenMailboxFile(path).IsOpen());
     for (const int fd : {ready[0], ready[1], release[0], release[1]}) {
         ::close(fd);
     }
 }
 
-TEST(OpenDrive, MissingFilesAndFoldersFail) {
+TEST(OpenFile, MissingFilesAndFoldersFail) {
     CTempDir dir;
     errno = 0;
-    EXPECT_EQ(OpenDrive((dir.Path() / "missing").string(), OpenKind::Exclusive), kInvalidDrive);
+    EXPECT_FALSE(OpenFile((dir.Path() / "missing").string(), OpenKind::Exclusive).IsOpen());
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(OpenDrive(dir.Path().string(), OpenKind::Exclusive), kInvalidDrive);
+    EXPECT_FALSE(OpenFile(dir.Path().string(), OpenKind::Exclusive).IsOpen());
     EXPECT_EQ(errno, EISDIR);
-    EXPECT_EQ(OpenDrive("", OpenKind::Raw), kInvalidDrive);
+    EXPECT_FALSE(OpenFile("", OpenKind::Raw).IsOpen());
 }
 
 // A FIFO picked as a mailbox has no size and no messages; the open must not wait for a writer.
-TEST(OpenDrive, AFifoOpensAtOnceAsAnEmptyFile) {
+TEST(OpenFile, AFifoOpensAtOnceAsAnEmptyFile) {
     CTempDir dir;
     const std::string path = (dir.Path() / "fifo").string();
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     for (const OpenKind kind : {OpenKind::Exclusive, OpenKind::Raw}) {
-        auto opened = std::async(std::launch::async, [&] { return OpenDrive(path, kind); });
+        auto opened = std::async(std::launch::async, [&] { return OpenFile(path, kind); });
         if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked open return
-            CDriveHandle blocked(opened.get());
+            FileHandle blocked = opened.get();
             FAIL() << "the open of a FIFO waited for a writer";
         }
-        CDriveHandle file(opened.get());
-        ASSERT_TRUE(file.IsValid());
-        EXPECT_EQ(GetFileSize64(file.Get()), 0u);
+        FileHandle file = opened.get();
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_EQ(FileSize(file), 0u);
     }
 }
 
-TEST(FilePrimitives, SizeSeekAndReadOfAFile) {
+TEST(FileIo, SizeSeekAndReadOfAFile) {
     CTempDir dir;
     const std::string path = dir.Write("f", "0123456789").string();
-    CDriveHandle file(OpenDrive(path, OpenKind::Raw));
-    ASSERT_TRUE(file.IsValid());
-    EXPECT_EQ(GetFileSize64(file.Get()), 10u);
-    ASSERT_TRUE(SeekDrive(file.Get(), 7));
+    FileHandle file = OpenFile(path, OpenKind::Raw);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(FileSize(file), 10u);
+    ASSERT_TRUE(SeekFile(file, 7));
     char buffer[8] = {};
-    EXPECT_EQ(ReadDrive(file.Get(), buffer, sizeof buffer), 3);
+    EXPECT_EQ(ReadFileNext(file, buffer, sizeof buffer), 3);
     EXPECT_STREQ(buffer, "789");
-    EXPECT_EQ(ReadDriveAt(file.Get(), 2, buffer, 2), 2);
-    EXPECT_EQ(GetFileSize64(kInvalidDrive), 0u);
+    EXPECT_EQ(ReadFileAt(file, 2, buffer, 2), 2);
+    EXPECT_EQ(FileSize(FileHandle()), 0u);
 }
 
-TEST(GetBytesPerSector, ImageFilesAnswer512AndAFailedQueryKeepsTheLastValue) {
+TEST(SectorSize, ImageFilesAnswer512AndAFailedQueryKeepsTheLastValue) {
     CTempDir dir;
     const std::string path = dir.Write("disk.img", std::string(4096, '\0')).string();
-    CDriveHandle image(OpenDrive(path, OpenKind::Raw));
-    ASSERT_TRUE(image.IsValid());
-    EXPECT_EQ(GetBytesPerSector(image.Get()), 512);
+    FileHandle image = OpenFile(path, OpenKind::Raw);
+    ASSERT_TRUE(image.IsOpen());
+    EXPECT_EQ(SectorSize(image), 512);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    EXPECT_EQ(GetBytesPerSector(fds[0]), 512) << "a pipe has no geometry";
-    EXPECT_EQ(GetBytesPerSector(kInvalidDrive), 512);
-    ::close(fds[0]);
+    const FileHandle pipeEnd(fds[0]);  // closed with the handle
+    EXPECT_EQ(SectorSize(pipeEnd), 512) << "a pipe has no geometry";
+    EXPECT_EQ(SectorSize(FileHandle()), 512);
     ::close(fds[1]);
 }
 
@@ -152,10 +152,10 @@ TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
     struct timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     {
-        CDriveHandle file(MailboxSplitter::OpenMailboxFile(path));
-        ASSERT_TRUE(file.IsValid());
+        FileHandle file = MailboxSplitter::OpenMailboxFile(path);
+        ASSERT_TRUE(file.IsOpen());
         MailboxSplitter splitter(nullptr);
-        EXPECT_TRUE(splitter.SplitMailbox(file.Get()));
+        EXPECT_TRUE(splitter.SplitMailbox(file));
         EXPECT_EQ(splitter.SpanCount(), 2);
     }
     struct stat st {};

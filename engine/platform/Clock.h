@@ -1,0 +1,13 @@
+#pragma once
+
+#include <ctime>
+
+// Breaks time down into the local calendar time of this machine's time zone, safely from any
+// thread (localtime_r on POSIX, localtime_s on Windows). False when it cannot.
+[[nodiscard]] inline bool LocalTime(std::time_t time, std::tm& local) {
+#if defined(_WIN32)
+    return ::localtime_s(&local, &time) == 0;
+#else
+    return ::localtime_r(&time, &local) != nullptr;
+#endif
+}
