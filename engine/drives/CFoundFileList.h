@@ -14,8 +14,8 @@
 // the found-files page may keep their addresses as row data until the next scan starts
 // (Release) or the main view goes away.
 //
-// Only the scan thread changes the list while a scan runs; the GUI thread reads it inside the
-// handlers of the scan's synchronous messages, or once the scan thread has ended.
+// Only the scan thread changes the list while a scan runs; others read it while the scan waits
+// in one of its reports, or once the scan thread has ended.
 class CFoundFileList {
 public:
     CFoundFileList() = default;
@@ -33,7 +33,7 @@ public:
     // hit (starting the list first if need be).
     FoundFile* Commit();
 
-    // Number of hits; also sent by address as WM_APP_FILE_FOUND's wParam.
+    // Number of hits; the address stays the same for the life of the list.
     [[nodiscard]] uint64_t Count() const { return m_count; }
     [[nodiscard]] const uint64_t* CountAddress() const { return &m_count; }
 

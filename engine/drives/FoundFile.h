@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // One hit of a drive scan: where a recognised file begins on the scanned device and how long
-// it says it is. Records live in the found-file list of the drive-recovery state.
+// it says it is. Records live in the found-file list the scan was given.
 struct FoundFile {
     // Byte offset of the file's first sector from the start of the scanned device.
     uint64_t offset = 0;
