@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "gui/shell/SharedSettings.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/shell/CMessageBox.h"
+#include "gui/shell/SharedSettings.h"
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {

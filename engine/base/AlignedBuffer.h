@@ -15,7 +15,7 @@ public:
         : m_headroom(RoundUp(headroom)),
           m_size(size),
           // Aligned operator new rather than aligned_alloc, which Windows' C library lacks.
-          m_block(static_cast<std::byte*>(::operator new(
+          m_block(static_cast<std::byte*>(::operator new (
               RoundUp(m_headroom + size), std::align_val_t{kAlignment}, std::nothrow))) {}
 
     [[nodiscard]] bool IsValid() const { return m_block != nullptr; }
@@ -26,9 +26,7 @@ public:
 
 private:
     struct Free {
-        void operator()(std::byte* p) const {
-            ::operator delete(p, std::align_val_t{kAlignment});
-        }
+        void operator()(std::byte* p) const { ::operator delete (p, std::align_val_t{kAlignment}); }
     };
     static size_t RoundUp(size_t n) { return (n + kAlignment - 1) / kAlignment * kAlignment; }
 

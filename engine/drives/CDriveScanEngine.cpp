@@ -118,8 +118,7 @@ bool CDriveScanEngine::ScanSteps(const ScanDrive& drive, uint64_t driveSize, std
     return result;
 }
 
-void CDriveScanEngine::ScanSector(const ScanDrive& drive, uint64_t offset,
-                                  SectorHeader header) {
+void CDriveScanEngine::ScanSector(const ScanDrive& drive, uint64_t offset, SectorHeader header) {
     for (const std::unique_ptr<CScanner>& scanner : m_scanners) {
         if (StopRequested()) {
             return;

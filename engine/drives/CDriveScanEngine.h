@@ -50,13 +50,12 @@ public:
     // read did not reach are not examined. A hit does not skip the sectors of its file.
     bool Scan(const ScanRequest& request, CFoundFileList& found, ScanSink* sink, int* errorCode);
     // The same over an open device of driveSize bytes: tests inject readers here.
-    bool Scan(ByteReader& drive, uint32_t bytesPerSector, uint64_t driveSize,
-              CFoundFileList& found, ScanSink* sink, int* errorCode);
+    bool Scan(ByteReader& drive, uint32_t bytesPerSector, uint64_t driveSize, CFoundFileList& found,
+              ScanSink* sink, int* errorCode);
 
 private:
     void PrepareRun(CFoundFileList& found);
-    bool ScanSteps(const ScanDrive& drive, uint64_t driveSize, std::byte* buffer,
-                   int* errorCode);
+    bool ScanSteps(const ScanDrive& drive, uint64_t driveSize, std::byte* buffer, int* errorCode);
     void ScanSector(const ScanDrive& drive, uint64_t offset, SectorHeader header);
     [[nodiscard]] bool StopRequested() const {
         return m_sink != nullptr && m_sink->StopRequested();

@@ -5,6 +5,9 @@
 
 #include "engine/drives/PhysicalDriveRecord.h"
 
+// The machine's disks as the operating system reports them; the reader is part of the platform
+// layer (engine/platform/posix/DriveInventory.cpp reads /sys and the mount table).
+
 // Where the drive inventory reads the machine's disks from. Tests point both at fixtures.
 struct DriveInventorySource {
     // A folder laid out as /sys: block/<disk>/{size, device/model, <partition>/{partition,

@@ -201,8 +201,7 @@ MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteRe
     } else {
         result.outcome = ExportOutcome::Incomplete;
         result.reason = std::to_string(count - result.messagesWritten) + " of " +
-                        std::to_string(count) +
-                        " messages could not be read or written in full";
+                        std::to_string(count) + " messages could not be read or written in full";
     }
     return result;
 }

@@ -32,7 +32,8 @@ public:
     MailboxSplitter& operator=(const MailboxSplitter&) = delete;
     virtual ~MailboxSplitter();
 
-    // Opens an existing mailbox read-only and exclusively; a handle that is not open (errno set) on failure.
+    // Opens an existing mailbox read-only and exclusively; a handle that is not open (errno set) on
+    // failure.
     [[nodiscard]] static FileHandle OpenMailboxFile(const std::string& path);
 
     // Appends one span per message, reporting one progress per span with the percent of

@@ -9,8 +9,7 @@ bool SaveWalkResult::AllSaved() const {
     return std::all_of(rows.begin(), rows.end(), [](const SaveLogRow& row) { return row.success; });
 }
 
-std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path,
-                                                  ProgressSink* progress) {
+std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, ProgressSink* progress) {
     // Closed before returning: the export takes its own exclusive open of the same file.
     FileHandle file = MailboxSplitter::OpenMailboxFile(path);
     if (!file.IsOpen()) {
@@ -27,10 +26,15 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
     for (const MailboxRef& mailbox : mailboxes) {
         errno = 0;
         const std::unique_ptr<MailboxSplitter> splitter =
-            hooks.splitMailbox ? hooks.splitMailbox(mailbox) : SplitMailboxFile(mailbox.path, nullptr);
-        SaveLogRow row{outputRoot, false, mailbox.relativePath, {}, ExportOutcome::SourceUnavailable};
+            hooks.splitMailbox ? hooks.splitMailbox(mailbox)
+                               : SplitMailboxFile(mailbox.path, nullptr);
+        SaveLogRow row{
+            outputRoot, false, mailbox.relativePath, {}, ExportOutcome::SourceUnavailable};
         if (splitter == nullptr) {
-            row.reason = OpenFailureText(mailbox.path, errno);
+            // A hook that split on another thread leaves this thread's errno at 0.
+            const int error = errno;
+            row.reason =
+                error != 0 ? OpenFailureText(mailbox.path, error) : "cannot open " + mailbox.path;
         } else {
             const MailboxExportResult exported =
                 splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);

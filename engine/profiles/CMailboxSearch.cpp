@@ -41,7 +41,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return !folder.empty() && folder.back() == '/' ? folder + name : folder + '/' + name;
 }
 
-
 // Steps over one character of UTF-8 text (one byte of anything else).
 size_t CharacterLength(std::string_view text, size_t at) {
     size_t length = 1;

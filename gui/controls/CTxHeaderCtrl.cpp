@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CommandIds.h"
 #include "gui/controls/Pictures.h"
+#include "gui/controls/WindowMessages.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 #include <mutex>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/find/CSearchAnimation.h"
 #include "gui/find/LabelRect.h"
 #include "gui/shell/CMessageBox.h"

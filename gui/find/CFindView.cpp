@@ -2,9 +2,9 @@
 
 #include <QFile>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/LabelRect.h"
 #include "gui/shell/CFileDialogs.h"

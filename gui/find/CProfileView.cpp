@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QFile>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/find/LabelRect.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 
-#include "gui/shell/SharedSettings.h"
 #include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CFolderTreeModel.h"
+#include "gui/shell/SharedSettings.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void InitTreeResources() {

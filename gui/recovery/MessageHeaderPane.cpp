@@ -9,8 +9,8 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/WindowMessages.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 
 #include <chrono>
 
-#include "gui/shell/SharedSettings.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 #include "gui/controls/ControlFonts.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CDlgEmailsPreview.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/PreviewJob.h"
 #include "gui/shell/CMessageBox.h"
+#include "gui/shell/SharedSettings.h"
 
 namespace {}  // namespace
 

@@ -10,11 +10,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "gui/shell/SharedSettings.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "gui/controls/ControlFonts.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MailboxRunJob.h"
@@ -23,6 +22,7 @@
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/shell/AppShell.h"
 #include "gui/shell/CMessageBox.h"
+#include "gui/shell/SharedSettings.h"
 
 namespace {
 
@@ -212,11 +212,10 @@ bool RecoveryPage::SaveChecked(SaveLogWindow& log) {
     const std::vector<MailboxRef> mailboxes =
         CallOn(this, [this] { return m_tree->CheckedMailboxes(); });
     QPointer<RecoveryPage> page(this);
-    SaveMailboxesWithLog(mailboxes, SharedSettings::GetRecoveredRootFolder(), log,
-                         [page](const MailboxRef&) {
-                             return CallOn(page.data(),
-                                           [page] { return page->RunMailbox(RunMode::kSave); });
-                         });
+    SaveMailboxesWithLog(
+        mailboxes, SharedSettings::GetRecoveredRootFolder(), log, [page](const MailboxRef&) {
+            return CallOn(page.data(), [page] { return page->RunMailbox(RunMode::kSave); });
+        });
     // The list now shows the last mailbox saved, not the one the tree marks as opened.
     if (!mailboxes.empty()) {
         CallOn(page.data(), [page] {

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "gui/shell/SharedSettings.h"
 #include "engine/platform/Paths.h"
 #include "gui/controls/CTxHeaderCtrl.h"
 #include "gui/controls/CommandIds.h"
@@ -16,6 +15,7 @@
 #include "gui/shell/CShellOpen.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
+#include "gui/shell/SharedSettings.h"
 #include "gui/shell/WelcomePage.h"
 
 namespace {

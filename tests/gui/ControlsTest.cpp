@@ -2,13 +2,13 @@
 
 #include <QTest>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxButton.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxHeaderCtrl.h"
 #include "gui/controls/CXHyperLink.h"
 #include "gui/controls/CommandIds.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/shell/CShellOpen.h"
 #include "tests/gui/GuiProbe.h"
 #include "tests/support/TestSupport.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CFindView.h"
 #include "gui/shell/CFileDialogs.h"

@@ -4,10 +4,10 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "gui/shell/SharedSettings.h"
 #include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CFolderTreeModel.h"
 #include "gui/recovery/FolderTreeView.h"
+#include "gui/shell/SharedSettings.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

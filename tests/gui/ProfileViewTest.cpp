@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/find/CProfileView.h"
 #include "gui/find/LabelRect.h"
 #include "gui/recovery/FolderTreeView.h"

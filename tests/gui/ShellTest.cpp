@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QTest>
 
-#include "gui/shell/SharedSettings.h"
 #include "engine/platform/Paths.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxStaticWnd.h"
@@ -16,6 +15,7 @@
 #include "gui/shell/CShellOpen.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
+#include "gui/shell/SharedSettings.h"
 #include "gui/shell/WelcomePage.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CWindowMessageTarget.h"
+#include "gui/controls/WindowMessages.h"
 
 namespace {
 

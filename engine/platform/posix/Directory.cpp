@@ -73,9 +73,10 @@ bool ReadDirectory(DirectoryHandle folder, std::vector<DirectoryEntry>& entries)
         struct stat st {};
         if (type == DT_UNKNOWN &&
             ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG
-                                              : S_ISDIR(st.st_mode)   ? DT_DIR
-                                                                      : DT_UNKNOWN;
+            type = S_ISLNK(st.st_mode)   ? DT_LNK
+                   : S_ISREG(st.st_mode) ? DT_REG
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                                         : DT_UNKNOWN;
         }
         out.isLink = type == DT_LNK;
         if (out.isLink) {

@@ -371,8 +371,8 @@ TEST_F(ScanEngineTest, ScanThatCannotStartReportsNothingAndClearsThePreviousHits
     CTempDir dir;
     CDriveScanEngine engine;
     int error = 0;
-    EXPECT_FALSE(engine.Scan({(dir.Path() / "missing.img").string(), 2 * kSector}, found,
-                             &recorder, &error));
+    EXPECT_FALSE(engine.Scan({(dir.Path() / "missing.img").string(), 2 * kSector}, found, &recorder,
+                             &error));
     EXPECT_EQ(error, ENOENT);
     EXPECT_TRUE(recorder.reports.empty());
     EXPECT_EQ(found.Count(), 0U);

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/RecoveredRoot.h"
+#include "gui/controls/WindowMessages.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -33,9 +33,9 @@ std::string Message(const std::string& subject, size_t bodyBytes = 40) {
 MailboxExportResult ExportMailbox(const fs::path& mailbox, const std::string& relative,
                                   const std::string& root, MessageFileWriter* writer = nullptr,
                                   ProgressSink* log = nullptr) {
-    const MailboxRef ref{mailbox.string(), relative,
-                         relative == mailbox.string() ? MailboxKind::PickedFile
-                                                      : MailboxKind::ProfileMailbox};
+    const MailboxRef ref{
+        mailbox.string(), relative,
+        relative == mailbox.string() ? MailboxKind::PickedFile : MailboxKind::ProfileMailbox};
     MailboxSplitter splitter(nullptr);
     {
         FileHandle file = MailboxSplitter::OpenMailboxFile(mailbox.string());

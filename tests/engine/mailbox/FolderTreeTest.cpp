@@ -172,9 +172,8 @@ TEST(FolderTree, FilesListedAfterADirectoryAreSiblingsOfItsItem) {
               "    Inbox i1 s1\n"
               "    Sent i3 s1\n");
     tree.Tick(Find(tree, "Mail/Sent"));
-    EXPECT_EQ(tree.CheckedMailboxes(),
-              (std::vector<MailboxRef>{
-                  {"/profile/Mail/Sent", "Mail/Sent", MailboxKind::ProfileMailbox}}));
+    EXPECT_EQ(tree.CheckedMailboxes(), (std::vector<MailboxRef>{{"/profile/Mail/Sent", "Mail/Sent",
+                                                                 MailboxKind::ProfileMailbox}}));
 }
 
 // Paths that differ only in case name two files here, and both must be saved.

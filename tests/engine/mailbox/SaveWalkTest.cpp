@@ -108,9 +108,9 @@ TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {
     const std::string root = (m_dest.Path() / "out").string();
     const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks);
     EXPECT_FALSE(result.AllSaved());
-    const auto busyRow =
-        std::find_if(result.rows.begin(), result.rows.end(),
-                     [](const SaveLogRow& row) { return row.mailbox == "Mail/Local Folders/Inbox"; });
+    const auto busyRow = std::find_if(
+        result.rows.begin(), result.rows.end(),
+        [](const SaveLogRow& row) { return row.mailbox == "Mail/Local Folders/Inbox"; });
     ASSERT_NE(busyRow, result.rows.end());
     EXPECT_EQ(busyRow->outcome, ExportOutcome::SourceUnavailable);
     EXPECT_EQ(busyRow->outputFolder, root) << "the row names where the mailbox would go";

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "engine/platform/Charset.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/OutputFiles.h"
+#include "engine/platform/Paths.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CTempDir;
+using testing_support::ReadFile;
+
+std::span<const std::byte> Bytes(std::string_view text) {
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+TEST(MakeFolder, MakesANewFolderWithItsAccessAndRefusesATakenName) {
+    CTempDir dir;
+    const std::string mine = (dir.Path() / "mine").string();
+    const std::string shared = (dir.Path() / "shared").string();
+    ASSERT_TRUE(MakeFolder(mine, FolderAccess::OwnerOnly));
+    ASSERT_TRUE(MakeFolder(shared, FolderAccess::Shared));
+    EXPECT_EQ(fs::status(mine).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_NE(fs::status(shared).permissions() & fs::perms::others_read, fs::perms::none);
+    errno = 0;
+    EXPECT_FALSE(MakeFolder(mine, FolderAccess::OwnerOnly));
+    EXPECT_EQ(errno, EEXIST);
+}
+
+TEST(OutputFile, WritesCopiesAndReplacesOrRefusesATakenName) {
+    CTempDir dir;
+    const std::string path = (dir.Path() / "0.eml").string();
+    OutputFile out;
+    ASSERT_TRUE(out.Create(path, CreateMode::New));
+    const std::string_view head = "From - a\r\n";
+    ASSERT_TRUE(out.Write(Bytes(head).data(), head.size()));
+    const fs::path source = dir.Write("source", "0123456789");
+    const FileHandle in = OpenFile(source.string(), OpenKind::Raw);
+    EXPECT_EQ(out.CopyFrom(in, 3, 4), 4);
+    EXPECT_EQ(out.CopyFrom(in, 10, 4), 0) << "the end of the source";
+    EXPECT_EQ(out.CopyFrom(FileHandle(), 0, 4), -1);
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(ReadFile(path), "From - a\r\n3456");
+
+    errno = 0;
+    EXPECT_FALSE(out.Create(path, CreateMode::New));
+    EXPECT_EQ(errno, EEXIST);
+    fs::create_symlink("elsewhere", dir.Path() / "link.eml");
+    EXPECT_FALSE(out.Create((dir.Path() / "link.eml").string(), CreateMode::New))
+        << "a planted link is never written through";
+    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere"));
+
+    ASSERT_TRUE(out.Create(path, CreateMode::Replace));
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_FALSE(out.Write(Bytes(head).data(), head.size())) << "no file is open";
+}
+
+TEST(RenameNoReplace, MovesAFileButNeverOverAnother) {
+    CTempDir dir;
+    const fs::path part = dir.Write("1.eml.part", "new");
+    const fs::path taken = dir.Write("0.eml", "old");
+    EXPECT_FALSE(RenameNoReplace(part.string(), taken.string()));
+    EXPECT_EQ(ReadFile(taken), "old");
+    EXPECT_TRUE(RenameNoReplace(part.string(), (dir.Path() / "1.eml").string()));
+    EXPECT_EQ(ReadFile(dir.Path() / "1.eml"), "new");
+    EXPECT_FALSE(fs::exists(part));
+}
+
+struct CharsetCase {
+    const char* name;
+    std::string bytes;
+    const char* charset;
+    bool converts;
+    std::string utf8;
+};
+
+const CharsetCase kCharsetCases[] = {
+    {"Latin1", "caf\xE9", "iso-8859-1", true, "caf\xC3\xA9"},
+    {"Windows1252Quotes", "\x93q\x94", "windows-1252", true, "\xE2\x80\x9Cq\xE2\x80\x9D"},
+    {"NameCaseDoesNotMatter", "\xE9", "ISO-8859-1", true, "\xC3\xA9"},
+    {"ShiftStateIsFlushed", "\x1B$B$\"\x1B(B", "iso-2022-jp", true, "\xE3\x81\x82"},
+    {"UnknownCharset", "abc", "x-no-such-charset", false, ""},
+    {"InvalidSequence", "\xFF\xFF", "utf-8", false, ""},
+};
+
+class CharsetTable : public testing::TestWithParam<CharsetCase> {};
+
+TEST_P(CharsetTable, ConvertsToUtf8OrSaysItCannot) {
+    const CharsetCase& c = GetParam();
+    std::string out;
+    ASSERT_EQ(ConvertToUtf8(c.bytes, c.charset, out), c.converts);
+    if (c.converts) {
+        EXPECT_EQ(out, c.utf8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CharsetTable, testing::ValuesIn(kCharsetCases),
+                         testing_support::RowName());
+
+TEST(HomeFolder, IsHomeWhenSetAndTheAccountsHomeOtherwise) {
+    const char* saved = std::getenv("HOME");
+    const std::string before = saved != nullptr ? saved : "";
+    ::setenv("HOME", "/srv/someone", 1);
+    EXPECT_EQ(HomeFolder(), "/srv/someone");
+    ::setenv("HOME", "", 1);
+    EXPECT_FALSE(HomeFolder().empty()) << "the user database knows this account's home";
+    if (saved != nullptr) {
+        ::setenv("HOME", before.c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+}
+
+TEST(LocalTime, BreaksDownInTheMachinesZone) {
+    std::tm local{};
+    ASSERT_TRUE(LocalTime(86400 + 3 * 3600 + 4 * 60 + 5, local));  // CTest pins TZ=UTC
+    EXPECT_EQ(local.tm_hour, 3);
+    EXPECT_EQ(local.tm_min, 4);
+    EXPECT_EQ(local.tm_sec, 5);
+    EXPECT_EQ(local.tm_mday, 2);
+}
+
+}  // namespace
