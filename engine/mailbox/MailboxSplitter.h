@@ -21,10 +21,11 @@ class MessageFileWriter;
 // the first separator belong to no message; each message runs to the next separator or to the
 // end of the file.
 //
-// Calling order: construct with the sink that receives the split's progress (or none), open the
-// mailbox with OpenMailboxFile, SplitMailbox once (on a worker; StopSplitting may come from the
-// owning thread at any time, and the sink's StopRequested is asked as often), then read the
-// spans or ExportSpans. The object owns the spans; the file handle stays the caller's.
+// Calling order: construct with the sink that receives the split's progress (or none; it is used
+// only while SplitMailbox runs), open the mailbox with OpenMailboxFile, SplitMailbox once (on a
+// worker; StopSplitting may come from the owning thread at any time, and the sink's StopRequested
+// is asked as often), then read the spans or ExportSpans. The object owns the spans; the file
+// handle stays the caller's.
 class MailboxSplitter {
 public:
     explicit MailboxSplitter(ProgressSink* progress);
@@ -32,8 +33,7 @@ public:
     MailboxSplitter& operator=(const MailboxSplitter&) = delete;
     virtual ~MailboxSplitter();
 
-    // Opens an existing mailbox read-only and exclusively; a handle that is not open (errno set) on
-    // failure.
+    // Opens an existing mailbox read-only and exclusively; not open (errno set) on failure.
     [[nodiscard]] static FileHandle OpenMailboxFile(const std::string& path);
 
     // Appends one span per message, reporting one progress per span with the percent of
