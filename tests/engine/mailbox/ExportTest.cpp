@@ -6,7 +6,6 @@
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/RecoveredRoot.h"
-#include "gui/controls/WindowMessages.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
