@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/mailbox/MailboxSplitter.h"
 #include "gui/shell/SharedSettings.h"
 #include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
@@ -401,6 +402,30 @@ public:
     std::vector<std::pair<std::string, bool>> rows;
     testing_support::CMessageRecorder progress;
 };
+
+// The GUI's save walk remembers the output root for Open Recovered Folder only once an export
+// reached it: a save whose one mailbox is held elsewhere leaves the last output folder alone.
+TEST(SaveMailboxesWithLog, RemembersTheOutputRootOnlyWhenAnExportReachedIt) {
+    CTempDir dir;
+    const std::string held = dir.Write("Mail/Local/Inbox", "From - a\r\n\r\nx\r\n").string();
+    const std::string free = dir.Write("Mail/Local/Sent", "From - b\r\n\r\ny\r\n").string();
+    const std::string root = (dir.Path() / "Saved").string();
+    const FileHandle holder = MailboxSplitter::OpenMailboxFile(held);
+    ASSERT_TRUE(holder.IsOpen());
+    SharedSettings::SetLastOutputFolder("earlier");
+    CFakeSaveLog log;
+    EXPECT_FALSE(SaveMailboxesWithLog({{held, "Mail/Local/Inbox"}}, root, log));
+    EXPECT_EQ(log.rows, (std::vector<std::pair<std::string, bool>>{{root, false}}));
+    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), "earlier");
+    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(), held) << "the dialogs show the mailbox";
+
+    EXPECT_TRUE(SaveMailboxesWithLog({{free, "Mail/Local/Sent"}}, root, log));
+    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), root);
+    EXPECT_FALSE(log.progress.WParams(WM_APP_PROGRESS).empty());
+    SharedSettings::SetLastOutputFolder("");
+    SharedSettings::SetCurrentSourcePath("");
+    SharedSettings::SetCurrentRelativePath("");
+}
 
 TEST_F(RecoveryPageTest, SaveCheckedExportsEveryTickedMailboxFromTheSavingThread) {
     m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
