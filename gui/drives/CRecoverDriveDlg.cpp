@@ -5,15 +5,15 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "gui/controls/WindowMessages.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "gui/controls/CColumnTreeCtrl.h"
 #include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/drives/CDlgCollectDrives.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "gui/drives/FillDriveTree.h"
 #include "gui/drives/PageLayout.h"
 #include "gui/shell/AppShell.h"

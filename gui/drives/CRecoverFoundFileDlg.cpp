@@ -13,14 +13,14 @@
 #include <array>
 #include <mutex>
 
-#include "gui/controls/WindowMessages.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/FormatDriveSize.h"
 #include "engine/drives/FoundFile.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
+#include "gui/controls/WindowMessages.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "gui/drives/PageLayout.h"
 #include "gui/shell/AppShell.h"
 #include "gui/shell/CMessageBox.h"

@@ -2,19 +2,21 @@
 
 #include <vector>
 
-#include "gui/shell/SharedSettings.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/SaveFoundFiles.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/shell/AppShell.h"
+#include "gui/shell/SharedSettings.h"
 
 bool IsFoundFilesSave(const AppShell& shell) {
-    return shell.CurrentPage() == PageId::FoundFiles && !TickedFoundFiles(DriveRecoveryState::FoundFileList()).empty();
+    return shell.CurrentPage() == PageId::FoundFiles &&
+           !TickedFoundFiles(DriveRecoveryState::FoundFileList()).empty();
 }
 
 void RunFoundFilesSave(AppShell& shell, const std::string& destination, const SaveClock& clock) {
     // Collected here, on the GUI thread that owns the ticks; the saving thread gets copies.
-    const std::vector<FoundFileToSave> files = TickedFoundFiles(DriveRecoveryState::FoundFileList());
+    const std::vector<FoundFileToSave> files =
+        TickedFoundFiles(DriveRecoveryState::FoundFileList());
     const std::string drive = DriveRecoveryState::GetSelectedDriveName();
     const std::string folder = BuildFoundFilesFolder(destination, clock);
     SharedSettings::SetRecoveredRootFolder(folder);

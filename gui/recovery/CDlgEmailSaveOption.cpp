@@ -3,10 +3,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/shell/AppShell.h"
 
 CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& shell, QWidget* parent)

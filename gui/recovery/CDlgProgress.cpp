@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/MailboxRunJob.h"
 #include "gui/shell/CMessageBox.h"
 

@@ -13,12 +13,12 @@
 
 #include <algorithm>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/shell/AppShell.h"
 
 namespace {

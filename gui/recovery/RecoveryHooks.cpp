@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "engine/mailbox/MailboxSplitter.h"
-#include "gui/controls/WindowSinks.h"
+#include "gui/controls/WindowProgressSink.h"
 #include "gui/shell/SharedSettings.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "gui/recovery/SaveCommand.h"
 
-#include "gui/shell/SharedSettings.h"
 #include "gui/drives/FoundFilesSave.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/shell/AppShell.h"
+#include "gui/shell/SharedSettings.h"
 
 void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
     if (!SharedSettings::GetSaveEnabled()) {

@@ -20,8 +20,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "gui/shell/SharedSettings.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/RecoveredRoot.h"
 #include "engine/mailbox/SaveWalk.h"
@@ -39,6 +37,7 @@
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/CRecoverDriveDlg.h"
 #include "gui/drives/CRecoverFoundFileDlg.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CFindView.h"
 #include "gui/find/CProfileView.h"
@@ -56,6 +55,7 @@
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
+#include "gui/shell/SharedSettings.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/shell/AppShell.h"
 
 namespace {

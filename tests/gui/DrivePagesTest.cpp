@@ -18,17 +18,16 @@
 #include <string>
 #include <thread>
 
-#include "gui/shell/SharedSettings.h"
-#include "gui/controls/WindowMessages.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "engine/drives/FoundFile.h"
 #include "gui/controls/CColumnTreeCtrl.h"
 #include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/CRecoverDriveDlg.h"
 #include "gui/drives/CRecoverFoundFileDlg.h"
+#include "gui/drives/DriveRecoveryState.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/shell/CFileDialogs.h"
@@ -37,6 +36,7 @@
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
+#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 

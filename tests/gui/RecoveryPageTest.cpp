@@ -17,9 +17,8 @@
 #include <unistd.h>
 
 #include "engine/mailbox/MailboxSplitter.h"
-#include "gui/shell/SharedSettings.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/controls/CTxStaticWnd.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CDlgEmailsPreview.h"
 #include "gui/recovery/CFolderTreeModel.h"
 #include "gui/recovery/CMailBodyView.h"
@@ -30,6 +29,7 @@
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/shell/CMessageBox.h"
+#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestSupport.h"

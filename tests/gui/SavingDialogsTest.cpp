@@ -25,12 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "gui/shell/SharedSettings.h"
-#include "gui/controls/WindowMessages.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/recovery/RecoveryHooks.h"
@@ -40,6 +39,7 @@
 #include "gui/shell/CShellOpen.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
+#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -209,8 +209,7 @@ protected:
         SetSaveCheckedHandler([this](SaveLogWindow& log) {
             m_spy = std::make_unique<CProgressSpy>(log.ProgressTarget());
             CSpiedLog spied(log, *m_spy);
-            return SaveMailboxesWithLog(m_checked, SharedSettings::GetRecoveredRootFolder(),
-                                        spied);
+            return SaveMailboxesWithLog(m_checked, SharedSettings::GetRecoveredRootFolder(), spied);
         });
         SharedSettings::SetLastOutputFolder("");
         CFileDialogs::AskedTitles().clear();
