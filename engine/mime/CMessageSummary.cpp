@@ -203,10 +203,10 @@ void CMessageSummary::Walk(const CMimeBody& body, SummaryMode mode, std::vector<
     if (body.AttachmentName(name, nameCharset)) {
         m_hasAttachments = true;
         if (mode == SummaryMode::Full) {
-            m_attachments.push_back(nameCharset.empty()
-                                        ? HeaderText::Decode(std::string_view(name.c_str()),
-                                                             m_bodyCharset)
-                                        : ToDisplayText(std::string_view(name.c_str()), nameCharset));
+            m_attachments.push_back(
+                nameCharset.empty()
+                    ? HeaderText::Decode(std::string_view(name.c_str()), m_bodyCharset)
+                    : ToDisplayText(std::string_view(name.c_str()), nameCharset));
         }
     }
     if (const CMimeBody* inner = body.EmbeddedMessage()) {
@@ -261,10 +261,10 @@ void CMessageSummary::Compose(std::vector<Section>& sections, std::string_view n
         m_plainBody += kForwardTitle;
         m_plainBody += nl;
         std::string block = std::string(kForwardTitle) + "\n";
-        for (const auto& [label, value] : {std::pair<std::string_view, const std::string&>{
-                                               "From: ", s.from},
-                                           {"Subject: ", s.subject},
-                                           {"Date: ", s.date}}) {
+        for (const auto& [label, value] :
+             {std::pair<std::string_view, const std::string&>{"From: ", s.from},
+              {"Subject: ", s.subject},
+              {"Date: ", s.date}}) {
             if (!value.empty()) {
                 m_plainBody += label;
                 m_plainBody += value;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/mime/MimeCodecs.h"
 #include "engine/mime/MimeChar.h"
+#include "engine/mime/MimeCodecs.h"
 #include "engine/mime/MimeLines.h"
 
 namespace {
@@ -73,8 +73,8 @@ void CMimeBody::OpenEmbedded(const char* body, const char* end, BodyContents con
                 const auto codec = CreateTransferCodec(TransferEncoding());
                 codec->SetInput(body, end - body);
                 decoded.resize(static_cast<size_t>(codec->OutputSize()));
-                decoded.resize(static_cast<size_t>(
-                    codec->WriteOutput(decoded.data(), codec->OutputSize())));
+                decoded.resize(
+                    static_cast<size_t>(codec->WriteOutput(decoded.data(), codec->OutputSize())));
             }
             const auto length = static_cast<int64_t>(decoded.size());
             decoded.append(10, '\0');

@@ -79,7 +79,8 @@ namespace {
 // RFC 2045 token bytes: ASCII above the blank, not a tspecial.
 bool IsMediaTokenChar(char c) {
     const auto b = static_cast<unsigned char>(c);
-    return b > 0x20 && b < 0x7F && std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+    return b > 0x20 && b < 0x7F &&
+           std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
 }
 
 size_t SkipBlanks(std::string_view s, size_t i) {

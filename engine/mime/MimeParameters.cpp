@@ -38,8 +38,7 @@ std::string PercentDecode(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 &&
-            HexValue(s[i + 2]) >= 0) {
+        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
             out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
             i += 2;
         } else {
@@ -152,9 +151,8 @@ bool Find(std::string_view rawValue, std::string_view name, Value& out) {
             p = i < s.size() ? s.find(';', i + 1) : std::string_view::npos;
         } else {
             const size_t semicolon = s.find(';', v);
-            value.assign(TrimBlanks(s.substr(v, semicolon == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : semicolon - v)));
+            value.assign(TrimBlanks(s.substr(
+                v, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - v)));
             p = semicolon;
         }
         int section = 0;

@@ -60,15 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FoldedAddressUnfolded",
                  "From: Carol Adams\r\n <carol@example.org>\r\nSubject: a\r\n\tb\r\n\r\n",
                  "Carol Adams <carol@example.org>", "a\tb", "", ""},
-        ReadCase{"BlanksBeforeColonObsoleteSyntax", "Subject  : Saying Hello\r\nFrom\t: a@b\r\n\r\n",
-                 "a@b", "Saying Hello", "", ""},
+        ReadCase{"BlanksBeforeColonObsoleteSyntax",
+                 "Subject  : Saying Hello\r\nFrom\t: a@b\r\n\r\n", "a@b", "Saying Hello", "", ""},
         ReadCase{"EachEncodedWordInItsOwnCharset",
                  "Subject: =?iso-8859-1?q?caf=E9_?= =?utf-8?q?na=C3=AFve?=\r\n\r\n", kUnknown,
                  "caf\xC3\xA9 na\xC3\xAFve", "", ""},
         ReadCase{"BlankBetweenEncodedWordsDropped",
                  "Subject: =?utf-8?q?a?= \r\n =?utf-8?q?b?= c\r\n\r\n", kUnknown, "ab c", "", ""},
-        ReadCase{"CharacterSplitBetweenWords", "Subject: =?utf-8?q?caf=C3?= =?UTF-8?q?=A9?=\r\n\r\n",
-                 kUnknown, "caf\xC3\xA9", "", ""},
+        ReadCase{"CharacterSplitBetweenWords",
+                 "Subject: =?utf-8?q?caf=C3?= =?UTF-8?q?=A9?=\r\n\r\n", kUnknown, "caf\xC3\xA9", "",
+                 ""},
         ReadCase{"PlainTextAroundEncodedWordKept", "Subject: Re: =?utf-8?b?w6k=?= (2)\r\n\r\n",
                  kUnknown, "Re: \xC3\xA9 (2)", "", ""},
         ReadCase{"RawGb2312SubjectInBodyCharset",
@@ -106,10 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "caf\xC3\xA9", ""},
         ReadCase{"UsAsciiIsWindows1252", Plain("us-ascii", "\x80 5"), kUnknown, kUnknown,
                  "\xE2\x82\xAC 5", ""},
-        ReadCase{"UnknownLabelGoesToIconv", Plain("IBM850", "\x82"), kUnknown, kUnknown,
-                 "\xC3\xA9", ""},
-        ReadCase{"InvalidBytesReplacedPerCharacter", Plain("utf-8", "a\xFF" "b\xC3\xA9"), kUnknown,
-                 kUnknown, "a\xEF\xBF\xBD" "b\xC3\xA9", ""},
+        ReadCase{"UnknownLabelGoesToIconv", Plain("IBM850", "\x82"), kUnknown, kUnknown, "\xC3\xA9",
+                 ""},
+        ReadCase{"InvalidBytesReplacedPerCharacter",
+                 Plain("utf-8",
+                       "a\xFF"
+                       "b\xC3\xA9"),
+                 kUnknown, kUnknown,
+                 "a\xEF\xBF\xBD"
+                 "b\xC3\xA9",
+                 ""},
         ReadCase{"InvalidBytesInLegacyCharset", Plain("shift_jis", "\x93\xFA\xFF\x96\x7B"),
                  kUnknown, kUnknown, "\xE6\x97\xA5\xEF\xBF\xBD\xE6\x9C\xAC", ""},
         ReadCase{"EncodedNameCutInACharacterKeepsTheRest",
@@ -191,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "body", ""},
         ReadCase{"UnparseableTypeIsPlain", "Content-Type: /; charset=utf-8\r\n\r\nbody", kUnknown,
                  kUnknown, "body", ""},
-        ReadCase{"TypeWithoutSlashIsPlain", "Content-Type: garbage\r\n\r\nbody", kUnknown,
-                 kUnknown, "body", ""},
+        ReadCase{"TypeWithoutSlashIsPlain", "Content-Type: garbage\r\n\r\nbody", kUnknown, kUnknown,
+                 "body", ""},
         ReadCase{"DigestPartsAreMessages",
                  "Content-Type: multipart/digest; boundary=d\r\n\r\n--d\r\n\r\n"
                  "From: a@x\r\nSubject: one\r\n\r\nfirst\r\n--d\r\n\r\n"
@@ -210,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Base64ForwardedMessageOpened",
                  "Content-Type: message/rfc822; name=m.eml\r\nContent-Transfer-Encoding: base64"
                  "\r\n\r\nU3ViamVjdDogcwoKaGk=\r\n",
-                 kUnknown, kUnknown, "---------- Forwarded message ----------\r\nSubject: s\r\n\r\nhi",
-                 "m.eml???#"}),
+                 kUnknown, kUnknown,
+                 "---------- Forwarded message ----------\r\nSubject: s\r\n\r\nhi", "m.eml???#"}),
     testing_support::RowName());
 
 TEST(ForwardedMessage, HtmlAnywhereMakesTheWholePreviewHtml) {
