@@ -56,29 +56,29 @@ bool IsIdentityEncoding(const char* name) {
 
 }  // namespace
 
-void CMimeBody::OpenEmbedded(const char* body, const char* end, BodyContents contents, int level) {
+void CMimeBody::OpenEmbedded(const char* body, const char* end, const Nesting& nesting) {
     try {
         auto message = std::make_unique<CMimeBody>();
         int64_t r = 0;
         if (IsIdentityEncoding(TransferEncoding())) {
             // The bytes are the message: parse them in place (end stays readable, as for parts).
-            r = message->ParseAt(body, end - body, contents, level + 1);
-        } else {
-            // An encoded message (against RFC 2046, but written): decode it first. The
-            // decoded bytes get the zero bytes the parser may read past the end.
-            std::string decoded;
-            if (m_hasContent) {
-                decoded.assign(m_content);
-            } else {
-                const auto codec = CreateTransferCodec(TransferEncoding());
-                codec->SetInput(body, end - body);
-                decoded.resize(static_cast<size_t>(codec->OutputSize()));
-                decoded.resize(
-                    static_cast<size_t>(codec->WriteOutput(decoded.data(), codec->OutputSize())));
-            }
+            r = message->ParseAt(body, end - body,
+                                 {nesting.contents, nesting.level + 1, nesting.inDecodedCopy});
+        } else if (!nesting.inDecodedCopy) {
+            // An encoded message (against RFC 2046, but written): decode it into a copy that
+            // gets the zero bytes the parser may read past the end. Only one such copy is made
+            // on the way down, so memory stays bounded by twice the message.
+            const auto codec = CreateTransferCodec(TransferEncoding());
+            codec->SetInput(body, end - body);
+            std::string decoded(static_cast<size_t>(codec->OutputSize()), '\0');
+            decoded.resize(
+                static_cast<size_t>(codec->WriteOutput(decoded.data(), codec->OutputSize())));
             const auto length = static_cast<int64_t>(decoded.size());
             decoded.append(10, '\0');
-            r = message->ParseAt(decoded.data(), length, contents, level + 1);
+            r = message->ParseAt(decoded.data(), length,
+                                 {nesting.contents, nesting.level + 1, true});
+        } else {
+            return;
         }
         if (r >= 0) {
             m_embedded = std::move(message);
@@ -105,7 +105,7 @@ void CMimeBody::FreeContent() {
 }
 
 int64_t CMimeBody::Parse(const char* data, int64_t size, BodyContents contents) {
-    return ParseAt(data, size < 0 ? 0 : size, contents, 1);
+    return ParseAt(data, size < 0 ? 0 : size, {contents, 1, false});
 }
 
 int64_t CMimeBody::StoreContent(const char* data, int64_t size) {
@@ -126,7 +126,9 @@ int64_t CMimeBody::StoreContent(const char* data, int64_t size) {
     }
 }
 
-int64_t CMimeBody::ParseAt(const char* data, int64_t size, BodyContents contents, int level) {
+int64_t CMimeBody::ParseAt(const char* data, int64_t size, const Nesting& nesting) {
+    const BodyContents contents = nesting.contents;
+    const int level = nesting.level;
     const char* const start = data;
     const int64_t headerLength = CMimeHeader::Parse(data, size);
     if (headerLength < 1) {
@@ -152,16 +154,18 @@ int64_t CMimeBody::ParseAt(const char* data, int64_t size, BodyContents contents
             }
         }
     }
+    // An embedded message is kept parsed, not as bytes as well: a chain of attached messages
+    // would otherwise hold the text once per level.
+    if (first.dashes == nullptr && level < kMaxNesting && IsEmbeddedMessageType(Type())) {
+        OpenEmbedded(body, end, nesting);
+    }
     const char* const contentEnd = first.dashes != nullptr ? first.dashes : end;
-    if (contentEnd > body && contents == BodyContents::Decode) {
+    if (m_embedded == nullptr && contentEnd > body && contents == BodyContents::Decode) {
         if (const int64_t r = StoreContent(body, contentEnd - body); r < 0) {
             return r;
         }
     }
     if (first.dashes == nullptr) {
-        if (level < kMaxNesting && IsEmbeddedMessageType(Type())) {
-            OpenEmbedded(body, end, contents, level);
-        }
         return std::max<int64_t>(headerLength, size);
     }
     m_split = true;
@@ -183,7 +187,8 @@ int64_t CMimeBody::ParseAt(const char* data, int64_t size, BodyContents contents
         const char* const partEnd = next.dashes != nullptr ? next.lineStart : end;
         CMimeBody* part = AppendPart();
         part->m_inDigest = digest;
-        const int64_t r = part->ParseAt(partStart, partEnd - partStart, contents, level + 1);
+        const int64_t r = part->ParseAt(partStart, partEnd - partStart,
+                                        {contents, level + 1, nesting.inDecodedCopy});
         if (r < 0) {
             RemovePart(part);
             return r;

@@ -14,9 +14,10 @@ enum class BodyContents { Decode, Skip };
 
 // A MIME body: a header plus either one decoded content or, for a multipart body with a
 // boundary that occurs, its preamble as content and an ordered list of child bodies. A
-// message/rfc822 body (a forwarded or attached message) keeps its bytes as content and also
-// holds that message parsed (EmbeddedMessage). Parts of a multipart/digest without a
-// Content-Type are messages (RFC 2046 5.1.5).
+// message/rfc822 body (a forwarded or attached message) holds that message parsed
+// (EmbeddedMessage) instead of a content; it keeps its bytes as content only when the message
+// is not opened (past the nesting cap, or an encoded message inside another encoded one). Parts of
+// a multipart/digest without a Content-Type are messages (RFC 2046 5.1.5).
 //
 // Calling order: construct, Parse once on the bytes, then read; Parse appends, so Reset before
 // parsing again. The body owns its fields, content, parts and embedded message and keeps no
@@ -72,10 +73,17 @@ public:
     [[nodiscard]] const CMimeBody* EmbeddedMessage() const { return m_embedded.get(); }
 
 private:
-    int64_t ParseAt(const char* data, int64_t size, BodyContents contents, int level);
+    // Where a body sits: its level (the message is 1) and whether its bytes are a decoded copy
+    // of an encoded embedded message.
+    struct Nesting {
+        BodyContents contents;
+        int level;
+        bool inDecodedCopy;
+    };
+    int64_t ParseAt(const char* data, int64_t size, const Nesting& nesting);
     int64_t StoreContent(const char* data, int64_t size);
     void FreeContent();
-    void OpenEmbedded(const char* body, const char* end, BodyContents contents, int level);
+    void OpenEmbedded(const char* body, const char* end, const Nesting& nesting);
 
     std::string m_content;
     bool m_hasContent = false;

@@ -1,5 +1,6 @@
 #include "engine/mime/MimeParameters.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/mime/HeaderText.h"
@@ -99,6 +100,20 @@ Form Classify(std::string_view attribute, std::string_view name, int& section, b
     return section < kMaxSections ? Form::Section : Form::Other;
 }
 
+// The inside of a quoted string. Only \" and \\ are escapes: Windows paths in names
+// carry bare backslashes.
+std::string Unquote(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\')) {
+            ++i;
+        }
+        out += raw[i];
+    }
+    return out;
+}
+
 struct Section {
     std::string value;
     bool extended = false;
@@ -138,40 +153,41 @@ bool Find(std::string_view rawValue, std::string_view name, Value& out) {
         while (v < s.size() && IsBlank(s[v])) {
             ++v;
         }
-        std::string value;
+        // The value's extent; its bytes are copied only for the wanted parameter.
+        std::string_view raw;
+        bool quoted = false;
         if (v < s.size() && s[v] == '"') {
+            quoted = true;
             size_t i = v + 1;
-            for (; i < s.size() && s[i] != '"'; ++i) {
-                // Only these two escapes: Windows paths in names carry bare backslashes.
-                if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) {
-                    ++i;
-                }
-                value += s[i];
+            while (i < s.size() && s[i] != '"') {
+                i += s[i] == '\\' && i + 1 < s.size() ? size_t{2} : size_t{1};
             }
+            raw = s.substr(v + 1, std::min(i, s.size()) - v - 1);
             p = i < s.size() ? s.find(';', i + 1) : std::string_view::npos;
         } else {
             const size_t semicolon = s.find(';', v);
-            value.assign(TrimBlanks(s.substr(
-                v, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - v)));
+            raw = TrimBlanks(s.substr(
+                v, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - v));
             p = semicolon;
         }
+        const auto value = [raw, quoted] { return quoted ? Unquote(raw) : std::string(raw); };
         int section = 0;
         bool extended = false;
         switch (Classify(attribute, name, section, extended)) {
             case Form::Plain:
                 if (!plainFound) {
                     plainFound = true;
-                    plain = std::move(value);
+                    plain = value();
                 }
                 break;
             case Form::Extended:
                 if (!extendedFound) {
                     extendedFound = true;
-                    extendedValue = std::move(value);
+                    extendedValue = value();
                 }
                 break;
             case Form::Section:
-                sections.try_emplace(section, Section{std::move(value), extended});
+                sections.try_emplace(section, Section{value(), extended});
                 break;
             case Form::Other:
                 break;

@@ -235,10 +235,10 @@ TEST(MultipartParse, LeavesAndKinds) {
     ASSERT_EQ(leaves.size(), 3u);
     EXPECT_EQ(leaves[0]->GetMediaKind(), MediaKind::Text);
     EXPECT_EQ(leaves[1]->GetMediaKind(), MediaKind::Unknown);  // the table spells it "vedio"
-    // An attached message keeps its bytes and is opened: its leaves are the tree's.
+    // An attached message is opened: its leaves are the tree's.
     const CMimeBody& attached = *p.message.Parts()[1];
     EXPECT_EQ(attached.GetMediaKind(), MediaKind::Message);
-    EXPECT_EQ(attached.Content(), "From: x\r\n\r\nc");
+    EXPECT_FALSE(attached.HasContent());
     ASSERT_NE(attached.EmbeddedMessage(), nullptr);
     EXPECT_STREQ(attached.EmbeddedMessage()->FieldValue("From"), "x");
     EXPECT_EQ(leaves[2], attached.EmbeddedMessage());
