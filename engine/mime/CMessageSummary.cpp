@@ -230,10 +230,10 @@ void CMessageSummary::Walk(const CMimeBody& body, SummaryMode mode, std::vector<
     if (!plain && !type.Is("text", "html")) {
         return;
     }
-    std::string text(body.Content());
+    // Zero bytes become blanks after the conversion: in UTF-16 they are part of characters.
+    std::string text = ToDisplayText(body.Content(), CharsetOf(body));
     std::replace(text.begin(), text.end(), '\0', ' ');
-    (plain ? sections[section].plain : sections[section].html) +=
-        ToDisplayText(text, CharsetOf(body));
+    (plain ? sections[section].plain : sections[section].html) += text;
 }
 
 void CMessageSummary::Compose(std::vector<Section>& sections, std::string_view nl) {

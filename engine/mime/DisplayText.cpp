@@ -253,7 +253,19 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 }
 
 std::string ToDisplayText(std::string_view bytes, std::string_view charset) {
-    const std::string_view decoder = DecoderName(charset);
+    std::string_view decoder = DecoderName(charset);
+    // A byte-order mark names the encoding whatever the label says (the Encoding Standard's
+    // decode), and is not text.
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        decoder = "UTF-8";
+        bytes.remove_prefix(3);
+    } else if (bytes.starts_with("\xFE\xFF")) {
+        decoder = "UTF-16BE";
+        bytes.remove_prefix(2);
+    } else if (bytes.starts_with("\xFF\xFE")) {
+        decoder = "UTF-16LE";
+        bytes.remove_prefix(2);
+    }
     if (decoder.empty()) {
         return UndeclaredToDisplayText(bytes, {});
     }

@@ -9,6 +9,8 @@
 #include "engine/mime/CMimeMessage.h"
 #include "tests/support/TestSupport.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 std::string ToLf(const std::string& text) {
@@ -107,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "caf\xC3\xA9", ""},
         ReadCase{"UsAsciiIsWindows1252", Plain("us-ascii", "\x80 5"), kUnknown, kUnknown,
                  "\xE2\x82\xAC 5", ""},
+        ReadCase{"Utf16IsLittleEndianUnlessItsMarkSaysOtherwise",
+                 "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                 "Content-Type: text/plain; charset=utf-16\r\n\r\nh\0i\0\r\n--b\r\n"
+                 "Content-Type: text/plain; charset=utf-16\r\n\r\n\xFE\xFF\0h\0i\r\n--b--\r\n"s,
+                 kUnknown, kUnknown, "hihi", ""},
         ReadCase{"UnknownLabelGoesToIconv", Plain("IBM850", "\x82"), kUnknown, kUnknown, "\xC3\xA9",
                  ""},
         ReadCase{"InvalidBytesReplacedPerCharacter",
