@@ -100,11 +100,20 @@ std::string Decode(std::string_view raw, std::string_view fallbackCharset) {
             continue;
         }
         const std::string_view plain = s.substr(plainStart, pos - plainStart);
+        const bool sameCharset = MimeChar::EqualsNoCase(word.charset, pendingCharset);
         if (!(afterWord && AllBlank(plain))) {
             flush();
             out += UndeclaredToDisplayText(plain, fallbackCharset);
+        } else if (!sameCharset) {
+            // RFC 2047 drops the blank between encoded words, which suits words that split one
+            // text of one charset. Words in different charsets are different words of the
+            // text: keep one blank between them unless the first already ends with one.
+            flush();
+            if (!out.empty() && out.back() != ' ' && out.back() != '\t') {
+                out += ' ';
+            }
         }
-        if (!MimeChar::EqualsNoCase(word.charset, pendingCharset)) {
+        if (!sameCharset) {
             flush();
         }
         pendingCharset = word.charset;
