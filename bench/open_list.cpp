@@ -15,6 +15,7 @@
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/SharedSettings.h"
+#include "tests/gui/ShellStandIn.h"
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
@@ -29,7 +30,8 @@ int main(int argc, char* argv[]) {
     CMessageBox::SetTestMode(true);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
 
-    RecoveryPage page(nullptr);
+    testing_support::CShellStandIn shell;
+    RecoveryPage page(shell, nullptr);
     page.resize(1000, 600);
     page.show();
     QApplication::processEvents();

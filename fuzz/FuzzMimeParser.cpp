@@ -1,5 +1,5 @@
 // The header and body parser, decoding contents and reading the structure only: both must
-// build the same tree.
+// build the same tree, embedded messages included; parameters are read from every field.
 #include <string>
 #include <vector>
 
@@ -12,10 +12,16 @@ void ExpectSameTree(const CMimeBody& full, const CMimeBody& bare) {
     FUZZ_CHECK(full.Fields().size() == bare.Fields().size());
     FUZZ_CHECK(full.Parts().size() == bare.Parts().size());
     FUZZ_CHECK(full.KeptWhole() == bare.KeptWhole());
+    FUZZ_CHECK(full.IsSplit() == bare.IsSplit());
     FUZZ_CHECK(full.NameParameter() == bare.NameParameter());
+    FUZZ_CHECK(full.HasAttachmentName() == bare.HasAttachmentName());
     FUZZ_CHECK(!bare.HasContent());
     for (size_t i = 0; i < full.Parts().size(); ++i) {
         ExpectSameTree(*full.Parts()[i], *bare.Parts()[i]);
+    }
+    FUZZ_CHECK((full.EmbeddedMessage() == nullptr) == (bare.EmbeddedMessage() == nullptr));
+    if (full.EmbeddedMessage() != nullptr) {
+        ExpectSameTree(*full.EmbeddedMessage(), *bare.EmbeddedMessage());
     }
 }
 
@@ -36,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string out;
     for (const CMimeBody* leaf : leaves) {
         for (const CMimeHeaderField& field : leaf->Fields()) {
+            std::string charset;
             field.GetParameter("charset", out);
+            field.GetParameter("filename", out, charset);
         }
         std::vector<char> copy(static_cast<size_t>(leaf->ContentLength()) + 1);
         FUZZ_CHECK(leaf->CopyContent(copy.data(), leaf->ContentLength()) == leaf->ContentLength());

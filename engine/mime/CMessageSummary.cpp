@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/mime/CMimeMessage.h"
 #include "engine/mime/DisplayText.h"
+#include "engine/mime/HeaderText.h"
 #include "engine/mime/MimeChar.h"
+#include "engine/mime/PlainTextHtml.h"
 
 namespace {
 
@@ -14,14 +17,49 @@ constexpr size_t kTerminator = 10;  // zero bytes after the message for the pars
 constexpr std::string_view kUnknown = "Unknown";
 constexpr std::string_view kNameSeparator = "???#";
 
-// A header text: the value up to its first zero byte, in the charset of its first encoded word.
-std::string HeaderText(const CMimeHeader& header, std::string_view name) {
+constexpr std::string_view kForwardTitle = "---------- Forwarded message ----------";
+
+const CMimeHeaderField* ContentTypeField(const CMimeBody& body) {
+    return body.FindField("Content-Type");
+}
+
+std::string CharsetOf(const CMimeBody& body) {
+    std::string charset;
+    if (const CMimeHeaderField* type = ContentTypeField(body)) {
+        type->GetParameter("charset", charset);
+    }
+    return charset;
+}
+
+// The charset the message declares for its text: that of its Content-Type, else that of its
+// first text part that names one. Raw 8-bit header text is read in it (what mail programs do).
+std::string BodyCharset(const CMimeBody& message) {
+    std::string charset = CharsetOf(message);
+    if (!charset.empty()) {
+        return charset;
+    }
+    std::vector<const CMimeBody*> leaves;
+    message.CollectLeaves(leaves);
+    for (const CMimeBody* leaf : leaves) {
+        if (leaf->Type().IsType("text")) {
+            charset = CharsetOf(*leaf);
+            if (!charset.empty()) {
+                break;
+            }
+        }
+    }
+    return charset;
+}
+
+// A header text: the value unfolded, each encoded word in its own charset.
+std::string FieldText(const CMimeHeader& header, std::string_view name,
+                      std::string_view bodyCharset) {
     const CMimeHeaderField* field = header.FindField(name);
     if (field == nullptr) {
         return {};
     }
-    const std::string& value = field->Value();
-    return ToDisplayText(std::string_view(value.c_str()), field->Charset());
+    const std::string& raw = field->RawValue();
+    return HeaderText::Decode(std::string_view(raw.c_str()), bodyCharset);
 }
 
 std::string TakeOrUnknown(std::string& member) {
@@ -29,22 +67,6 @@ std::string TakeOrUnknown(std::string& member) {
         member = kUnknown;
     }
     return member;
-}
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), MimeChar::ToLowerAscii);
-    return out;
-}
-
-// The value of the first field whose lower-cased name contains "content-type" anywhere.
-std::string LooseContentType(const CMimeHeader& header) {
-    for (const CMimeHeaderField& field : header.Fields()) {
-        if (LowerAscii(field.Name()).find("content-type") != std::string::npos) {
-            return std::string(field.Value().c_str());
-        }
-    }
-    return {};
 }
 
 std::string TrimAngles(std::string_view id) {
@@ -131,6 +153,15 @@ void CMessageSummary::LoadBytes(std::string_view bytes, SummaryMode mode) {
     }
 }
 
+// What one message of the tree shows: the outer message, or a message forwarded inside it.
+struct CMessageSummary::Section {
+    std::string plain;
+    std::string html;
+    std::string from;
+    std::string subject;
+    std::string date;
+};
+
 void CMessageSummary::Summarise(SummaryMode mode) {
     const char* data = m_buffer.data();
     const char* const end = data + m_length;
@@ -140,37 +171,112 @@ void CMessageSummary::Summarise(SummaryMode mode) {
     CMimeMessage message;
     (void)message.Parse(data, end - data,
                         mode == SummaryMode::Light ? BodyContents::Skip : BodyContents::Decode);
+    m_bodyCharset = BodyCharset(message);
     if (mode == SummaryMode::Light) {
-        m_fromText = HeaderText(message, "From");
-        m_toText = HeaderText(message, "To");
-        m_subjectText = HeaderText(message, "Subject");
-        m_dateText = HeaderText(message, "Date");
+        m_fromText = FieldText(message, "From", m_bodyCharset);
+        m_toText = FieldText(message, "To", m_bodyCharset);
+        m_subjectText = FieldText(message, "Subject", m_bodyCharset);
+        m_dateText = FieldText(message, "Date", m_bodyCharset);
     }
-    std::vector<const CMimeBody*> leaves;
-    message.CollectLeaves(leaves);
-    for (const CMimeBody* leaf : leaves) {
-        if (mode == SummaryMode::Full && leaf->IsText()) {
-            std::string text(leaf->Content());
-            std::replace(text.begin(), text.end(), '\0', ' ');
-            std::string charset;
-            if (const CMimeHeaderField* type = leaf->FindField("Content-Type")) {
-                type->GetParameter("charset", charset);
+    std::vector<Section> sections(1);
+    Walk(message, mode, sections, 0);
+    if (mode == SummaryMode::Full) {
+        const std::string_view head(data, static_cast<size_t>(end - data));
+        const size_t lf = head.find('\n');
+        const std::string_view nl = lf != std::string_view::npos && lf > 0 && head[lf - 1] == '\r'
+                                        ? std::string_view("\r\n")
+                                        : std::string_view("\n");
+        Compose(sections, nl);
+    }
+}
+
+void CMessageSummary::Walk(const CMimeBody& body, SummaryMode mode, std::vector<Section>& sections,
+                           size_t section) {
+    if (body.IsSplit()) {
+        for (const auto& part : body.Parts()) {
+            Walk(*part, mode, sections, section);
+        }
+        return;
+    }
+    std::string name;
+    std::string nameCharset;
+    if (body.AttachmentName(name, nameCharset)) {
+        m_hasAttachments = true;
+        if (mode == SummaryMode::Full) {
+            m_attachments.push_back(
+                nameCharset.empty()
+                    ? HeaderText::Decode(std::string_view(name.c_str()), m_bodyCharset)
+                    : ToDisplayText(std::string_view(name.c_str()), nameCharset));
+        }
+    }
+    if (const CMimeBody* inner = body.EmbeddedMessage()) {
+        const size_t index = sections.size();
+        sections.emplace_back();
+        if (mode == SummaryMode::Full) {
+            const std::string charset = BodyCharset(*inner);
+            sections[index].from = FieldText(*inner, "From", charset);
+            sections[index].subject = FieldText(*inner, "Subject", charset);
+            sections[index].date = FieldText(*inner, "Date", charset);
+        }
+        Walk(*inner, mode, sections, index);
+        return;
+    }
+    if (mode != SummaryMode::Full) {
+        return;
+    }
+    // A multipart without a usable boundary is shown as the text it is.
+    const MediaType type = body.Type();
+    const bool plain = type.Is("text", "plain") || type.IsType("multipart");
+    if (!plain && !type.Is("text", "html")) {
+        return;
+    }
+    // Zero bytes become blanks after the conversion: in UTF-16 they are part of characters.
+    std::string text = ToDisplayText(body.Content(), CharsetOf(body));
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    (plain ? sections[section].plain : sections[section].html) += text;
+}
+
+void CMessageSummary::Compose(std::vector<Section>& sections, std::string_view nl) {
+    m_plainBody = std::move(sections.front().plain);
+    m_htmlBody = std::move(sections.front().html);
+    if (sections.size() == 1) {
+        return;
+    }
+    bool anyHtml = !m_htmlBody.empty();
+    for (const Section& s : sections) {
+        anyHtml = anyHtml || !s.html.empty();
+    }
+    // Once any message of the tree has HTML, the preview shows HTML: the plain texts join it.
+    if (anyHtml && m_htmlBody.empty()) {
+        m_htmlBody = PlainTextToHtml(m_plainBody);
+    }
+    for (size_t i = 1; i < sections.size(); ++i) {
+        Section& s = sections[i];
+        if (!m_plainBody.empty()) {
+            if (!m_plainBody.ends_with('\n')) {
+                m_plainBody += nl;
             }
-            const std::string ctype = LowerAscii(LooseContentType(*leaf));
-            if (ctype.find("text/plain") != std::string::npos) {
-                m_plainBody += ToDisplayText(text, charset);
-            }
-            if (ctype.find("text/html") != std::string::npos) {
-                m_htmlBody += ToDisplayText(text, charset);
-            } else if (ctype.empty()) {
-                m_plainBody += ToDisplayText(text, charset);
+            m_plainBody += nl;
+        }
+        m_plainBody += kForwardTitle;
+        m_plainBody += nl;
+        std::string block = std::string(kForwardTitle) + "\n";
+        for (const auto& [label, value] :
+             {std::pair<std::string_view, const std::string&>{"From: ", s.from},
+              {"Subject: ", s.subject},
+              {"Date: ", s.date}}) {
+            if (!value.empty()) {
+                m_plainBody += label;
+                m_plainBody += value;
+                m_plainBody += nl;
+                block += std::string(label) + value + "\n";
             }
         }
-        const std::string name = leaf->NameParameter();
-        if (!name.empty()) {
-            m_hasAttachments = true;
-            const CMimeHeaderField* type = leaf->FindField("Content-Type");
-            m_attachments.push_back(ToDisplayText(std::string_view(name.c_str()), type->Charset()));
+        m_plainBody += nl;
+        m_plainBody += s.plain;
+        if (anyHtml) {
+            m_htmlBody += "<hr><p>" + PlainTextToHtml(block) + "</p>";
+            m_htmlBody += s.html.empty() ? PlainTextToHtml(s.plain) : s.html;
         }
     }
 }

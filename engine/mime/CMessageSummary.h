@@ -7,6 +7,8 @@
 #include "engine/mailbox/MessageSpan.h"
 #include "engine/platform/FileIo.h"
 
+class CMimeBody;
+
 enum class SummaryMode {
     // The list row: From, To, Subject and Date texts and the attachment flag. Reads headers and
     // the part structure only; contents are never decoded. The results equal a full parse's.
@@ -22,8 +24,12 @@ enum class SummaryMode {
 // one open mailbox for all its rows), then read. Every Load resets the attachment flag and
 // names; a light Load replaces the four header texts; a full Load replaces both bodies.
 // Leading zero bytes of a span are skipped; zero bytes inside a shown text become blanks.
-// An attachment is a leaf whose Content-Type carries a "name" parameter (a name given only in
-// Content-Disposition does not count); a text leaf with a name is shown and listed.
+// Header texts are unfolded, each encoded word read in its own charset and raw 8-bit text in
+// the message's declared body charset (HeaderText). An attachment is a part with a name:
+// Content-Disposition "filename", else Content-Type "name" (RFC 2231 forms included); a text
+// part with a name is shown and listed. A forwarded message (message/rfc822) is opened: its
+// attachments join the list and count for the flag, and its text follows the outer text as a
+// forwarded block (a title line, its From, Subject and Date, then its body).
 class CMessageSummary {
 public:
     // Reads the span's bytes from file (an open handle of the mailbox, which stays the
@@ -42,7 +48,10 @@ public:
     [[nodiscard]] std::string SubjectText();
     [[nodiscard]] std::string DateText();
     // Contents of the text/plain and text/html leaves, each in its declared charset, appended
-    // leaf after leaf (full mode). A text leaf without Content-Type is plain.
+    // leaf after leaf (full mode), then the forwarded blocks. A leaf without Content-Type, with
+    // an unreadable one, of bare "text" or a multipart without a usable boundary is plain.
+    // When any message of the tree has HTML, the HTML body holds every block (plain text made
+    // HTML by PlainTextToHtml), so that the preview, which prefers HTML, loses none.
     [[nodiscard]] const std::string& PlainBody() const { return m_plainBody; }
     [[nodiscard]] const std::string& HtmlBody() const { return m_htmlBody; }
     // Each attachment name followed by "???#".
@@ -55,6 +64,10 @@ public:
     [[nodiscard]] bool ContentById(std::string_view cid, std::string& bytes) const;
 
 private:
+    struct Section;
+    void Walk(const CMimeBody& body, SummaryMode mode, std::vector<Section>& sections,
+              size_t section);
+    void Compose(std::vector<Section>& sections, std::string_view nl);
     bool ReadSpan(const FileHandle& file, const MessageSpan& span);
     bool StoreBytes(std::string_view bytes);
     void Summarise(SummaryMode mode);
@@ -68,6 +81,7 @@ private:
     std::string m_htmlBody;
     std::vector<std::string> m_attachments;
     bool m_hasAttachments = false;
+    std::string m_bodyCharset;  // of the message being summarised
     // The last message's bytes followed by ten zero bytes; reused from Load to Load.
     std::vector<char> m_buffer;
     size_t m_length = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/mime/MimeChar.h"
 #include "engine/mime/MimeCodecs.h"
 #include "engine/mime/MimeLines.h"
 
@@ -31,12 +32,72 @@ Delimiter FindDelimiter(const char* from, const char* end, std::string_view need
     return {MimeLines::LineBreakStart(hit, from), hit + 1};
 }
 
+// Types whose content is a whole message (RFC 2046 5.2.1, RFC 6532 3.7, and the older news
+// form of the same).
+bool IsEmbeddedMessageType(const MediaType& type) {
+    return type.IsType("message") && (MimeChar::EqualsNoCase(type.subtype, "rfc822") ||
+                                      MimeChar::EqualsNoCase(type.subtype, "global") ||
+                                      MimeChar::EqualsNoCase(type.subtype, "news"));
+}
+
+// Transfer encodings that leave the bytes as they are (RFC 2046 5.2.1 allows only these for a
+// message; anything unknown is copied as well).
+bool IsIdentityEncoding(const char* name) {
+    if (name == nullptr) {
+        return true;
+    }
+    std::string_view n = name;
+    while (!n.empty() && MimeChar::IsWhitespaceChar(n.front())) {
+        n.remove_prefix(1);
+    }
+    while (!n.empty() && MimeChar::IsWhitespaceChar(n.back())) {
+        n.remove_suffix(1);
+    }
+    return !MimeChar::EqualsNoCase(n, "base64") && !MimeChar::EqualsNoCase(n, "quoted-printable");
+}
+
 }  // namespace
+
+void CMimeBody::OpenEmbedded(const char* body, const char* end, const Nesting& nesting) {
+    try {
+        auto message = std::make_unique<CMimeBody>();
+        int64_t r = 0;
+        if (IsIdentityEncoding(TransferEncoding())) {
+            // The bytes are the message: parse them in place (end stays readable, as for parts).
+            r = message->ParseAt(body, end - body,
+                                 {nesting.contents, nesting.level + 1, nesting.inDecodedCopy});
+        } else if (!nesting.inDecodedCopy) {
+            // An encoded message (against RFC 2046, but written): decode it into a copy that
+            // gets the zero bytes the parser may read past the end. Only one such copy is made
+            // on the way down, so memory stays bounded by twice the message.
+            const auto codec = CreateTransferCodec(TransferEncoding());
+            codec->SetInput(body, end - body);
+            std::string decoded(static_cast<size_t>(codec->OutputSize()), '\0');
+            decoded.resize(
+                static_cast<size_t>(codec->WriteOutput(decoded.data(), codec->OutputSize())));
+            const auto length = static_cast<int64_t>(decoded.size());
+            decoded.append(10, '\0');
+            r = message->ParseAt(decoded.data(), length,
+                                 {nesting.contents, nesting.level + 1, true});
+        } else {
+            return;
+        }
+        if (r >= 0) {
+            m_embedded = std::move(message);
+        }
+    } catch (const std::bad_alloc&) {
+        m_embedded.reset();  // the message stays readable as content
+    } catch (const std::length_error&) {
+        m_embedded.reset();
+    }
+}
 
 void CMimeBody::Reset() {
     RemoveAllParts();
     FreeContent();
+    m_embedded.reset();
     m_keptWhole = false;
+    m_split = false;
     CMimeHeader::Reset();
 }
 
@@ -46,7 +107,7 @@ void CMimeBody::FreeContent() {
 }
 
 int64_t CMimeBody::Parse(const char* data, int64_t size, BodyContents contents) {
-    return ParseAt(data, size < 0 ? 0 : size, contents, 1);
+    return ParseAt(data, size < 0 ? 0 : size, {contents, 1, false});
 }
 
 int64_t CMimeBody::StoreContent(const char* data, int64_t size) {
@@ -67,7 +128,9 @@ int64_t CMimeBody::StoreContent(const char* data, int64_t size) {
     }
 }
 
-int64_t CMimeBody::ParseAt(const char* data, int64_t size, BodyContents contents, int level) {
+int64_t CMimeBody::ParseAt(const char* data, int64_t size, const Nesting& nesting) {
+    const BodyContents contents = nesting.contents;
+    const int level = nesting.level;
     const char* const start = data;
     const int64_t headerLength = CMimeHeader::Parse(data, size);
     if (headerLength < 1) {
@@ -93,8 +156,13 @@ int64_t CMimeBody::ParseAt(const char* data, int64_t size, BodyContents contents
             }
         }
     }
+    // An embedded message is kept parsed, not as bytes as well: a chain of attached messages
+    // would otherwise hold the text once per level.
+    if (first.dashes == nullptr && level < kMaxNesting && IsEmbeddedMessageType(Type())) {
+        OpenEmbedded(body, end, nesting);
+    }
     const char* const contentEnd = first.dashes != nullptr ? first.dashes : end;
-    if (contentEnd > body && contents == BodyContents::Decode) {
+    if (m_embedded == nullptr && contentEnd > body && contents == BodyContents::Decode) {
         if (const int64_t r = StoreContent(body, contentEnd - body); r < 0) {
             return r;
         }
@@ -102,6 +170,8 @@ int64_t CMimeBody::ParseAt(const char* data, int64_t size, BodyContents contents
     if (first.dashes == nullptr) {
         return std::max<int64_t>(headerLength, size);
     }
+    m_split = true;
+    const bool digest = EffectiveType().Is("multipart", "digest");
 
     const size_t boundaryLength = needle.size() - 3;
     Delimiter at = first;
@@ -118,7 +188,9 @@ int64_t CMimeBody::ParseAt(const char* data, int64_t size, BodyContents contents
         const Delimiter next = FindDelimiter(partStart, end, needle);
         const char* const partEnd = next.dashes != nullptr ? next.lineStart : end;
         CMimeBody* part = AppendPart();
-        const int64_t r = part->ParseAt(partStart, partEnd - partStart, contents, level + 1);
+        part->m_inDigest = digest;
+        const int64_t r = part->ParseAt(partStart, partEnd - partStart,
+                                        {contents, level + 1, nesting.inDecodedCopy});
         if (r < 0) {
             RemovePart(part);
             return r;
@@ -147,7 +219,10 @@ void CMimeBody::RemovePart(const CMimeBody* part) {
 }
 
 int64_t CMimeBody::CollectLeaves(std::vector<const CMimeBody*>& out) const {
-    if (GetMediaKind() != MediaKind::Multipart || m_keptWhole) {
+    if (m_embedded != nullptr) {
+        return m_embedded->CollectLeaves(out);
+    }
+    if (!m_split) {
         out.push_back(this);
         return 1;
     }

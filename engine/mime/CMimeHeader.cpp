@@ -25,7 +25,7 @@ int64_t CMimeHeader::Parse(const char* data, int64_t size) {
 
 const CMimeHeaderField* CMimeHeader::FindField(std::string_view name) const {
     for (const CMimeHeaderField& field : m_fields) {
-        if (MimeChar::EqualsNoCase(field.Name(), name)) {
+        if (field.HasName(name)) {
             return &field;
         }
     }
@@ -64,4 +64,79 @@ std::string CMimeHeader::Boundary() const {
 
 std::string CMimeHeader::NameParameter() const {
     return ContentTypeParameter("name");
+}
+
+bool MediaType::Is(std::string_view t, std::string_view s) const {
+    return MimeChar::EqualsNoCase(type, t) && MimeChar::EqualsNoCase(subtype, s);
+}
+
+bool MediaType::IsType(std::string_view t) const {
+    return MimeChar::EqualsNoCase(type, t);
+}
+
+namespace {
+
+// RFC 2045 token bytes: ASCII above the blank, not a tspecial.
+bool IsMediaTokenChar(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b > 0x20 && b < 0x7F &&
+           std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+}
+
+size_t SkipBlanks(std::string_view s, size_t i) {
+    while (i < s.size() && MimeChar::IsWhitespaceChar(s[i])) {
+        ++i;
+    }
+    return i;
+}
+
+size_t TokenEnd(std::string_view s, size_t i) {
+    while (i < s.size() && IsMediaTokenChar(s[i])) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+MediaType CMimeHeader::EffectiveType(MediaType absent) const {
+    const CMimeHeaderField* field = FindField("Content-Type");
+    if (field == nullptr) {
+        return absent;
+    }
+    const std::string_view s = field->RawValue();
+    const size_t typeStart = SkipBlanks(s, 0);
+    const size_t typeEnd = TokenEnd(s, typeStart);
+    const size_t slash = SkipBlanks(s, typeEnd);
+    if (typeEnd == typeStart || slash >= s.size() || s[slash] != '/') {
+        return kTextPlain;  // "text" alone included
+    }
+    const size_t subStart = SkipBlanks(s, slash + 1);
+    const size_t subEnd = TokenEnd(s, subStart);
+    if (subEnd == subStart) {
+        return kTextPlain;
+    }
+    return {s.substr(typeStart, typeEnd - typeStart), s.substr(subStart, subEnd - subStart)};
+}
+
+bool CMimeHeader::AttachmentName(std::string& bytes, std::string& charset) const {
+    if (const CMimeHeaderField* disposition = FindField("Content-Disposition")) {
+        if (disposition->GetParameter("filename", bytes, charset) && !bytes.empty()) {
+            return true;
+        }
+    }
+    if (const CMimeHeaderField* type = FindField("Content-Type")) {
+        if (type->GetParameter("name", bytes, charset) && !bytes.empty()) {
+            return true;
+        }
+    }
+    bytes.clear();
+    charset.clear();
+    return false;
+}
+
+bool CMimeHeader::HasAttachmentName() const {
+    std::string bytes;
+    std::string charset;
+    return AttachmentName(bytes, charset);
 }

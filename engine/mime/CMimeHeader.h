@@ -12,6 +12,16 @@
 // spelt "vedio", so a video type matches nothing and is Unknown.
 enum class MediaKind { Text, Image, Audio, Video, Application, Multipart, Message, Unknown };
 
+// A media type and subtype as written (compare them case-insensitively with Is).
+struct MediaType {
+    std::string_view type;
+    std::string_view subtype;
+    [[nodiscard]] bool Is(std::string_view t, std::string_view s) const;
+    [[nodiscard]] bool IsType(std::string_view t) const;
+};
+inline constexpr MediaType kTextPlain{"text", "plain"};
+inline constexpr MediaType kMessageRfc822{"message", "rfc822"};
+
 // An ordered list of header fields, duplicates kept.
 //
 // Calling order: construct, Parse once, then the lookups; Parse appends, so Reset before
@@ -40,9 +50,18 @@ public:
     }
     // Text when there is no Content-Type.
     [[nodiscard]] MediaKind GetMediaKind() const;
+    // The media type that governs the body (RFC 2045 5.2): absent when there is no
+    // Content-Type; text/plain when the value cannot be read as type "/" subtype, and for
+    // "text" without a subtype. The views point into this header.
+    [[nodiscard]] MediaType EffectiveType(MediaType absent = kTextPlain) const;
     // Parameters "boundary" and "name" of Content-Type; empty when the field or it is absent.
     [[nodiscard]] std::string Boundary() const;
     [[nodiscard]] std::string NameParameter() const;
+    // The name an attachment is shown by: Content-Disposition "filename" first (RFC 2183, as
+    // mail programs prefer it), else Content-Type "name"; either may use RFC 2231. charset is
+    // the RFC 2231 charset of the name, empty when none was given. False when there is none.
+    bool AttachmentName(std::string& bytes, std::string& charset) const;
+    [[nodiscard]] bool HasAttachmentName() const;
 
 protected:
     [[nodiscard]] std::string ContentTypeParameter(std::string_view parameter) const;

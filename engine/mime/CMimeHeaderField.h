@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-// One header field: its name exactly as written (case kept, no trimming) and its value decoded
-// from RFC 2047 encoded words into bytes. Folds stay in the value: the line break and the
-// blanks that start each continuation line remain. A line without a colon has an empty name and
-// the whole line as value.
+// One header field: its name exactly as written (case kept, no trimming), its raw value as
+// written, and that value decoded from RFC 2047 encoded words into bytes. Folds stay in both
+// values: the line break and the blanks that start each continuation line remain. A line
+// without a colon has an empty name and the whole line as value.
 class CMimeHeaderField {
 public:
     // Reads one field from the line at data, with size bytes available. Returns the bytes
@@ -17,23 +17,27 @@ public:
     [[nodiscard]] int64_t Parse(const char* data, int64_t size);
 
     [[nodiscard]] const std::string& Name() const { return m_name; }
-    [[nodiscard]] const std::string& Value() const { return m_value; }
+    // Whether the name is name, ASCII case-insensitively; blanks between the name and its colon
+    // are obsolete syntax (RFC 5322 4.5) and do not count.
+    [[nodiscard]] bool HasName(std::string_view name) const;
+    // The value with its encoded words decoded to bytes (no charset conversion).
+    [[nodiscard]] const std::string& Value() const { return m_hasWords ? m_value : m_raw; }
+    // The value as written, for display decoding and parameter parsing.
+    [[nodiscard]] const std::string& RawValue() const { return m_raw; }
     // Charset of the value's first encoded word; empty when it has none.
     [[nodiscard]] const std::string& Charset() const { return m_charset; }
 
-    // Locates the value of the ";"-separated parameter of that name (ASCII case-insensitive)
-    // inside Value(): offset from the start of the value and length, quotes included. The name
-    // is compared only where a parameter starts, so "name" never matches "filename", and the
-    // RFC 2231 forms ("name*") never match. An unclosed quote gives an empty value; an
-    // unquoted value runs to the first blank, control byte or ";".
-    [[nodiscard]] bool FindParameter(std::string_view parameter, int64_t& offset,
-                                     int64_t& length) const;
-    // The parameter's value with its surrounding double quotes removed (no unescaping); out is
-    // emptied when the parameter is absent.
+    // The bytes of the ";"-separated parameter of that name (MimeParameters: RFC 2045 and
+    // RFC 2231 forms, quotes removed, encoded words left in); out is emptied when the
+    // parameter is absent.
     bool GetParameter(std::string_view parameter, std::string& out) const;
+    // The same, with the RFC 2231 charset of the value (empty when none was given).
+    bool GetParameter(std::string_view parameter, std::string& out, std::string& charset) const;
 
 private:
     std::string m_name;
-    std::string m_value;
+    std::string m_raw;
+    std::string m_value;  // only when the raw value holds "=?"
     std::string m_charset;
+    bool m_hasWords = false;
 };

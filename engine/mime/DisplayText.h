@@ -3,12 +3,23 @@
 #include <string>
 #include <string_view>
 
-// Turns message bytes into UTF-8 display text. The charset the message declares (an encoded
-// word's charset for header texts, a part's charset parameter for bodies) is used through iconv
-// when it is named and known and the bytes are valid in it; otherwise the bytes are taken as
-// UTF-8 when they are valid UTF-8, else as Windows-1252. The result is always valid UTF-8.
-// Safe to call from several threads at once.
+// Turns message bytes into UTF-8 display text. Every result is valid UTF-8, and every function
+// here is safe to call from several threads at once.
+
+// Bytes in the charset the message declares for them (an encoded word's charset, an RFC 2231
+// parameter charset, a part's charset parameter). The label goes through the WHATWG label
+// table (CharsetLabels), then to iconv as it stands. Bytes that are not valid in that charset
+// become U+FFFD each, the rest of the text keeps its characters. An empty, unknown or
+// implausible charset name reads the bytes as undeclared (UndeclaredToDisplayText, no
+// fallback).
 [[nodiscard]] std::string ToDisplayText(std::string_view bytes, std::string_view charset);
+
+// Bytes no charset was declared for (raw 8-bit header text, a part without a charset): valid
+// UTF-8 stays as it is; otherwise, when fallbackCharset (the message's declared body charset)
+// is known and reads the bytes without an error, they are read in it; UTF-8 cut off in its last
+// character keeps its other characters and gets one U+FFFD; anything else is Windows-1252.
+[[nodiscard]] std::string UndeclaredToDisplayText(std::string_view bytes,
+                                                  std::string_view fallbackCharset);
 
 [[nodiscard]] bool IsValidUtf8(std::string_view bytes);
 // Every byte mapped through Windows-1252; its five unassigned bytes map to the C1 controls of

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "engine/mime/PlainTextHtml.h"
 #include "gui/controls/WindowMessages.h"
 
 QVariant CMailDocument::loadResource(int type, const QUrl& name) {
@@ -41,26 +42,15 @@ CMailBodyView::CMailBodyView(QWidget* parent)
 }
 
 std::optional<QString> CMailBodyView::PlainToHtml(const QString& text) {
-    if (static_cast<size_t>(text.toUtf8().size()) >= kPlainTextLimit) {
+    const QByteArray utf8 = text.toUtf8();
+    if (static_cast<size_t>(utf8.size()) >= kPlainTextLimit) {
         return std::nullopt;
     }
-    // Escaped first, so that plain text which looks like markup shows as the text it is.
-    // A line ends in CR LF or, in mailboxes written on Linux and macOS, in LF alone; each gets
-    // its break, so LF mail does not run together into one paragraph.
-    const QString escaped = text.toHtmlEscaped();
-    QString html;
-    html.reserve(escaped.size() + escaped.size() / 16);
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        const bool crLf = escaped[i] == u'\r' && i + 1 < escaped.size() && escaped[i + 1] == u'\n';
-        if (crLf || escaped[i] == u'\n') {
-            html += QStringLiteral("<br>");
-        }
-        if (crLf) {
-            html += escaped[i++];
-        }
-        html += escaped[i];
-    }
-    return html;
+    // The engine's conversion, the one its forwarded blocks use: escaped first, so that plain
+    // text which looks like markup shows as the text it is; a break for every line end (CR LF
+    // or LF alone); runs of blanks, indents and tabs kept.
+    return QString::fromStdString(
+        PlainTextToHtml(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))));
 }
 
 void CMailBodyView::ShowBody(const QString& text, bool isHtml,

@@ -46,8 +46,9 @@ public:
 
     explicit CMailBodyView(QWidget* parent = nullptr);
 
-    // Replaces the whole page. Plain text is escaped and gets "<br>" before every CR LF; plain
-    // text at the limit or above leaves the page as it was. The resolver answers the cid:
+    // Replaces the whole page. Plain text is escaped, gets "<br>" before every line break and
+    // keeps its spacing (PlainTextToHtml); plain text at the limit or above leaves the page as
+    // it was. The resolver answers the cid:
     // images of this body; an empty one shows none.
     void ShowBody(const QString& text, bool isHtml, CMailDocument::CidResolver resolver = {});
 

@@ -76,6 +76,12 @@ const PlainCase kPlainCases[] = {
      "&lt;script&gt;x&lt;/script&gt; &amp; &lt;b&gt;"},
     {"BareLineFeedBreaksToo", "a\nb\r", "a<br>\nb\r"},
     {"MixedLineEnds", "a\r\nb\nc\r\n", "a<br>\r\nb<br>\nc<br>\r\n"},
+    {"IndentAndRunsOfBlanksKept", "  x  y z\n a", "&nbsp;&nbsp;x &nbsp;y z<br>\n&nbsp;a"},
+    {"TabsToEightColumns", "ab\tc\n\td",
+     "ab &nbsp;&nbsp;&nbsp;&nbsp;&nbsp;c<br>\n&nbsp;&nbsp;&nbsp;"
+     "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;d"},
+    {"ColumnsCountCharactersNotBytes", "\xC3\xA9\tx",
+     "\xC3\xA9 &nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;x"},
 };
 INSTANTIATE_TEST_SUITE_P(Bodies, PlainToHtmlTest, testing::ValuesIn(kPlainCases),
                          testing_support::RowName());
@@ -97,6 +103,10 @@ TEST(MailBodyViewTest, PlainTextAtTheLimitKeepsThePreviousBody) {
     view.Send(WM_APP_CLEAR_BODY, 0, 0);
     EXPECT_TRUE(view.ShownHtml().isEmpty());
     EXPECT_TRUE(view.toPlainText().isEmpty());
+
+    // The page shows the spacing as written.
+    view.ShowBody("| a  |   b |\n  x", false);
+    EXPECT_EQ(view.toPlainText(), "| a  |   b |\n  x");
 }
 
 TEST(MailBodyViewTest, HtmlLoadsOnlyImagesCarriedInTheMessage) {

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -57,7 +59,8 @@ private:
 
 }  // namespace
 
-bool ConvertToUtf8(std::string_view bytes, std::string_view charset, std::string& out) {
+bool ConvertToUtf8(std::string_view bytes, std::string_view charset, InvalidBytes onInvalid,
+                   std::string& out) {
     thread_local CIconvCache cache;
     const iconv_t cd = cache.Get(charset);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -76,10 +79,25 @@ bool ConvertToUtf8(std::string_view bytes, std::string_view charset, std::string
                                : iconv(cd, &in, &inLeft, &to, &toLeft);
         used = out.size() - toLeft;
         if (r == static_cast<size_t>(-1)) {
-            if (errno != E2BIG) {
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            if (onInvalid == InvalidBytes::Fail || flush) {
                 return false;  // an invalid or cut-off sequence: not this charset
             }
-            out.resize(out.size() * 2);
+            // An invalid sequence (EILSEQ) or one cut off by the end (EINVAL).
+            if (out.size() - used < kReplacement.size()) {
+                out.resize(out.size() * 2);
+            }
+            out.replace(used, kReplacement.size(), kReplacement);
+            used += kReplacement.size();
+            if (errno == EINVAL || inLeft <= 1) {
+                inLeft = 0;
+            } else {
+                ++in;
+                --inLeft;
+            }
             continue;
         }
         if (flush) {

@@ -144,14 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"UnquotedValueKeepsDotAndEquals",
                       "text/plain; name=a.pdf; boundary=----=_Part_1.2", "boundary", true,
                       "----=_Part_1.2"},
-        ParameterCase{"UnquotedValueEndsAtBlank", "text/plain; name=a.pdf (x); y=z", "name", true,
-                      "a.pdf"},
+        ParameterCase{"UnquotedValueRunsToSemicolon", "text/plain; name=a.pdf (x); y=z", "name",
+                      true, "a.pdf (x)"},
         ParameterCase{"FilenameIsNotName", "application/pdf; filename=\"x.pdf\"", "name", false,
                       ""},
-        ParameterCase{"Rfc2231FormNeverMatches", "application/pdf; name*=utf-8''x.pdf", "name",
-                      false, ""},
-        ParameterCase{"UnclosedQuoteIsEmpty", "multipart/mixed; boundary=\"abc", "boundary", true,
-                      ""},
+        ParameterCase{"Rfc2231FormFound", "application/pdf; name*=utf-8''x%2Epdf", "name", true,
+                      "x.pdf"},
+        ParameterCase{"UnclosedQuoteRunsToTheEnd", "multipart/mixed; boundary=\"abc", "boundary",
+                      true, "abc"},
         ParameterCase{"NoParameters", "text/plain", "charset", false, ""},
         ParameterCase{"NameInsideQuotedValueNotMatched", "a/b; x=\"; name=y\"", "name", false, ""}),
     testing_support::RowName());
@@ -215,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"UpperCaseTypeAndParameter",
                  "CONTENT-TYPE: Multipart/Mixed; BOUNDARY=\"x\"\r\n\r\n--x\r\n\r\none\r\n--x--\r\n",
                  "{{'one'}}", ""},
-        TreeCase{"UnclosedBoundaryQuoteIsSinglePart",
+        TreeCase{"UnclosedBoundaryQuoteRunsToTheEnd",
                  "Content-Type: multipart/mixed; boundary=\"x\r\n\r\n--x\r\n\r\none\r\n",
-                 "{'--x\r\n\r\none\r\n'}", ""},
+                 "{{'one\r\n'}}", ""},
         TreeCase{"BoundaryNeverOccurs", kMixed + "just text\r\n", "{'just text\r\n'}", ""},
         TreeCase{"PartContentDecoded",
                  kMixed + "--x\r\nContent-Transfer-Encoding: BASE64\r\n\r\nQUJD\r\n--x--\r\n",
@@ -235,8 +235,14 @@ TEST(MultipartParse, LeavesAndKinds) {
     ASSERT_EQ(leaves.size(), 3u);
     EXPECT_EQ(leaves[0]->GetMediaKind(), MediaKind::Text);
     EXPECT_EQ(leaves[1]->GetMediaKind(), MediaKind::Unknown);  // the table spells it "vedio"
-    EXPECT_EQ(leaves[2]->GetMediaKind(), MediaKind::Message);
-    EXPECT_EQ(leaves[2]->Content(), "From: x\r\n\r\nc");  // an attached message stays bytes
+    // An attached message is opened: its leaves are the tree's.
+    const CMimeBody& attached = *p.message.Parts()[1];
+    EXPECT_EQ(attached.GetMediaKind(), MediaKind::Message);
+    EXPECT_FALSE(attached.HasContent());
+    ASSERT_NE(attached.EmbeddedMessage(), nullptr);
+    EXPECT_STREQ(attached.EmbeddedMessage()->FieldValue("From"), "x");
+    EXPECT_EQ(leaves[2], attached.EmbeddedMessage());
+    EXPECT_EQ(leaves[2]->Content(), "c");
     EXPECT_EQ(p.message.GetMediaKind(), MediaKind::Multipart);
 
     Parsed noType("\r\nbody");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/mime/CMessageSummary.h"
 #include "engine/mime/CMimeMessage.h"
 #include "engine/mime/DisplayText.h"
+#include "engine/mime/HeaderText.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CTempDir;
@@ -62,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"MissingFieldsUnknown", "X-Other: 1\r\n\r\nbody", "Unknown", "Unknown", false},
         RowCase{"SeparatorLineIsNotFrom", "From - Thu Jan  5 10:00:00 2023\r\nSubject: s\r\n\r\n",
                 "Unknown", "s", false},
-        RowCase{"FoldedSubjectKeepsBreak", "Subject: one\r\n two\r\n\r\n", "Unknown", "one\r\n two",
+        RowCase{"FoldedSubjectUnfolded", "Subject: one\r\n two\r\n\r\n", "Unknown", "one two",
                 false},
         RowCase{"EncodedUtf8Subject", "Subject: =?UTF-8?B?UsOpc3Vtw6k=?=\r\n\r\n", "Unknown",
                 "R\xC3\xA9sum\xC3\xA9", false},
@@ -80,20 +83,20 @@ INSTANTIATE_TEST_SUITE_P(
                 kMixed + "--x\r\n\r\nhi\r\n--x\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n"
                          "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n--x--\r\n",
                 "a@b", "Unknown", true},
-        RowCase{"DispositionOnlyIsNoAttachment",
+        RowCase{"DispositionFilenameIsAttachment",
                 kMixed +
                     "--x\r\nContent-Type: application/pdf\r\n"
                     "Content-Disposition: attachment; filename=\"a.pdf\"\r\n\r\nx\r\n--x--\r\n",
-                "a@b", "Unknown", false},
+                "a@b", "Unknown", true},
         RowCase{"NamedAttachedMessage",
                 kMixed + "--x\r\nContent-Type: message/rfc822; name=\"m.eml\"\r\n\r\n"
                          "From: c@d\r\n\r\nx\r\n--x--\r\n",
                 "a@b", "Unknown", true},
-        RowCase{"UnnamedAttachedMessage",
+        RowCase{"AttachedMessageCountsItsAttachments",
                 kMixed +
                     "--x\r\nContent-Type: message/rfc822\r\n\r\n"
                     "From: c@d\r\nContent-Type: image/png; name=\"i.png\"\r\n\r\nx\r\n--x--\r\n",
-                "a@b", "Unknown", false}),
+                "a@b", "Unknown", true}),
     testing_support::RowName());
 
 struct BodyCase {
@@ -138,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                  kMixed + "--x\r\nContent-Type: text/plain\r\n\r\none\r\n--x\r\n"
                           "Content-Type: text/plain\r\n\r\ntwo\r\n--x--\r\n",
                  "onetwo", "", ""},
-        BodyCase{"LooseContentTypeFieldComesFirst",
-                 "X-Content-Type-Options: nosniff\r\nContent-Type: text/plain\r\n\r\nhidden", "",
-                 "", ""},
+        BodyCase{"FieldNamesContainingContentTypeIgnored",
+                 "X-Content-Type-Options: nosniff\r\nContent-Type: text/plain\r\n\r\nshown",
+                 "shown", "", ""},
         BodyCase{"UpperCaseHtmlWithCharset",
                  "Content-Type: TEXT/HTML; charset=\"ISO-8859-1\"\r\n\r\n<p>caf\xE9</p>", "",
                  "<p>caf\xC3\xA9</p>", ""},
@@ -151,14 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"ZeroBytesInTextBecomeBlanks", std::string("\r\na\0b\0c", 7), "a b c", "", ""},
         BodyCase{"OtherTextSubtypesNotShown",
                  kMixed + "--x\r\nContent-Type: text/enriched\r\n\r\nrich\r\n--x\r\n"
-                          "Content-Type: text\r\n\r\nbare\r\n--x--\r\n",
+                          "Content-Type: text/calendar\r\n\r\ncal\r\n--x--\r\n",
                  "", "", ""},
         BodyCase{"NamesInOrderWithSeparator",
                  kMixed + "--x\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\n%PDF\r\n"
                           "--x\r\nContent-Type: text/plain; name=b.txt\r\n\r\nnote\r\n"
                           "--x\r\nContent-Type: image/png\r\nContent-Disposition: attachment;"
                           " filename=c.png\r\n\r\nPNG\r\n--x--\r\n",
-                 "note", "", "a.pdf???#b.txt???#"},
+                 "note", "", "a.pdf???#b.txt???#c.png???#"},
         BodyCase{"EncodedNameConverted",
                  "Content-Type: application/pdf; name=\"=?iso-8859-1?q?r=E9sum=E9.pdf?=\"\r\n\r\n"
                  "x",
@@ -237,7 +240,7 @@ TEST(DisplayText, ConvertsDeclaredCharsetsAndFallsBack) {
     EXPECT_EQ(ToDisplayText("\x1B$B$3$s\x1B(B", "iso-2022-jp"), "\xE3\x81\x93\xE3\x82\x93");
     EXPECT_EQ(ToDisplayText("caf\xC3\xA9", "x-no-such-charset"), "caf\xC3\xA9");
     EXPECT_EQ(ToDisplayText("caf\xC3\xA9", "utf-8//IGNORE"), "caf\xC3\xA9");
-    EXPECT_EQ(ToDisplayText("\xE9\x81", "utf-8"), "\xC3\xA9\xC2\x81");  // invalid: Windows-1252
+    EXPECT_EQ(ToDisplayText("\xE9\x81", "utf-8"), "\xEF\xBF\xBD");  // one cut-off character
     EXPECT_EQ(ToDisplayText("\xED\xA0\x80", ""), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");  // a surrogate
     EXPECT_EQ(ToDisplayText("plain", "utf-16"), ToDisplayText("plain", "utf-16"));
     EXPECT_TRUE(IsValidUtf8(ToDisplayText("plain", "utf-16")));
@@ -257,13 +260,29 @@ void ExpectLightEqualsFull(const std::string& bytes, const std::string& where) {
     std::vector<const CMimeBody*> leaves;
     full.CollectLeaves(leaves);
     bool named = false;
-    for (const CMimeBody* leaf : leaves) {
-        named = named || leaf->HasName();
+    std::string charset;
+    if (const CMimeHeaderField* type = full.FindField("Content-Type")) {
+        type->GetParameter("charset", charset);
     }
-    const auto shown = [&full](const char* name) {
+    const std::function<bool(const CMimeBody&)> anyNamed = [&anyNamed](const CMimeBody& body) {
+        if (body.IsSplit()) {
+            return std::any_of(body.Parts().begin(), body.Parts().end(),
+                               [&anyNamed](const auto& part) { return anyNamed(*part); });
+        }
+        return body.HasAttachmentName() ||
+               (body.EmbeddedMessage() != nullptr && anyNamed(*body.EmbeddedMessage()));
+    };
+    named = anyNamed(full);
+    for (const CMimeBody* leaf : leaves) {
+        const CMimeHeaderField* type = leaf->FindField("Content-Type");
+        if (charset.empty() && type != nullptr && leaf->Type().IsType("text")) {
+            type->GetParameter("charset", charset);
+        }
+    }
+    const auto shown = [&full, &charset](const char* name) {
         const CMimeHeaderField* field = full.FindField(name);
         const std::string display =
-            field == nullptr ? "" : ToDisplayText(field->Value().c_str(), field->Charset());
+            field == nullptr ? "" : HeaderText::Decode(field->RawValue().c_str(), charset);
         return display.empty() ? std::string("Unknown") : display;
     };
     CMessageSummary summary;
@@ -339,9 +358,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(Under(
         testing_support::FixturePath("eml"),
         {
-            // The name in Content-Type wins over the file name in Content-Disposition.
+            // The file name in Content-Disposition wins over the name in Content-Type (RFC 2183).
             CorpusCase{"SavedWithSeparatorHtmlAndPdf", "separator-html-attachment",
-                       "Foo Bar <foo@example.com>", "html with an attachment", "check.exe???#"},
+                       "Foo Bar <foo@example.com>", "html with an attachment", "check.pdf???#"},
             CorpusCase{"AlternativeRelatedAndAttachment", "alternative-related-attachment.eml",
                        "ann@example.org", "plain text + (HTML + inline image) + attachment",
                        "inline.png???#attached.png???#"},
@@ -373,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {
                         CorpusCase{"SavedWithSeparatorHtmlAndPdf", "eml/tb/external-attach-test",
                                    "Foo Bar <xxx@example.com>", "external attach test",
-                                   "check.exe???#"},
+                                   "check.pdf???#"},
                         CorpusCase{"AlternativeRelatedAndAttachment",
                                    "eml/tb/10-plaintext-html-embedded-image-attachment.eml",
                                    "test@example.com",

@@ -94,7 +94,7 @@ class CharsetTable : public testing::TestWithParam<CharsetCase> {};
 TEST_P(CharsetTable, ConvertsToUtf8OrSaysItCannot) {
     const CharsetCase& c = GetParam();
     std::string out;
-    ASSERT_EQ(ConvertToUtf8(c.bytes, c.charset, out), c.converts);
+    ASSERT_EQ(ConvertToUtf8(c.bytes, c.charset, InvalidBytes::Fail, out), c.converts);
     if (c.converts) {
         EXPECT_EQ(out, c.utf8);
     }
