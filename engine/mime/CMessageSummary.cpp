@@ -95,6 +95,7 @@ void CMessageSummary::ClearFor(SummaryMode mode) {
     } else {
         m_plainBody.clear();
         m_htmlBody.clear();
+        m_ccText.clear();
     }
 }
 
@@ -177,6 +178,8 @@ void CMessageSummary::Summarise(SummaryMode mode) {
         m_toText = FieldText(message, "To", m_bodyCharset);
         m_subjectText = FieldText(message, "Subject", m_bodyCharset);
         m_dateText = FieldText(message, "Date", m_bodyCharset);
+    } else {
+        m_ccText = FieldText(message, "Cc", m_bodyCharset);
     }
     std::vector<Section> sections(1);
     Walk(message, mode, sections, 0);

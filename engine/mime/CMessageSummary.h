@@ -47,6 +47,8 @@ public:
     [[nodiscard]] std::string ToText();
     [[nodiscard]] std::string SubjectText();
     [[nodiscard]] std::string DateText();
+    // The Cc field's display text (full mode); empty when the message names no copy recipients.
+    [[nodiscard]] const std::string& CcText() const { return m_ccText; }
     // Contents of the text/plain and text/html leaves, each in its declared charset, appended
     // leaf after leaf (full mode), then the forwarded blocks. A leaf without Content-Type, with
     // an unreadable one, of bare "text" or a multipart without a usable boundary is plain.
@@ -62,6 +64,9 @@ public:
     // The decoded bytes of the leaf of the last loaded message whose Content-ID is cid (with or
     // without its angle brackets), for inline images ("cid:" links). False when none has it.
     [[nodiscard]] bool ContentById(std::string_view cid, std::string& bytes) const;
+    // The decoded bytes of the attachment at index in AttachmentList of the last loaded
+    // message. False when there is no such attachment.
+    [[nodiscard]] bool AttachmentContent(size_t index, std::string& bytes) const;
 
 private:
     struct Section;
@@ -77,6 +82,7 @@ private:
     std::string m_toText;
     std::string m_subjectText;
     std::string m_dateText;
+    std::string m_ccText;
     std::string m_plainBody;
     std::string m_htmlBody;
     std::vector<std::string> m_attachments;

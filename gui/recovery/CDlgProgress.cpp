@@ -105,7 +105,12 @@ void CDlgProgress::OnJobFinished() {
 intptr_t CDlgProgress::HandleMessage(int code, uintptr_t wParam, intptr_t) {
     if (code == WM_APP_CONTROL_CLICK && static_cast<int>(wParam) == IDC_STOP &&
         CMessageBox::Question(this, "Do you want to stop the recovery process?")) {
-        m_job.RequestStop();
+        // A second Stop, after the split was stopped, ends the listing of what it found.
+        if (m_job.StopRequested()) {
+            m_job.StopListing();
+        } else {
+            m_job.RequestStop();
+        }
     }
     return code == WM_APP_CONTROL_CLICK ? 1 : 0;
 }

@@ -13,7 +13,7 @@ enum class RunMode : int { kDisplay = 0, kSave = 1 };
 
 // "Recovery is in progress": the modal dialog over one MailboxRunJob (split, then list). It
 // shows the mailbox's path, the split's percent and what the job is doing. Stop asks, then
-// asks the job to stop the split; the listing that follows is not interrupted.
+// asks the job to stop: the split, or the listing that follows it (the rows so far stay).
 //
 // Calling order: the page makes the job (and takes its rows), constructs the dialog over it,
 // exec(). The dialog starts the job when first shown, closes itself on the job's finished

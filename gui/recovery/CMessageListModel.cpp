@@ -1,6 +1,7 @@
 #include "gui/recovery/CMessageListModel.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -29,22 +30,37 @@ QIcon CMessageListModel::PaperClip() {
     return QIcon(pixmap);
 }
 
+QString CMessageListModel::DateCell(const MessageRow& row) {
+    if (!row.dateSeconds.has_value()) {
+        return row.date;
+    }
+    return QDateTime::fromSecsSinceEpoch(*row.dateSeconds)
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
 void CMessageListModel::Append(std::vector<MessageRow> rows) {
     if (rows.empty()) {
         return;
     }
     const int first = static_cast<int>(m_rows.size());
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    for (const MessageRow& row : rows) {
+        m_deleted += row.deleted ? 1 : 0;
+    }
     m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
                   std::make_move_iterator(rows.end()));
     endInsertRows();
+    emit countChanged();
 }
 
 void CMessageListModel::Clear() {
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_deleted = 0;
     endResetModel();
+    emit countChanged();
 }
 
 int CMessageListModel::rowCount(const QModelIndex& parent) const {
@@ -55,6 +71,23 @@ int CMessageListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
+QString CMessageListModel::CellText(const MessageRow& row, int rowNumber, int column) const {
+    switch (column) {
+        case kNumber:
+            return QString::number(rowNumber + 1);
+        case kFrom:
+            return row.from;
+        case kTo:
+            return row.to;
+        case kSubject:
+            return row.subject;
+        case kDate:
+            return DateCell(row);
+        default:
+            return {};
+    }
+}
+
 QVariant CMessageListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
@@ -62,27 +95,37 @@ QVariant CMessageListModel::data(const QModelIndex& index, int role) const {
     const MessageRow& row = Row(index.row());
     switch (role) {
         case Qt::DisplayRole:
-            switch (index.column()) {
-                case kNumber:
-                    return QString::number(index.row() + 1);
-                case kFrom:
-                    return row.from;
-                case kTo:
-                    return row.to;
-                case kSubject:
-                    return row.subject;
-                case kDate:
-                    return row.date;
-                default:
-                    return {};
+            return CellText(row, index.row(), index.column());
+        case Qt::ToolTipRole: {
+            // The whole text of a cell that may be cut off; the date as written, too.
+            QString tip =
+                index.column() == kDate ? row.date : CellText(row, index.row(), index.column());
+            const QString state = data(index, kStateRole).toString();
+            if (!state.isEmpty()) {
+                tip += QStringLiteral("\n(") + state + QStringLiteral(")");
             }
+            return tip;
+        }
         case Qt::DecorationRole:
             if (index.column() == kNumber && row.hasAttachments) {
                 return m_paperClip;
             }
             return {};
-        case Qt::BackgroundRole:
-            return index.row() % 2 == 1 ? QColor(232, 232, 244) : QColor(Qt::white);
+        case Qt::ForegroundRole:
+            if (row.deleted) {
+                return QColor(128, 128, 128);
+            }
+            return {};
+        case kStateRole: {
+            QStringList states;
+            if (row.deleted) {
+                states << QStringLiteral("Deleted");
+            }
+            if (row.damaged) {
+                states << QStringLiteral("Damaged");
+            }
+            return states.join(QStringLiteral(", "));
+        }
         default:
             return {};
     }
@@ -93,6 +136,6 @@ QVariant CMessageListModel::headerData(int section, Qt::Orientation orientation,
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     static const char* const kHeadings[kColumnCount] = {"SN.", "From", "To", "Subject",
-                                                        "Recieved Date"};
+                                                        "Received Date"};
     return section >= 0 && section < kColumnCount ? QString(kHeadings[section]) : QVariant();
 }

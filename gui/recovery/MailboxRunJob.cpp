@@ -5,6 +5,7 @@
 
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
+#include "engine/mime/MailDate.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ MailboxRunJob::SplitRunner MailboxRunJob::EngineSplit() {
 }
 
 bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter& splitter,
-                                 const std::function<void(std::vector<MessageRow>)>& addRows) {
+                                 const std::function<void(std::vector<MessageRow>)>& addRows,
+                                 const std::function<bool()>& stopRequested) {
     const FileHandle file = MailboxSplitter::OpenMailboxFile(path);
     if (!file.IsOpen()) {
         return false;
@@ -63,10 +65,20 @@ bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter&
     batch.reserve(kBatchRows);
     Clock::time_point handedOver = Clock::now();
     for (const MessageSpan& span : splitter.Spans()) {
+        if (stopRequested && stopRequested()) {
+            break;
+        }
         summary.Load(file, span, SummaryMode::Light);
-        batch.push_back({span, CellText(summary.FromText()), CellText(summary.ToText()),
-                         CellText(summary.SubjectText()), CellText(summary.DateText()),
-                         summary.HasAttachments()});
+        MessageRow row;
+        row.span = span;
+        row.from = CellText(summary.FromText());
+        row.to = CellText(summary.ToText());
+        row.subject = CellText(summary.SubjectText());
+        const std::string date = summary.DateText();
+        row.date = CellText(date);
+        row.dateSeconds = ParseMailDate(date);
+        row.hasAttachments = summary.HasAttachments();
+        batch.push_back(std::move(row));
         if (batch.size() >= kBatchRows ||
             Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {
             addRows(std::exchange(batch, {}));
@@ -106,11 +118,20 @@ void MailboxRunJob::Run() {
         return;
     }
     emit listingStarted();
-    const bool listed = ListMessages(m_path, *m_splitter, [this](std::vector<MessageRow> rows) {
-        if (m_rows.Add(std::move(rows))) {
-            emit rowsReady();
-        }
-    });
+    // A stop that ended the split asks for the messages found to be listed; a later one ends
+    // the listing.
+    const bool splitStopped = StopRequested();
+    const bool listed = ListMessages(
+        m_path, *m_splitter,
+        [this](std::vector<MessageRow> rows) {
+            if (m_rows.Add(std::move(rows))) {
+                emit rowsReady();
+            }
+        },
+        [this, splitStopped] {
+            return m_stopListing.load(std::memory_order_relaxed) ||
+                   (!splitStopped && StopRequested());
+        });
     m_outcome = listed ? MailboxRunOutcome::Listed : MailboxRunOutcome::InUse;
 }
 

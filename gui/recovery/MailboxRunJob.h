@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,8 +23,10 @@ enum class MailboxRunOutcome {
 
 // One run over a mailbox on a worker: splits it, then lists its messages. Reports the split's
 // percent (progressChanged, TakeProgress), the start of the listing (listingStarted) and the
-// rows in batches (rowsReady, TakeRows). RequestStop ends the split early; the listing of the
-// messages found so far is not interrupted. Once finished: Outcome and TakeSplitter.
+// rows in batches (rowsReady, TakeRows). RequestStop ends the split early (the messages found
+// so far are listed) or, once the listing has begun, the listing; StopListing ends the listing
+// after a stopped split. A stopped listing ends between two messages and keeps the rows listed
+// so far. Once finished: Outcome and TakeSplitter.
 class MailboxRunJob final : public WorkerJob, private ProgressSink {
     Q_OBJECT
 
@@ -42,12 +45,16 @@ public:
     // Process-wide; an empty runner restores the engine's split.
     static void SetSplitRunner(SplitRunner runner);
     [[nodiscard]] static SplitRunner EngineSplit();
-    // Lists every span of splitter from the mailbox at path, handing rows to addRows in
-    // batches; false when the mailbox cannot be opened.
+    // Lists the spans of splitter from the mailbox at path, handing rows to addRows in
+    // batches, until every span is listed or stopRequested says so (checked between
+    // messages); false when the mailbox cannot be opened.
     static bool ListMessages(const std::string& path, const MailboxSplitter& splitter,
-                             const std::function<void(std::vector<MessageRow>)>& addRows);
+                             const std::function<void(std::vector<MessageRow>)>& addRows,
+                             const std::function<bool()>& stopRequested = {});
 
     [[nodiscard]] const std::string& Path() const { return m_path; }
+    // Any thread.
+    void StopListing() { m_stopListing.store(true, std::memory_order_relaxed); }
 
     // GUI thread.
     [[nodiscard]] std::optional<int> TakeProgress() { return m_progress.Take(); }
@@ -72,6 +79,7 @@ private:
 
     const std::string m_path;
     const SplitRunner m_split;
+    std::atomic<bool> m_stopListing{false};
     LatestReport<int> m_progress;
     ReportBatch<std::vector<MessageRow>> m_rows;
     // Written by Run only; read after finished.

@@ -1,20 +1,33 @@
 #include "gui/recovery/MessageHeaderPane.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeDatabase>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <memory>
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/WindowMessages.h"
+#include "gui/shell/CFileDialogs.h"
+#include "gui/shell/CMessageBox.h"
+#include "gui/shell/CShellOpen.h"
 
 namespace {
 
 const QString kBlank = QStringLiteral(" ");
+constexpr int kMargin = 8;
+constexpr int kGap = 6;
+constexpr int kListRows = 3;
 
 CTxStaticWnd* MakeCaption(QWidget* parent, const char* name, const QString& text,
                           const QString& face, int height, int weight) {
@@ -23,6 +36,33 @@ CTxStaticWnd* MakeCaption(QWidget* parent, const char* name, const QString& text
     caption->SetText(text);
     caption->SetTextFont(height, face, weight, Qt::black, Qt::white);
     return caption;
+}
+
+CTxStaticWnd* MakeValue(QWidget* parent, const char* name) {
+    CTxStaticWnd* value = MakeCaption(parent, name, {}, "Arial", 14, 400);
+    value->SetElideMode(Qt::ElideRight);
+    return value;
+}
+
+void SetValue(CTxStaticWnd* value, const QString& text) {
+    value->SetText(text);
+    value->setToolTip(text.trimmed().isEmpty() ? QString() : text);
+}
+
+bool WriteOwnerOnly(const QString& path, const std::string& bytes, QString& error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -47,45 +87,95 @@ MessageHeaderPane::MessageHeaderPane(QWidget* parent)
       CWindowMessageTarget(this),
       m_subject(MakeCaption(this, "previewSubject", {}, "Segoe UI", 18, 700)),
       m_senderCaption(MakeCaption(this, "previewSenderCaption", kBlank, "Arial", 14, 700)),
-      m_sender(MakeCaption(this, "previewSender", {}, "Arial", 14, 400)),
+      m_sender(MakeValue(this, "previewSender")),
       m_recipientsCaption(MakeCaption(this, "previewRecipientsCaption", kBlank, "Arial", 14, 700)),
-      m_recipients(MakeCaption(this, "previewRecipients", {}, "Arial", 14, 400)),
-      m_attachmentCaption(MakeCaption(this, "previewAttachmentCaption", {}, "Arial", 14, 400)),
+      m_recipients(MakeValue(this, "previewRecipients")),
+      m_ccCaption(MakeCaption(this, "previewCcCaption", "Cc:", "Arial", 14, 700)),
+      m_cc(MakeValue(this, "previewCc")),
+      m_dateCaption(MakeCaption(this, "previewDateCaption", kBlank, "Arial", 14, 700)),
+      m_date(MakeValue(this, "previewDate")),
+      m_attachmentCaption(MakeCaption(this, "previewAttachmentCaption", {}, "Arial", 14, 700)),
       m_attachments(new QListWidget(this)) {
     setObjectName("attachmentView");
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
+    m_subject->SetElideMode(Qt::ElideRight);
     m_attachments->setObjectName("attachmentList");
-    m_attachments->setFrameShape(QFrame::NoFrame);
+    m_attachments->setFrameShape(QFrame::StyledPanel);
     m_attachments->setIconSize(QSize(16, 16));
-    m_attachments->setSelectionMode(QAbstractItemView::NoSelection);
-    m_attachments->setFocusPolicy(Qt::NoFocus);
+    m_attachments->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_attachments->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_attachments->setToolTip("Double-click to open; right-click to open or save");
+    connect(m_attachments, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { OpenAttachment(m_attachments->row(item)); });
+    connect(m_attachments, &QWidget::customContextMenuRequested, this,
+            &MessageHeaderPane::ShowContextMenu);
+    Clear();
 }
 
 void MessageHeaderPane::CreatePane(const QRect& rect) {
     setGeometry(rect);
-    const int w = rect.width();
-    // Left, top, right, bottom as the pane's layout gives them.
-    auto place = [](QWidget* widget, int left, int top, int right, int bottom) {
-        widget->setGeometry(left, top, right - left, bottom - top);
-    };
-    // A caption is at least one line of its font tall: the 15-pixel rows are shorter than a
-    // 14-pixel face with descenders in the substitute fonts. The captions are transparent, so
-    // the overlap with the row below does not show.
-    auto placeText = [&place](CTxStaticWnd* text, int left, int top, int right, int bottom) {
-        place(text, left, top, right,
-              std::max(bottom, top + QFontMetrics(text->TextFont()).height()));
-    };
-    placeText(m_subject, 10, 10, w + 10, 30);
-    placeText(m_recipientsCaption, 10, 30, 60, 45);
-    placeText(m_recipients, 60, 30, 60 + w, 45);
-    placeText(m_senderCaption, 10, 45, 60, 60);
-    placeText(m_sender, 60, 45, 60 + w, 60);
-    placeText(m_attachmentCaption, 10, 60, 90, 80);
-    place(m_attachments, 85, 80, 500, 130);
+    LayOut();
     show();
+}
+
+void MessageHeaderPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+int MessageHeaderPane::RowHeight() const {
+    // One line of the 14-pixel faces, descenders included, in whatever font stands in.
+    return QFontMetrics(m_sender->TextFont()).height() + 2;
+}
+
+int MessageHeaderPane::AttachmentListHeight() const {
+    const int row = std::max(m_attachments->fontMetrics().height(), 16) + 4;
+    return kListRows * row + 2 * m_attachments->frameWidth() + 2;
+}
+
+int MessageHeaderPane::PreferredHeight() const {
+    const int subject = QFontMetrics(m_subject->TextFont()).height() + 4;
+    const int rows = m_cc->isHidden() ? 3 : 4;
+    int height = kMargin + subject + rows * RowHeight() + kMargin;
+    if (m_attachments->count() > 0) {
+        height += kGap + AttachmentListHeight();
+    }
+    return height;
+}
+
+void MessageHeaderPane::LayOut() {
+    const int w = width();
+    const int row = RowHeight();
+    const QFontMetrics bold(m_attachmentCaption->TextFont());
+    // The captions' column is as wide as its widest caption, so none is cut off.
+    int captionWidth = 0;
+    for (const char* text : {"From:", "To:", "Cc:", "Date:", "Attachments:"}) {
+        captionWidth = std::max(captionWidth, bold.horizontalAdvance(QString(text)) + 8);
+    }
+    const int valueLeft = kMargin + captionWidth;
+    const int valueWidth = std::max(0, w - valueLeft - kMargin);
+    int y = kMargin;
+    const int subjectHeight = QFontMetrics(m_subject->TextFont()).height() + 4;
+    m_subject->setGeometry(kMargin, y, std::max(0, w - 2 * kMargin), subjectHeight);
+    y += subjectHeight;
+    auto placeRow = [&](CTxStaticWnd* caption, CTxStaticWnd* value) {
+        caption->setGeometry(kMargin, y, captionWidth, row);
+        value->setGeometry(valueLeft, y, valueWidth, row);
+        y += row;
+    };
+    placeRow(m_senderCaption, m_sender);
+    placeRow(m_recipientsCaption, m_recipients);
+    if (!m_cc->isHidden()) {
+        placeRow(m_ccCaption, m_cc);
+    }
+    placeRow(m_dateCaption, m_date);
+    y += kGap;
+    m_attachmentCaption->setGeometry(kMargin, y, captionWidth, row);
+    m_attachments->setGeometry(valueLeft, y, std::min(valueWidth, 520), AttachmentListHeight());
+    m_attachments->setVisible(m_attachments->count() > 0);
 }
 
 intptr_t MessageHeaderPane::HandleMessage(int code, uintptr_t, intptr_t) {
@@ -101,38 +191,167 @@ intptr_t MessageHeaderPane::HandleMessage(int code, uintptr_t, intptr_t) {
 }
 
 void MessageHeaderPane::AddPreviewItem(const QString& text, int kind) {
-    // The row captions appear with the first item of a preview. The row captioned "Sent:"
-    // shows the sender, as it always has.
+    m_senderCaption->SetText("From:");
     m_recipientsCaption->SetText("To:");
-    m_senderCaption->SetText("Sent:");
+    m_dateCaption->SetText("Date:");
+    const bool wasTall = m_attachments->count() > 0;
+    const bool hadCc = !m_cc->isHidden();
     switch (kind) {
         case kSubject:
-            m_subject->SetText(text);
+            SetValue(m_subject, text);
             m_attachments->clear();
             break;
         case kRecipients:
-            m_recipients->SetText(text);
+            SetValue(m_recipients, text);
             break;
         case kSender:
-            m_sender->SetText(text);
+            SetValue(m_sender, text);
             break;
-        case kAttachment:
-            m_attachmentCaption->SetText("Attachments: ");
-            m_attachments->addItem(new QListWidgetItem(FileTypeIcon(text), text));
+        case kCc:
+            SetValue(m_cc, text);
+            m_cc->setHidden(text.trimmed().isEmpty());
+            m_ccCaption->setHidden(m_cc->isHidden());
             break;
+        case kDate:
+            SetValue(m_date, text);
+            break;
+        case kAttachment: {
+            m_attachmentCaption->SetText("Attachments:");
+            auto* item = new QListWidgetItem(FileTypeIcon(text), text);
+            item->setToolTip(text);
+            m_attachments->addItem(item);
+            break;
+        }
         default:
             break;
+    }
+    if (wasTall != (m_attachments->count() > 0) || hadCc != !m_cc->isHidden()) {
+        LayOut();
+        emit heightChanged();
     }
 }
 
 void MessageHeaderPane::Clear() {
-    m_recipients->SetText(kBlank);
+    const bool wasTall = m_attachments->count() > 0;
+    const bool hadCc = !m_cc->isHidden();
+    SetValue(m_recipients, kBlank);
     m_recipientsCaption->SetText(kBlank);
     m_senderCaption->SetText(kBlank);
-    m_sender->SetText({});
-    m_subject->SetText({});
+    m_dateCaption->SetText(kBlank);
+    SetValue(m_sender, {});
+    SetValue(m_subject, {});
+    SetValue(m_date, {});
+    SetValue(m_cc, {});
+    m_cc->hide();
+    m_ccCaption->hide();
     m_attachmentCaption->SetText(kBlank);
     m_attachments->clear();
+    m_reader = {};
+    LayOut();
+    if (wasTall || hadCc) {
+        emit heightChanged();
+    }
+}
+
+void MessageHeaderPane::ShowContextMenu(const QPoint& at) {
+    QListWidgetItem* item = m_attachments->itemAt(at);
+    if (item == nullptr) {
+        return;
+    }
+    const int index = m_attachments->row(item);
+    QMenu menu(this);
+    menu.setObjectName("attachmentMenu");
+    menu.addAction("&Open", this, [this, index] { OpenAttachment(index); });
+    menu.addAction("&Save As...", this, [this, index] { SaveAttachment(index); });
+    menu.exec(m_attachments->viewport()->mapToGlobal(at));
+}
+
+bool MessageHeaderPane::ReadAttachment(int index, std::string& bytes) {
+    if (!m_reader || !m_reader(index, bytes)) {
+        CMessageBox::Error(this, "The attachment could not be read from the mailbox.");
+        return false;
+    }
+    return true;
+}
+
+QString MessageHeaderPane::PrivateCopyFolder() {
+    // Made owner-only by QTemporaryDir; removed with everything in it when the program ends.
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        return std::make_unique<QTemporaryDir>(QDir::tempPath() + "/mailvane-XXXXXX");
+    }();
+    return folder->isValid() ? folder->path() : QString();
+}
+
+QString MessageHeaderPane::SafeFileName(const QString& name) {
+    // Only the last part of a path the sender wrote, without characters file systems refuse.
+    QString base = name;
+    const qsizetype slash = std::max(base.lastIndexOf('/'), base.lastIndexOf('\\'));
+    base = base.mid(slash + 1);
+    QString safe;
+    for (const QChar c : base) {
+        safe += (c.unicode() < 0x20 || QStringLiteral("<>:\"|?*").contains(c)) ? QChar('_') : c;
+    }
+    safe = safe.trimmed();
+    while (safe.startsWith('.')) {
+        safe.remove(0, 1);
+    }
+    safe.truncate(200);
+    return safe.isEmpty() ? QStringLiteral("attachment") : safe;
+}
+
+void MessageHeaderPane::OpenAttachment(int index) {
+    if (index < 0 || index >= m_attachments->count()) {
+        return;
+    }
+    std::string bytes;
+    if (!ReadAttachment(index, bytes)) {
+        return;
+    }
+    const QString root = PrivateCopyFolder();
+    // Each copy in a folder of its own: two attachments of the same name never meet.
+    static int copies = 0;
+    const QString folder = root + "/" + QString::number(++copies);
+    QString error = "no private folder could be made";
+    if (!root.isEmpty() && QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner)) {
+        const QString path = folder + "/" + SafeFileName(m_attachments->item(index)->text());
+        if (WriteOwnerOnly(path, bytes, error)) {
+            if (CShellOpen::Open(path)) {
+                return;
+            }
+            CMessageBox::Error(this, "No program on this computer opens \"" +
+                                         QFileInfo(path).fileName() +
+                                         "\". Use Save As... to keep it.");
+            return;
+        }
+    }
+    CMessageBox::Error(this, "The attachment could not be opened: " + error + ".");
+}
+
+void MessageHeaderPane::SaveAttachment(int index) {
+    if (index < 0 || index >= m_attachments->count()) {
+        return;
+    }
+    const QString name = SafeFileName(m_attachments->item(index)->text());
+    const QString start =
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/" + name;
+    const QString path = CFileDialogs::SaveFile(this, "Save Attachment", start);
+    if (path.isEmpty()) {
+        return;
+    }
+    std::string bytes;
+    if (!ReadAttachment(index, bytes)) {
+        return;
+    }
+    QString error;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        CMessageBox::Error(
+            this, "The attachment could not be saved to " + path + ": " + file.errorString() + ".");
+    }
 }
 
 QString MessageHeaderPane::SubjectText() const {
@@ -149,6 +368,12 @@ QString MessageHeaderPane::RecipientsCaption() const {
 }
 QString MessageHeaderPane::RecipientsText() const {
     return m_recipients->Text();
+}
+QString MessageHeaderPane::CcText() const {
+    return m_cc->Text();
+}
+QString MessageHeaderPane::DateText() const {
+    return m_date->Text();
 }
 QString MessageHeaderPane::AttachmentCaption() const {
     return m_attachmentCaption->Text();

@@ -2,16 +2,23 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <string>
+
 #include "gui/controls/CWindowMessageTarget.h"
 
 class CTxStaticWnd;
 class QListWidget;
+class QListWidgetItem;
 
 // The header pane of the recovery page (object name "attachmentView"): the previewed message's
-// subject, sender, recipients and attachment names, each name with the icon of its file type.
-// It only displays; nothing can be done with an attachment here.
+// subject, then From, To, Cc (only when the message has copy recipients) and Date, and the
+// names of its attachments with the icons of their file types, at least three rows tall. A
+// double-click on an attachment opens a private copy with the desktop's handler; the context
+// menu opens or saves it (decoded). The bytes come from the reader the preview hands in.
 //
-// GUI thread only. WM_APP_CLEAR_ATTACHMENTS empties the pane, as Clear does.
+// Its height follows what it shows (PreferredHeight); the page places it. GUI thread only.
+// WM_APP_CLEAR_ATTACHMENTS empties the pane, as Clear does.
 class MessageHeaderPane final : public QWidget, public CWindowMessageTarget {
     Q_OBJECT
 
@@ -19,40 +26,75 @@ public:
     enum PreviewKind : int {
         kSubject = 1,
         kSender = 2,
+        kCc = 3,
         kRecipients = 4,
+        kDate = 5,
         kAttachment = 6,
     };
+    // The decoded bytes of the attachment at index of the shown message; false when they
+    // cannot be read.
+    using AttachmentReader = std::function<bool(int index, std::string& bytes)>;
 
     explicit MessageHeaderPane(QWidget* parent = nullptr);
 
-    // Places the pane at rect and lays out its captions and the attachment list.
+    // Places the pane at rect.
     void CreatePane(const QRect& rect);
     // Shows text in the row of its kind (a subject starts a new attachment list); any kind
     // sets the row captions.
     void AddPreviewItem(const QString& text, int kind);
+    void SetAttachmentReader(AttachmentReader reader) { m_reader = std::move(reader); }
     void Clear();
+
+    // The height that shows every row; taller while attachments are listed.
+    [[nodiscard]] int PreferredHeight() const;
+
+    // Opens the attachment at index from a private copy; saves it under a chosen path. Both
+    // say what went wrong in a box.
+    void OpenAttachment(int index);
+    void SaveAttachment(int index);
+    // The folder private copies are written to (owner-only); created on first use.
+    [[nodiscard]] static QString PrivateCopyFolder();
+    // A file name that is safe to create from an attachment's name.
+    [[nodiscard]] static QString SafeFileName(const QString& name);
 
     [[nodiscard]] QString SubjectText() const;
     [[nodiscard]] QString SenderCaption() const;
     [[nodiscard]] QString SenderText() const;
     [[nodiscard]] QString RecipientsCaption() const;
     [[nodiscard]] QString RecipientsText() const;
+    [[nodiscard]] QString CcText() const;
+    [[nodiscard]] QString DateText() const;
     [[nodiscard]] QString AttachmentCaption() const;
     [[nodiscard]] QStringList AttachmentNames() const;
     [[nodiscard]] QListWidget* AttachmentList() const { return m_attachments; }
 
+signals:
+    // After the pane's rows changed in a way that changes PreferredHeight.
+    void heightChanged();
+
 protected:
     intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // In the order the pane creates them.
+    void LayOut();
+    void ShowContextMenu(const QPoint& at);
+    [[nodiscard]] bool ReadAttachment(int index, std::string& bytes);
+    [[nodiscard]] int RowHeight() const;
+    [[nodiscard]] int AttachmentListHeight() const;
+
     CTxStaticWnd* m_subject;
     CTxStaticWnd* m_senderCaption;
     CTxStaticWnd* m_sender;
     CTxStaticWnd* m_recipientsCaption;
     CTxStaticWnd* m_recipients;
+    CTxStaticWnd* m_ccCaption;
+    CTxStaticWnd* m_cc;
+    CTxStaticWnd* m_dateCaption;
+    CTxStaticWnd* m_date;
     CTxStaticWnd* m_attachmentCaption;
     QListWidget* m_attachments;
+    AttachmentReader m_reader;
 };
 
 // The small icon of a file of that name, after its extension only (the file need not exist);

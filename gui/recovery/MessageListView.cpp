@@ -1,29 +1,23 @@
 #include "gui/recovery/MessageListView.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
-#include <chrono>
+#include <algorithm>
 
-#include "engine/mailbox/MailboxSplitter.h"
-#include "engine/mime/CMessageSummary.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/WindowMessages.h"
-#include "gui/recovery/CDlgEmailsPreview.h"
-#include "gui/recovery/CMailBodyView.h"
-#include "gui/recovery/MessageHeaderPane.h"
-#include "gui/recovery/PreviewJob.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/SharedSettings.h"
-
-namespace {}  // namespace
+#include "gui/recovery/MessageListFilter.h"
+#include "gui/recovery/PreviewController.h"
 
 MessageListView::MessageListView(QWidget* parent)
-    : QTableView(parent), CWindowMessageTarget(this), m_model(new CMessageListModel(this)) {
+    : QTableView(parent),
+      CWindowMessageTarget(this),
+      m_model(new CMessageListModel(this)),
+      m_filter(new MessageListFilter(*m_model, this)) {
     setObjectName("listCtrlView");
     setProperty("controlId", kControlId);
-    setModel(m_model);
+    setModel(m_filter);
     setFont(MakeFont(16, 400));
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -31,22 +25,40 @@ MessageListView::MessageListView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setIconSize(QSize(16, 16));
+    // Alternate rows are shaded by their place in the view, whatever the sort order.
+    setAlternatingRowColors(true);
+    QPalette shaded = palette();
+    shaded.setColor(QPalette::Base, Qt::white);
+    shaded.setColor(QPalette::AlternateBase, QColor(232, 232, 244));
+    setPalette(shaded);
     verticalHeader()->hide();
     // Fixed row heights keep scrolling through 100,000 rows cheap.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(20);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    // No column sorts at first: the rows keep their file order and filling costs no sorting.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { m_userSizedColumns = m_userSizedColumns || !m_settingWidths; });
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MessageListView::SyncPreview);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &MessageListView::SyncPreview);
+    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &MessageListView::SyncPreview);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &MessageListView::SyncPreview);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &MessageListView::SyncPreview);
 }
 
 MessageListView::~MessageListView() = default;
 
-void MessageListView::SetPreviewPanes(MessageHeaderPane* header, CMailBodyView* body,
-                                      std::function<void(bool)> relayout) {
-    m_header = header;
-    m_body = body;
-    m_relayout = std::move(relayout);
+void MessageListView::SetPreviewPanes(MessageHeaderPane* header, CMailBodyView* body) {
+    m_preview = new PreviewController(header, body, this);
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event) {
@@ -55,12 +67,28 @@ void MessageListView::resizeEvent(QResizeEvent* event) {
 }
 
 void MessageListView::SetColumnWidths() {
-    const int quarter = viewport()->width() / 4;
-    setColumnWidth(CMessageListModel::kNumber, 60);
-    setColumnWidth(CMessageListModel::kFrom, quarter);
-    setColumnWidth(CMessageListModel::kTo, quarter);
-    setColumnWidth(CMessageListModel::kSubject, quarter);
-    setColumnWidth(CMessageListModel::kDate, quarter - 60);
+    if (m_userSizedColumns) {
+        return;
+    }
+    m_settingWidths = true;
+    const QFontMetrics metrics(font());
+    // Room for seven digits beside the paper clip, and for a whole date with its year.
+    const int number = metrics.horizontalAdvance(QStringLiteral("0000000")) + 16 + 20;
+    const int date = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + 24;
+    const int rest = std::max(3 * 80, viewport()->width() - number - date);
+    setColumnWidth(CMessageListModel::kNumber, number);
+    setColumnWidth(CMessageListModel::kFrom, rest / 3);
+    setColumnWidth(CMessageListModel::kTo, rest / 3);
+    setColumnWidth(CMessageListModel::kSubject, rest - 2 * (rest / 3));
+    setColumnWidth(CMessageListModel::kDate, date);
+    m_settingWidths = false;
+}
+
+QModelIndex MessageListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveHome || action == MoveEnd) {
+        modifiers |= Qt::ControlModifier;
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 intptr_t MessageListView::HandleMessage(int code, uintptr_t, intptr_t) {
@@ -73,69 +101,39 @@ intptr_t MessageListView::HandleMessage(int code, uintptr_t, intptr_t) {
     }
 }
 
-void MessageListView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        const QModelIndex index = indexAt(event->position().toPoint());
-        if (index.isValid()) {
-            ShowMessage(index.row());
-        }
+int MessageListView::SelectedSourceRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.size() != 1) {
+        return -1;
     }
-    QTableView::mousePressEvent(event);
+    return m_filter->mapToSource(rows.front()).row();
 }
 
-void MessageListView::keyPressEvent(QKeyEvent* event) {
-    const QModelIndex current = selectionModel()->currentIndex();
-    const int mark = current.isValid() && selectionModel()->isRowSelected(current.row(), {})
-                         ? current.row()
-                         : -1;
-    int target = mark;
-    if (event->key() == Qt::Key_Up) {
-        target = mark - 1;
-    } else if (event->key() == Qt::Key_Down) {
-        target = mark + 1;
-    }
-    // A key whose target row does not exist is ignored altogether: the selection stays.
-    if (target < 0 || target >= m_model->rowCount()) {
-        event->accept();
+void MessageListView::ShowMessage(int sourceRow) {
+    if (sourceRow < 0 || sourceRow >= m_model->rowCount()) {
         return;
     }
-    ShowMessage(target);
-    QTableView::keyPressEvent(event);
+    const QModelIndex index = m_filter->mapFromSource(m_model->index(sourceRow, 0));
+    if (!index.isValid()) {
+        return;
+    }
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
 }
 
-void MessageListView::ShowMessage(int row) {
-    if (row < 0 || row >= m_model->rowCount()) {
+void MessageListView::SyncPreview() {
+    if (m_preview == nullptr) {
         return;
     }
-    const MessageRow& shown = m_model->Row(row);
-    const QString subject = shown.subject;
-    const QString sender = shown.from;
-    const QString recipients = shown.to;
-    PreviewJob job(shown.span);
-    {
-        CDlgEmailsPreview dialog(job, this);
-        dialog.exec();
+    const int row = SelectedSourceRow();
+    if (row == m_previewedRow) {
+        return;
     }
-    const PreviewResult preview = job.TakeResult();
-    if (m_header != nullptr) {
-        m_header->Clear();
-    }
-    if (m_relayout) {
-        m_relayout(!preview.attachmentNames.empty());
-    }
-    if (m_header != nullptr) {
-        m_header->AddPreviewItem(subject, MessageHeaderPane::kSubject);
-        m_header->AddPreviewItem(sender, MessageHeaderPane::kSender);
-        m_header->AddPreviewItem(recipients, MessageHeaderPane::kRecipients);
-        for (const std::string& name : preview.attachmentNames) {
-            m_header->AddPreviewItem(QString::fromStdString(name), MessageHeaderPane::kAttachment);
-        }
-    }
-    if (m_body != nullptr) {
-        std::shared_ptr<const CMessageSummary> summary = preview.summary;
-        m_body->ShowBody(preview.body, preview.isHtml,
-                         [summary](std::string_view cid, std::string& bytes) {
-                             return summary && summary->ContentById(cid, bytes);
-                         });
+    m_previewedRow = row;
+    if (row < 0) {
+        m_preview->Clear();
+    } else {
+        m_preview->Show(m_model->Row(row), row);
     }
 }

@@ -2,24 +2,25 @@
 
 #include <QTableView>
 
-#include <functional>
-#include <memory>
-#include <string>
-
 #include "gui/controls/CWindowMessageTarget.h"
 #include "gui/recovery/CMessageListModel.h"
 
 class CMailBodyView;
-class MailboxSplitter;
 class MessageHeaderPane;
+class MessageListFilter;
+class PreviewController;
 
 // The message list of the recovery page (control id 32786, object name "listCtrlView"): one
-// row per message of the opened mailbox, with the paper clip on messages with attachments.
-// A click on a row, or Up / Down / another key on the selection, previews that message: the
-// preview dialog runs a PreviewJob that parses it; then the header and body panes show it.
+// row per message of the opened mailbox, with the paper clip on messages with attachments,
+// deleted messages greyed and marked. A click on a column heading sorts by it; the filter
+// above the list (MessageListPanel) narrows it.
+//
+// The preview panes always show the selected message, however the selection moves (clicks,
+// any key, sorting, filtering): the preview controller reads it on a worker. With no row
+// selected the panes are empty.
 //
 // Messages: WM_APP_CLEAR_LIST deletes every row. The rows come from the recovery page's
-// mailbox runs, appended to Model().
+// mailbox runs, appended to Model(). GUI thread only.
 class MessageListView final : public QTableView, public CWindowMessageTarget {
     Q_OBJECT
 
@@ -29,27 +30,35 @@ public:
     explicit MessageListView(QWidget* parent = nullptr);
     ~MessageListView() override;
 
-    // The panes a preview fills, and what lays them out again for a message with or without
-    // attachments.
-    void SetPreviewPanes(MessageHeaderPane* header, CMailBodyView* body,
-                         std::function<void(bool hasAttachments)> relayout);
+    // The panes the preview fills; set once, before rows are selected.
+    void SetPreviewPanes(MessageHeaderPane* header, CMailBodyView* body);
 
-    // Previews the row (on the GUI thread); rows out of range are ignored.
-    void ShowMessage(int row);
+    // Selects the row of the message at sourceRow (file order), which previews it; rows out of
+    // range or filtered out are ignored.
+    void ShowMessage(int sourceRow);
 
+    // The rows in file order, and the sorted, filtered view of them that the list shows.
     [[nodiscard]] CMessageListModel* Model() const { return m_model; }
+    [[nodiscard]] MessageListFilter* Filter() const { return m_filter; }
+    [[nodiscard]] PreviewController* Preview() const { return m_preview; }
+    // The file-order row of the selected message, or -1.
+    [[nodiscard]] int SelectedSourceRow() const;
 
 protected:
     intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Home and End go to the first and the last message, as in mail programs.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void SetColumnWidths();
+    // Asks for the preview of the selected row when it is not the one asked for last.
+    void SyncPreview();
 
     CMessageListModel* m_model;
-    MessageHeaderPane* m_header = nullptr;
-    CMailBodyView* m_body = nullptr;
-    std::function<void(bool)> m_relayout;
+    MessageListFilter* m_filter;
+    PreviewController* m_preview = nullptr;
+    int m_previewedRow = -1;
+    bool m_userSizedColumns = false;
+    bool m_settingWidths = false;
 };

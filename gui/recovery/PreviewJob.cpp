@@ -38,6 +38,7 @@ void PreviewJob::Run() {
     } else {
         m_result.body = QString::fromStdString(summary->PlainBody());
     }
+    m_result.cc = QString::fromStdString(summary->CcText()).remove('\r').remove('\n');
     m_result.attachmentNames = SplitAttachmentNames(summary->AttachmentNames());
     m_result.summary = std::move(summary);
 }

@@ -12,15 +12,18 @@
 class CMessageSummary;
 
 // What a preview shows of one message: its body, whether the body is HTML, the names of its
-// attachments, and the parsed message for the pictures the body refers to.
+// attachments, its copy recipients, and the parsed message for the pictures the body refers to
+// and the attachments' bytes.
 struct PreviewResult {
     QString body;
     bool isHtml = false;
+    QString cc;
     std::vector<std::string> attachmentNames;
     std::shared_ptr<const CMessageSummary> summary;
 };
 
-// Parses one message of the opened mailbox in full on a worker; TakeResult once finished.
+// Parses one message of the opened mailbox in full on a worker; TakeResult once finished. A
+// stop request cannot cut the parse short; the caller drops the result instead.
 class PreviewJob final : public WorkerJob {
     Q_OBJECT
 

@@ -18,6 +18,7 @@
 #include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MailboxRunJob.h"
 #include "gui/recovery/MessageHeaderPane.h"
+#include "gui/recovery/MessageListPanel.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/shell/AppShell.h"
@@ -66,7 +67,8 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
       m_tabControl(new QFrame(this)),
       m_tabBar(new QTabBar(m_tabControl)),
       m_tree(new FolderTreeView(this)),
-      m_list(new MessageListView(this)),
+      m_listPanel(new MessageListPanel(this)),
+      m_list(m_listPanel->List()),
       m_header(new MessageHeaderPane(this)),
       m_body(new CMailBodyView(this)) {
     setObjectName("repairFile");
@@ -96,10 +98,8 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) { SelectTab(index); });
 
     m_list->setFrameShape(QFrame::Box);
-    m_list->SetPreviewPanes(m_header, m_body, [this](bool hasAttachments) {
-        m_tallHeader = hasAttachments;
-        PlaceHeaderAndBody();
-    });
+    m_list->SetPreviewPanes(m_header, m_body);
+    connect(m_header, &MessageHeaderPane::heightChanged, this, &RecoveryPage::PlaceHeaderAndBody);
     m_body->setFrameShape(QFrame::NoFrame);
 
     m_shell.SetBackEnabled(true);
@@ -146,7 +146,7 @@ void RecoveryPage::Layout() {
     }
     m_tree->setGeometry(FromEdges(0, 130, Trunc(fifth - 3), h - 50));
     m_listRect = FromEdges(Trunc(fifth), 0, w - 10, Trunc(0.3 * h));
-    m_list->setGeometry(m_listRect);
+    m_listPanel->setGeometry(m_listRect);
     PlaceHeaderAndBody();
 }
 
@@ -154,7 +154,7 @@ void RecoveryPage::PlaceHeaderAndBody() {
     const int left = m_listRect.left();
     const int right = m_listRect.left() + m_listRect.width();
     const int top = m_listRect.top() + m_listRect.height();
-    const int headerBottom = top + (m_tallHeader ? kTallHeader : kShortHeader);
+    const int headerBottom = top + m_header->PreferredHeight();
     m_header->CreatePane(FromEdges(left, top, right, headerBottom));
     m_body->setGeometry(FromEdges(left, headerBottom, right, height() - 55));
 }

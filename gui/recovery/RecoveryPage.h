@@ -11,6 +11,7 @@
 
 class AppShell;
 class MessageHeaderPane;
+class MessageListPanel;
 class MessageListView;
 class CMailBodyView;
 class FolderTreeView;
@@ -29,10 +30,6 @@ class RecoveryPage final : public QWidget {
 
 public:
     static constexpr int kTabControlId = 8995;
-    static constexpr int kTallHeader = 110;
-    // Room for the sender row below the subject: the 14-pixel captions need 17 pixels in the
-    // substitute fonts, so the short header is 64 rather than 60 pixels tall.
-    static constexpr int kShortHeader = 64;
 
     RecoveryPage(AppShell& shell, QWidget* parent);
     ~RecoveryPage() override;
@@ -50,6 +47,8 @@ public:
     [[nodiscard]] MailboxSplitter* Splitter() const { return m_splitter.get(); }
     [[nodiscard]] FolderTreeView* Tree() const { return m_tree; }
     [[nodiscard]] MessageListView* List() const { return m_list; }
+    // The list with its filter bar, as one widget.
+    [[nodiscard]] MessageListPanel* ListPanel() const { return m_listPanel; }
     [[nodiscard]] MessageHeaderPane* Header() const { return m_header; }
     [[nodiscard]] CMailBodyView* Body() const { return m_body; }
     [[nodiscard]] QTabBar* Tabs() const { return m_tabBar; }
@@ -70,11 +69,11 @@ private:
     QTabBar* m_tabBar;
     QPointer<QWidget> m_sourcePage;
     FolderTreeView* m_tree;
+    MessageListPanel* m_listPanel;
     MessageListView* m_list;
     MessageHeaderPane* m_header;
     CMailBodyView* m_body;
     QRect m_listRect;
-    bool m_tallHeader = true;
     bool m_firstShow = true;
     CDlgProgress* m_progress = nullptr;
     std::unique_ptr<MailboxSplitter> m_splitter;

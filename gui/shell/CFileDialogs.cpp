@@ -50,6 +50,21 @@ QStringList CFileDialogs::OpenFiles(QWidget* parent, const QString& title, const
     return QFileDialog::getOpenFileNames(parent, title, startFolder, filter);
 }
 
+QString CFileDialogs::SaveFile(QWidget* parent, const QString& title,
+                               const QString& suggestedPath) {
+    Seam& seam = TheSeam();
+    if (seam.testMode) {
+        seam.titles << title;
+        if (seam.folders.empty()) {
+            return {};
+        }
+        QString answer = seam.folders.front();
+        seam.folders.pop_front();
+        return answer;
+    }
+    return QFileDialog::getSaveFileName(parent, title, suggestedPath);
+}
+
 void CFileDialogs::SetTestMode(bool on) {
     TheSeam().testMode = on;
 }

@@ -19,6 +19,11 @@ public:
                                                const QString& filter,
                                                const QString& startFolder = {});
 
+    // The path to save a file under, starting at suggestedPath, or empty when cancelled.
+    // Test mode answers with the queued folder answers (PushFolderAnswer).
+    [[nodiscard]] static QString SaveFile(QWidget* parent, const QString& title,
+                                          const QString& suggestedPath);
+
     static void SetTestMode(bool on);
     static void PushFolderAnswer(const QString& folder);
     static void PushFilesAnswer(const QStringList& files);

@@ -27,7 +27,7 @@ TEST(AttachmentViewTest, KindsFillTheirCaptionsAndClearEmptiesThePane) {
     view.CreatePane(QRect(0, 0, 600, 110));
     EXPECT_EQ(view.SenderCaption(), " ");
     Add(view, "x", 9);
-    EXPECT_EQ(view.SenderCaption(), "Sent:") << "any kind sets the row captions";
+    EXPECT_EQ(view.SenderCaption(), "From:") << "any kind sets the row captions";
     EXPECT_EQ(view.RecipientsCaption(), "To:");
     EXPECT_EQ(view.SubjectText(), "");
 
@@ -41,7 +41,7 @@ TEST(AttachmentViewTest, KindsFillTheirCaptionsAndClearEmptiesThePane) {
     EXPECT_EQ(view.SubjectText(), QString::fromUtf8("Subject \xC3\xA9"));
     EXPECT_EQ(view.SenderText(), "Sender");
     EXPECT_EQ(view.RecipientsText(), "Recipient");
-    EXPECT_EQ(view.AttachmentCaption(), "Attachments: ");
+    EXPECT_EQ(view.AttachmentCaption(), "Attachments:");
     EXPECT_EQ(view.AttachmentNames(), (QStringList{"photo.jpg", "file.unknownext"}));
     EXPECT_FALSE(FileTypeIcon("file.unknownext").isNull());
     EXPECT_FALSE(FileTypeIcon("noextension").pixmap(16, 16).isNull());

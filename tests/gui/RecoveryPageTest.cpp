@@ -25,7 +25,9 @@
 #include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MailboxRunJob.h"
 #include "gui/recovery/MessageHeaderPane.h"
+#include "gui/recovery/MessageListPanel.h"
 #include "gui/recovery/MessageListView.h"
+#include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/shell/CMessageBox.h"
@@ -104,7 +106,9 @@ protected:
         MessageListView* list = m_page.List();
         const QRect rect = list->visualRect(list->model()->index(row, 1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        WaitForPreview();
     }
+    void WaitForPreview() { QTRY_VERIFY_WITH_TIMEOUT(!m_page.List()->Preview()->IsBusy(), 5000); }
     [[nodiscard]] int HeaderHeight() const { return m_page.Header()->height(); }
 
     CTempDir m_dir;
@@ -119,7 +123,7 @@ TEST_F(RecoveryPageTest, OpeningAMailboxListsItsRowsWithUnknownForMissingFields)
     Open(m_mailbox);
     QAbstractItemModel* model = m_page.List()->model();
     ASSERT_EQ(model->rowCount(), 3);
-    const QStringList headings = {"SN.", "From", "To", "Subject", "Recieved Date"};
+    const QStringList headings = {"SN.", "From", "To", "Subject", "Received Date"};
     for (int c = 0; c < headings.size(); ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), headings[c]);
     }
@@ -133,9 +137,17 @@ TEST_F(RecoveryPageTest, OpeningAMailboxListsItsRowsWithUnknownForMissingFields)
     }
     EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).isNull()) << "paper clip";
     EXPECT_TRUE(model->index(1, 0).data(Qt::DecorationRole).isNull());
-    EXPECT_EQ(model->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 244));
-    EXPECT_EQ(model->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
-    EXPECT_EQ(m_page.List()->columnWidth(0), 60);
+    EXPECT_TRUE(m_page.List()->alternatingRowColors());
+    EXPECT_EQ(m_page.List()->palette().color(QPalette::AlternateBase), QColor(232, 232, 244));
+    const QFontMetrics metrics(m_page.List()->font());
+    EXPECT_GE(m_page.List()->columnWidth(0), metrics.horizontalAdvance("1000000") + 16)
+        << "a seven-digit number fits beside the paper clip";
+    EXPECT_EQ(Cell(0, 4), "2024-01-01 10:00") << "the date with its year";
+    EXPECT_EQ(model->index(0, 4).data(Qt::ToolTipRole).toString(),
+              "Mon, 01 Jan 2024 10:00:00 +0000")
+        << "the field as written";
+    EXPECT_GE(m_page.List()->columnWidth(4), metrics.horizontalAdvance(Cell(0, 4)));
+    EXPECT_EQ(m_page.ListPanel()->CountText(), "3 messages");
     EXPECT_TRUE(CMessageBox::Shown().empty());
 }
 
@@ -144,22 +156,29 @@ TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
     ClickRow(0);
     MessageHeaderPane* header = m_page.Header();
     EXPECT_EQ(header->SubjectText(), "Report");
-    EXPECT_EQ(header->SenderCaption(), "Sent:");
+    EXPECT_EQ(header->SenderCaption(), "From:");
     EXPECT_EQ(header->SenderText(), "Alice <alice@example.org>");
     EXPECT_EQ(header->RecipientsCaption(), "To:");
     EXPECT_EQ(header->RecipientsText(), "Bob <bob@example.org>");
-    EXPECT_EQ(header->AttachmentCaption(), "Attachments: ");
+    EXPECT_EQ(header->AttachmentCaption(), "Attachments:");
+    EXPECT_EQ(header->DateText(), "2024-01-01 10:00  (Mon, 01 Jan 2024 10:00:00 +0000)");
     EXPECT_EQ(header->AttachmentNames(), QStringList{"report.pdf"});
     EXPECT_FALSE(header->AttachmentList()->item(0)->icon().isNull());
     EXPECT_TRUE(m_page.Body()->ShownHtml().contains("<b>Bob</b>"));
     EXPECT_FALSE(m_page.Body()->ShownHtml().contains("plain twin"));
-    EXPECT_EQ(HeaderHeight(), RecoveryPage::kTallHeader);
+    const int tall = HeaderHeight();
+    EXPECT_EQ(tall, header->PreferredHeight());
+    EXPECT_GE(header->AttachmentList()->height(),
+              3 * header->AttachmentList()->fontMetrics().height())
+        << "three rows of attachments show";
+    EXPECT_LE(header->AttachmentList()->geometry().bottom(), tall);
 
     ClickRow(1);
     EXPECT_EQ(header->SubjectText(), "Tags");
     EXPECT_TRUE(header->AttachmentNames().isEmpty());
     EXPECT_EQ(header->AttachmentCaption(), " ");
-    EXPECT_EQ(HeaderHeight(), RecoveryPage::kShortHeader) << "no attachment: the short header";
+    EXPECT_LT(HeaderHeight(), tall) << "no attachment: the short header";
+    EXPECT_EQ(HeaderHeight(), header->PreferredHeight());
     EXPECT_EQ(m_page.Body()->geometry().top(), m_page.Header()->geometry().bottom() + 1);
     const QString body = m_page.Body()->ShownHtml();
     EXPECT_TRUE(body.contains("a &lt;b&gt;not bold&lt;/b&gt; &amp; more<br>\r\nsecond line<br>"))
@@ -191,16 +210,20 @@ TEST_F(RecoveryPageTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
     ASSERT_EQ(list->currentIndex().row(), 0);
     m_page.Body()->Send(WM_APP_CLEAR_BODY, 0, 0);
     QTest::keyClick(list, Qt::Key_Up);
+    WaitForPreview();
     EXPECT_EQ(list->currentIndex().row(), 0);
     EXPECT_TRUE(m_page.Body()->ShownHtml().isEmpty()) << "no preview ran";
 
     QTest::keyClick(list, Qt::Key_Down);
+    WaitForPreview();
     EXPECT_EQ(list->currentIndex().row(), 1);
     EXPECT_EQ(m_page.Header()->SubjectText(), "Tags") << "Down previews the row below";
     QTest::keyClick(list, Qt::Key_Down);
+    WaitForPreview();
     EXPECT_EQ(m_page.Header()->SubjectText(), "Unknown");
     m_page.Header()->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
     QTest::keyClick(list, Qt::Key_Down);
+    WaitForPreview();
     EXPECT_EQ(list->currentIndex().row(), 2);
     EXPECT_EQ(m_page.Header()->SubjectText(), "");
 }
@@ -252,9 +275,10 @@ TEST_F(RecoveryPageTest, TheLayoutFollowsThePageSize) {
     // W 1000, H 600: the fifth is 200.
     EXPECT_EQ(m_page.findChild<QWidget*>("sourceTabs")->geometry(), QRect(0, 0, 200, 130));
     EXPECT_EQ(m_page.Tree()->geometry(), QRect(0, 130, 197, 420));
-    EXPECT_EQ(m_page.List()->geometry(), QRect(200, 0, 790, 180));
-    EXPECT_EQ(m_page.Header()->geometry(), QRect(200, 180, 790, 110));
-    EXPECT_EQ(m_page.Body()->geometry(), QRect(200, 290, 790, 255));
+    EXPECT_EQ(m_page.ListPanel()->geometry(), QRect(200, 0, 790, 180));
+    const int header = m_page.Header()->PreferredHeight();
+    EXPECT_EQ(m_page.Header()->geometry(), QRect(200, 180, 790, header));
+    EXPECT_EQ(m_page.Body()->geometry(), QRect(200, 180 + header, 790, 545 - 180 - header));
 }
 
 TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "gui/controls/WindowMessages.h"
+#include "gui/recovery/CMailBodyView.h"
+#include "gui/recovery/CMessageListModel.h"
+#include "gui/recovery/MailboxRunJob.h"
+#include "gui/recovery/MessageHeaderPane.h"
+#include "gui/recovery/MessageListFilter.h"
+#include "gui/recovery/MessageListPanel.h"
+#include "gui/recovery/MessageListView.h"
+#include "gui/recovery/PreviewController.h"
+#include "gui/recovery/RecoveryPage.h"
+#include "gui/shell/CFileDialogs.h"
+#include "gui/shell/CMessageBox.h"
+#include "gui/shell/CShellOpen.h"
+#include "gui/shell/SharedSettings.h"
+#include "tests/gui/ShellStandIn.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testing_support::CTempDir;
+
+MessageRow Row(const char* from, const char* subject, std::optional<int64_t> date,
+               bool deleted = false) {
+    MessageRow row;
+    row.from = QString::fromUtf8(from);
+    row.to = "me@example.org";
+    row.subject = QString::fromUtf8(subject);
+    row.date = date ? QString::number(*date) : QString("Unknown");
+    row.dateSeconds = date;
+    row.deleted = deleted;
+    return row;
+}
+
+// Five rows in file order; two share a sender and a date, so stability shows.
+std::vector<MessageRow> Rows() {
+    return {
+        Row("bob@example.org", "Budget", 300),
+        Row("alice@example.org", "report 10", 100, true),
+        Row("Bob@example.org", "report 9", 300),
+        Row("carol@example.org", "Holiday", std::nullopt),
+        Row("dave@example.org", "budget draft", 200, true),
+    };
+}
+
+struct ListCase {
+    const char* name;
+    int column;  // -1: unsorted
+    Qt::SortOrder order;
+    const char* filter;
+    DeletedView deleted;
+    std::vector<int> fileRows;  // the rows shown, top to bottom
+};
+
+class MessageListFilterTest : public testing::TestWithParam<ListCase> {};
+
+TEST_P(MessageListFilterTest, SortsAndFiltersTheRows) {
+    CMessageListModel model;
+    MessageListFilter filter(model);
+    QAbstractItemModelTester sourceTester(&model,
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.Append(Rows());
+    const ListCase& c = GetParam();
+    filter.sort(c.column, c.order);
+    filter.SetFilterText(QString::fromUtf8(c.filter));
+    filter.SetDeletedView(c.deleted);
+    std::vector<int> shown;
+    for (int row = 0; row < filter.rowCount(); ++row) {
+        shown.push_back(filter.SourceRow(row));
+    }
+    EXPECT_EQ(shown, c.fileRows);
+    // Rows appended later take their sorted, filtered place too.
+    model.Append({Row("zed@example.org", "report 0", 50)});
+    const std::string text = c.filter;
+    const bool passes = text.empty() || text == "report" || text == "me@";
+    EXPECT_EQ(filter.ViewRow(5) >= 0, passes && c.deleted != DeletedView::OnlyDeleted);
+}
+
+const ListCase kListCases[] = {
+    {"FileOrderAtFirst", -1, Qt::AscendingOrder, "", DeletedView::All, {0, 1, 2, 3, 4}},
+    {"NumberDescending",
+     CMessageListModel::kNumber,
+     Qt::DescendingOrder,
+     "",
+     DeletedView::All,
+     {4, 3, 2, 1, 0}},
+    {"FromIgnoresCaseAndKeepsFileOrderOfEquals",
+     CMessageListModel::kFrom,
+     Qt::AscendingOrder,
+     "",
+     DeletedView::All,
+     {1, 0, 2, 3, 4}},
+    {"SubjectIgnoresCase",
+     CMessageListModel::kSubject,
+     Qt::AscendingOrder,
+     "",
+     DeletedView::All,
+     {0, 4, 3, 1, 2}},
+    {"DateAsMomentUndatedFirst",
+     CMessageListModel::kDate,
+     Qt::AscendingOrder,
+     "",
+     DeletedView::All,
+     {3, 1, 4, 0, 2}},
+    {"DateDescendingKeepsFileOrderOfEquals",
+     CMessageListModel::kDate,
+     Qt::DescendingOrder,
+     "",
+     DeletedView::All,
+     {0, 2, 4, 1, 3}},
+    {"FilterMatchesSubjectWithoutCase", -1, Qt::AscendingOrder, "BUDGET", DeletedView::All, {0, 4}},
+    {"FilterMatchesFrom", -1, Qt::AscendingOrder, "carol", DeletedView::All, {3}},
+    {"FilterMatchesTo", -1, Qt::AscendingOrder, "me@", DeletedView::All, {0, 1, 2, 3, 4}},
+    {"EveryWordMustMatch", -1, Qt::AscendingOrder, "report bob", DeletedView::All, {2}},
+    {"NothingMatches", -1, Qt::AscendingOrder, "zzz", DeletedView::All, {}},
+    {"OnlyDeleted", -1, Qt::AscendingOrder, "", DeletedView::OnlyDeleted, {1, 4}},
+    {"HideDeleted", -1, Qt::AscendingOrder, "", DeletedView::HideDeleted, {0, 2, 3}},
+    {"FilterSortAndDeletedTogether",
+     CMessageListModel::kDate,
+     Qt::DescendingOrder,
+     "report",
+     DeletedView::HideDeleted,
+     {2}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, MessageListFilterTest, testing::ValuesIn(kListCases),
+                         testing_support::RowName());
+
+TEST(MessageListPanelTest, DeletedRowsAreGreyMarkedAndCounted) {
+    MessageListPanel panel;
+    QAbstractItemModelTester tester(panel.List()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    CMessageListModel* model = panel.List()->Model();
+    std::vector<MessageRow> rows;
+    for (int i = 0; i < 1204; ++i) {
+        MessageRow row = Row("a@example.org", i % 100 == 0 ? "needle" : "hay", i, i < 37);
+        row.damaged = i == 1;
+        rows.push_back(row);
+    }
+    model->Append(rows);
+    EXPECT_EQ(panel.CountText(), "1,204 messages \u00b7 37 deleted");
+    const QModelIndex deleted = model->index(0, CMessageListModel::kSubject);
+    EXPECT_EQ(deleted.data(Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+    EXPECT_EQ(deleted.data(CMessageListModel::kStateRole).toString(), "Deleted");
+    EXPECT_EQ(model->index(1, 0).data(CMessageListModel::kStateRole).toString(),
+              "Deleted, Damaged");
+    EXPECT_TRUE(model->index(1, 1).data(Qt::ToolTipRole).toString().contains("(Deleted, Damaged)"));
+    EXPECT_TRUE(model->index(40, 1).data(Qt::ForegroundRole).isNull());
+
+    panel.DeletedChoice()->setCurrentIndex(1);
+    EXPECT_EQ(panel.List()->model()->rowCount(), 37);
+    EXPECT_EQ(panel.CountText(), "1,204 messages \u00b7 37 deleted \u00b7 37 shown");
+    panel.DeletedChoice()->setCurrentIndex(2);
+    EXPECT_EQ(panel.List()->model()->rowCount(), 1204 - 37);
+
+    panel.DeletedChoice()->setCurrentIndex(0);
+    QTest::keyClicks(panel.FilterEdit(), "NEEDLE");
+    QTRY_COMPARE(panel.List()->model()->rowCount(), 13);
+    EXPECT_EQ(panel.CountText(), "1,204 messages \u00b7 37 deleted \u00b7 13 shown");
+    QTest::keyClick(panel.FilterEdit(), Qt::Key_Escape);
+    EXPECT_EQ(panel.FilterEdit()->text(), "");
+    EXPECT_EQ(panel.List()->model()->rowCount(), 1204);
+    EXPECT_EQ(MessageListPanel::CountLine(1, 0, 1, false), "1 message");
+}
+
+TEST(MessageListPanelTest, CtrlFFocusesTheFilter) {
+    QWidget window;
+    auto* panel = new MessageListPanel(&window);
+    window.resize(600, 300);
+    panel->resize(600, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    panel->List()->setFocus();
+    QTest::keySequence(&window, QKeySequence::Find);
+    EXPECT_TRUE(panel->FilterEdit()->hasFocus());
+}
+
+// A mailbox of numbered messages: message i has the subject "m<i>"; every fifth carries an
+// attachment.
+std::string NumberedMailbox(int count) {
+    std::string mailbox;
+    for (int i = 0; i < count; ++i) {
+        mailbox += "From - Mon Jan 01 00:00:00 2024\r\nFrom: sender" + std::to_string(i) +
+                   "@example.org\r\nSubject: m" + std::to_string(i) + "\r\n";
+        if (i % 5 == 0) {
+            mailbox +=
+                "Cc: copy@example.org\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                "--b\r\nContent-Type: text/plain\r\n\r\nbody " +
+                std::to_string(i) +
+                "\r\n--b\r\nContent-Type: text/plain; name=\"../../notes.txt\"\r\n"
+                "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n--b--\r\n";
+        } else {
+            mailbox += "\r\nbody " + std::to_string(i) + "\r\n";
+        }
+    }
+    return mailbox;
+}
+
+class PreviewInStepTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CMessageBox::ResetTestSeam();
+        m_page.resize(1000, 700);
+        m_page.show();
+        QTest::qWait(0);
+        SharedSettings::SetCurrentSourcePath(m_dir.Write("Inbox", NumberedMailbox(60)).string());
+        m_page.RunMailbox(RunMode::kDisplay);
+        ASSERT_EQ(List()->model()->rowCount(), 60);
+        List()->setFocus();
+    }
+    void TearDown() override { SharedSettings::SetCurrentSourcePath({}); }
+
+    [[nodiscard]] MessageListView* List() const { return m_page.List(); }
+    void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!List()->Preview()->IsBusy(), 5000); }
+    // The preview shows the message of the selected row.
+    void ExpectInStep(const char* after) {
+        Settle();
+        const QModelIndex current = List()->currentIndex();
+        ASSERT_TRUE(current.isValid()) << after;
+        const QString subject =
+            List()->model()->index(current.row(), CMessageListModel::kSubject).data().toString();
+        EXPECT_EQ(m_page.Header()->SubjectText(), subject) << after;
+        EXPECT_TRUE(m_page.Body()->toPlainText().contains("body " + subject.mid(1))) << after;
+        EXPECT_EQ(List()->Preview()->ShownRow(), List()->SelectedSourceRow()) << after;
+    }
+
+    CTempDir m_dir;
+    testing_support::CShellStandIn m_shell;
+    RecoveryPage m_page{m_shell, nullptr};
+};
+
+TEST_F(PreviewInStepTest, EveryKeyThatMovesTheSelectionPreviewsTheNewRow) {
+    List()->ShowMessage(10);
+    ExpectInStep("selecting");
+    const std::pair<const char*, QKeyCombination> keys[] = {
+        {"Down", Qt::Key_Down},
+        {"Up", Qt::Key_Up},
+        {"PageDown", Qt::Key_PageDown},
+        {"PageUp", Qt::Key_PageUp},
+        {"End", Qt::Key_End},
+        {"Home", Qt::Key_Home},
+        {"Ctrl+End", Qt::ControlModifier | Qt::Key_End},
+        {"Ctrl+Home", Qt::ControlModifier | Qt::Key_Home},
+    };
+    for (const auto& [name, key] : keys) {
+        const int before = List()->currentIndex().row();
+        QTest::keyClick(List(), key.key(), key.keyboardModifiers());
+        ExpectInStep(name);
+        if (std::string(name) != "Up" && std::string(name) != "Down") {
+            EXPECT_NE(List()->currentIndex().row(), before) << name << " moved";
+        }
+    }
+}
+
+TEST_F(PreviewInStepTest, FastKeyRepeatMovesEveryPressAndEndsOnTheLastRow) {
+    List()->ShowMessage(0);
+    Settle();
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(List(), Qt::Key_Down);
+    }
+    EXPECT_EQ(List()->currentIndex().row(), 10) << "no press was dropped";
+    ExpectInStep("ten Downs");
+    EXPECT_EQ(m_page.Header()->SubjectText(), "m10");
+}
+
+TEST_F(PreviewInStepTest, SortingAndFilteringKeepThePreviewOnTheSelection) {
+    List()->ShowMessage(25);
+    ExpectInStep("selecting");
+    List()->horizontalHeader()->setSortIndicator(CMessageListModel::kNumber, Qt::DescendingOrder);
+    ExpectInStep("sorting");
+    EXPECT_EQ(m_page.Header()->SubjectText(), "m25");
+    EXPECT_EQ(List()->currentIndex().row(), 34);
+
+    m_page.ListPanel()->FilterEdit()->setText("m2");
+    m_page.ListPanel()->ApplyFilter();
+    ExpectInStep("a filter that keeps the row");
+    EXPECT_EQ(m_page.Header()->SubjectText(), "m25");
+
+    m_page.ListPanel()->FilterEdit()->setText("m3");
+    m_page.ListPanel()->ApplyFilter();
+    Settle();
+    EXPECT_EQ(List()->SelectedSourceRow(), -1);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "") << "the row is filtered out: nothing shown";
+    EXPECT_TRUE(m_page.Body()->toPlainText().isEmpty());
+
+    QTest::keyClick(List(), Qt::Key_Down);
+    ExpectInStep("a key after the filter");
+}
+
+TEST_F(PreviewInStepTest, TheHeaderShowsCcAndDateAndTheAttachmentOpensAndSaves) {
+    List()->ShowMessage(5);
+    ExpectInStep("selecting");
+    MessageHeaderPane* header = m_page.Header();
+    EXPECT_EQ(header->CcText(), "copy@example.org");
+    EXPECT_EQ(header->DateText(), "Unknown");
+    ASSERT_EQ(header->AttachmentNames(), QStringList{"../../notes.txt"});
+
+    std::vector<QUrl> opened;
+    CShellOpen::SetHandler([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    emit header->AttachmentList()->itemActivated(header->AttachmentList()->item(0));
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    ASSERT_EQ(opened.size(), 1u);
+    const QFileInfo copy(opened[0].toLocalFile());
+    EXPECT_EQ(copy.fileName(), "notes.txt") << "only the name, never the sender's path";
+    EXPECT_TRUE(copy.absoluteFilePath().startsWith(MessageHeaderPane::PrivateCopyFolder()));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_TRUE(copy.permissions().testFlag(QFileDevice::ReadOwner));
+    EXPECT_EQ(copy.permissions() & others, 0) << "the copy is the owner's only";
+    EXPECT_EQ(QFileInfo(copy.absolutePath()).permissions() & others, 0);
+    EXPECT_EQ(QFileInfo(MessageHeaderPane::PrivateCopyFolder()).permissions() & others, 0);
+    QFile file(copy.absoluteFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "hello") << "decoded";
+
+    CTempDir out;
+    const QString target = QString::fromStdString((out.Path() / "saved.txt").string());
+    CFileDialogs::PushFolderAnswer(target);
+    header->SaveAttachment(0);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "hello");
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+
+    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    header->OpenAttachment(0);
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u) << "no program for it: the user is told";
+    EXPECT_TRUE(CMessageBox::Shown()[0].text.contains("notes.txt"));
+}
+
+TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFar) {
+    CMessageBox::ResetTestSeam();
+    CTempDir dir;
+    std::string mailbox;
+    constexpr int kMessages = 60000;
+    for (int i = 0; i < kMessages; ++i) {
+        mailbox +=
+            "From - Mon Jan 01 00:00:00 2024\r\nSubject: " + std::to_string(i) + "\r\n\r\nbody\r\n";
+    }
+    SharedSettings::SetCurrentSourcePath(dir.Write("Big", mailbox).string());
+    testing_support::CShellStandIn shell;
+    RecoveryPage page(shell, nullptr);
+    page.resize(1000, 700);
+    page.show();
+    QTest::qWait(0);
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    // Clicks Stop once the first rows are in, from inside the dialog's modal loop.
+    QTimer stopper;
+    bool clicked = false;
+    QObject::connect(&stopper, &QTimer::timeout, &page, [&] {
+        CDlgProgress* progress = page.Progress();
+        if (!clicked && progress != nullptr && page.List()->model()->rowCount() > 0) {
+            clicked = true;
+            progress->Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+        }
+    });
+    stopper.start(0);
+    page.RunMailbox(RunMode::kDisplay);
+    stopper.stop();
+    SharedSettings::SetCurrentSourcePath({});
+    ASSERT_TRUE(clicked);
+    ASSERT_NE(page.Splitter(), nullptr);
+    EXPECT_EQ(page.Splitter()->SpanCount(), kMessages) << "the split had ended";
+    const int rows = page.List()->model()->rowCount();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, kMessages) << "the listing stopped";
+    EXPECT_EQ(page.List()->model()->index(rows - 1, 3).data().toString(),
+              QString::number(rows - 1));
+}
+
+}  // namespace
