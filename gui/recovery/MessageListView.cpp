@@ -1,7 +1,10 @@
 #include "gui/recovery/MessageListView.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -9,6 +12,55 @@
 #include "gui/controls/WindowMessages.h"
 #include "gui/recovery/MessageListFilter.h"
 #include "gui/recovery/PreviewController.h"
+
+namespace {
+
+// Draws a deleted or damaged message's state as a small tag in front of its subject.
+class StateTagDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QString state = index.data(CMessageListModel::kStateRole).toString();
+        if (state.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget* widget = cell.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        // The cell's background and selection, then the tag, then the subject beside it.
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        QFont small = cell.font;
+        small.setPixelSize(std::max(9, cell.font.pixelSize() - 4));
+        const QFontMetrics metrics(small);
+        const QRect tag(cell.rect.left() + 3, cell.rect.center().y() - metrics.height() / 2,
+                        metrics.horizontalAdvance(state) + 8, metrics.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool damaged = !state.startsWith(QStringLiteral("Deleted"));
+        painter->setPen(damaged ? QColor(170, 90, 0) : QColor(120, 120, 120));
+        painter->setBrush(damaged ? QColor(255, 236, 200) : QColor(236, 236, 236));
+        painter->drawRoundedRect(tag, 3, 3);
+        painter->setFont(small);
+        painter->drawText(tag, Qt::AlignCenter, state);
+        const QRect textRect(tag.right() + 5, cell.rect.top(),
+                             std::max(0, cell.rect.right() - tag.right() - 7), cell.rect.height());
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(
+            cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(
+            textRect, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(cell.font).elidedText(text, Qt::ElideRight, textRect.width()));
+        painter->restore();
+    }
+};
+
+}  // namespace
 
 MessageListView::MessageListView(QWidget* parent)
     : QTableView(parent),
@@ -42,6 +94,7 @@ MessageListView::MessageListView(QWidget* parent)
     // No column sorts at first: the rows keep their file order and filling costs no sorting.
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
+    setItemDelegateForColumn(CMessageListModel::kSubject, new StateTagDelegate(this));
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this] { m_userSizedColumns = m_userSizedColumns || !m_settingWidths; });
@@ -106,17 +159,18 @@ int MessageListView::SelectedSourceRow() const {
     if (rows.size() != 1) {
         return -1;
     }
-    return m_filter->mapToSource(rows.front()).row();
+    return m_filter->SourceRow(rows.front().row());
 }
 
 void MessageListView::ShowMessage(int sourceRow) {
     if (sourceRow < 0 || sourceRow >= m_model->rowCount()) {
         return;
     }
-    const QModelIndex index = m_filter->mapFromSource(m_model->index(sourceRow, 0));
-    if (!index.isValid()) {
+    const int row = m_filter->ViewRow(sourceRow);
+    if (row < 0) {
         return;
     }
+    const QModelIndex index = m_filter->index(row, 0);
     selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
