@@ -1,8 +1,6 @@
 #include "engine/mime/MailDate.h"
 
 #include <array>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -24,11 +22,22 @@ struct Token {
     std::string_view text;
 };
 
-std::vector<Token> Tokens(std::string_view text) {
-    std::vector<Token> tokens;
+// At most kMaxTokens: a date-time needs about a dozen; the rest is never looked at.
+constexpr size_t kMaxTokens = 24;
+
+struct TokenList {
+    std::array<Token, kMaxTokens> items{};
+    size_t count = 0;
+    [[nodiscard]] size_t size() const { return count; }
+    const Token& operator[](size_t i) const { return items[i]; }
+    void push_back(const Token& token) { items[count++] = token; }
+};
+
+TokenList Tokens(std::string_view text) {
+    TokenList tokens;
     size_t i = 0;
     int comment = 0;
-    while (i < text.size() && tokens.size() < 32) {
+    while (i < text.size() && tokens.size() < kMaxTokens) {
         const char c = text[i];
         if (c == '(') {
             ++comment;
@@ -126,7 +135,7 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
 }  // namespace
 
 std::optional<int64_t> ParseMailDate(std::string_view text) {
-    const std::vector<Token> tokens = Tokens(text);
+    const TokenList tokens = Tokens(text);
     size_t i = 0;
     auto at = [&](size_t k, Token::Kind kind) {
         return k < tokens.size() && tokens[k].kind == kind;

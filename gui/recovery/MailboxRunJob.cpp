@@ -82,6 +82,7 @@ bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter&
         if (batch.size() >= kBatchRows ||
             Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {
             addRows(std::exchange(batch, {}));
+            batch.reserve(kBatchRows);
             handedOver = Clock::now();
         }
     }

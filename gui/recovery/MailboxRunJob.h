@@ -35,9 +35,11 @@ public:
     // opened (test seam).
     using SplitRunner = std::function<std::unique_ptr<MailboxSplitter>(const std::string& path,
                                                                        ProgressSink& progress)>;
-    // Rows are handed over after this many rows or this many milliseconds.
-    static constexpr size_t kBatchRows = 500;
-    static constexpr int kBatchMilliseconds = 50;
+    // Rows are handed over after this many rows or this many milliseconds: often enough for
+    // the list to grow visibly, seldom enough that the GUI does not spend the listing
+    // repainting it.
+    static constexpr size_t kBatchRows = 10000;
+    static constexpr int kBatchMilliseconds = 100;
 
     explicit MailboxRunJob(std::string path);
     ~MailboxRunJob() override;

@@ -45,6 +45,7 @@
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MessageListView.h"
+#include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/shell/CAboutDlg.h"
@@ -590,10 +591,13 @@ void RecoveryPageShot() {
     const CMessageListModel* model = page->List()->Model();
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->Row(row).hasAttachments) {
-            page->List()->selectRow(row);
             page->List()->ShowMessage(row);
             break;
         }
+    }
+    // The preview is read on a worker.
+    while (page->List()->Preview()->IsBusy()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     QApplication::processEvents();
     Save(frame, "recovery-page-preview");
