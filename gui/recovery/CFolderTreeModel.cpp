@@ -1,10 +1,18 @@
 #include "gui/recovery/CFolderTreeModel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 
 #include <algorithm>
 
 using ItemId = CFolderTree::ItemId;
+
+namespace {
+
+const QString kSubfolderSuffix = QStringLiteral(".sbd");
+
+}  // namespace
 
 CFolderTreeModel::CFolderTreeModel(const CFolderTree& tree, QObject* parent)
     : QAbstractItemModel(parent), m_tree(tree) {}
@@ -55,14 +63,15 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
     const bool current = id == m_current;
     switch (role) {
         case Qt::DisplayRole:
+            return DisplayName(id);
         case Qt::ToolTipRole:
-            return QString::fromStdString(item.text);
+            return ToolTip(id);
         case Qt::DecorationRole:
             return item.image >= 0 && static_cast<size_t>(item.image) < m_images.size()
                        ? QVariant(m_images[static_cast<size_t>(item.image)])
                        : QVariant();
         case Qt::CheckStateRole:
-            return item.checked ? Qt::Checked : Qt::Unchecked;
+            return ShownTick(id);
         case Qt::FontRole:
             if (current) {
                 QFont bold;
@@ -86,6 +95,58 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const {
     // Not user-checkable: the view handles tick-box clicks itself, with the propagation rules.
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QString CFolderTreeModel::DisplayName(ItemId id) const {
+    const CFolderTree::Item& item = m_tree.GetItem(id);
+    const QString text = QString::fromStdString(item.text);
+    if (m_tree.SourceRoot().empty() && item.kind == CFolderTree::Kind::Mailbox) {
+        return QFileInfo(text).fileName();  // a picked file: its name; the folder is the tip
+    }
+    // Thunderbird keeps the subfolders of "Inbox" in a directory "Inbox.sbd".
+    if (item.kind == CFolderTree::Kind::Folder && text.endsWith(kSubfolderSuffix) &&
+        text.size() > kSubfolderSuffix.size()) {
+        return text.chopped(kSubfolderSuffix.size());
+    }
+    return text;
+}
+
+QString CFolderTreeModel::ToolTip(ItemId id) const {
+    const CFolderTree::Item& item = m_tree.GetItem(id);
+    const QString text = QString::fromStdString(item.text);
+    if (m_tree.SourceRoot().empty() && item.kind == CFolderTree::Kind::Mailbox) {
+        return QDir::toNativeSeparators(text);
+    }
+    if (item.kind == CFolderTree::Kind::Root) {
+        return text;
+    }
+    const QString path = QString::fromStdString(m_tree.SourceRoot() + m_tree.GetItemPath(id));
+    return QDir::toNativeSeparators(path);
+}
+
+Qt::CheckState CFolderTreeModel::ShownTick(ItemId id) const {
+    const CFolderTree::Item& item = m_tree.GetItem(id);
+    if (item.children.empty()) {
+        return item.checked ? Qt::Checked : Qt::Unchecked;
+    }
+    // A folder shows what will be saved below it: all, nothing, or some of its mailboxes.
+    bool some = false;
+    bool all = true;
+    std::vector<ItemId> stack(item.children.begin(), item.children.end());
+    while (!stack.empty()) {
+        const CFolderTree::Item& below = m_tree.GetItem(stack.back());
+        stack.pop_back();
+        if (below.children.empty()) {
+            some = some || below.checked;
+            all = all && below.checked;
+        } else {
+            stack.insert(stack.end(), below.children.begin(), below.children.end());
+        }
+    }
+    if (all) {
+        return item.checked || some ? Qt::Checked : Qt::Unchecked;
+    }
+    return some ? Qt::PartiallyChecked : Qt::Unchecked;
 }
 
 QModelIndex CFolderTreeModel::IndexOf(ItemId item) const {

@@ -9,7 +9,10 @@
 #include "engine/mailbox/CFolderTree.h"
 
 // Item model over the engine's folder tree: one column, the item text with its image and tick
-// state, and the opened mailbox in bold on its highlight colours. It parses nothing and never
+// state, and the opened mailbox in bold on its highlight colours. Names are shown as people know
+// them: a Thunderbird subfolder directory "Inbox.sbd" as "Inbox", a picked file by its file name
+// (its whole path is the tool tip). A folder's tick shows whether all, some or none of the
+// mailboxes below it are ticked. It parses nothing and never
 // changes the tree; the view changes the tree and tells the model with Reset or TicksChanged.
 class CFolderTreeModel final : public QAbstractItemModel {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
 
     [[nodiscard]] QModelIndex IndexOf(CFolderTree::ItemId item) const;
     [[nodiscard]] CFolderTree::ItemId ItemOf(const QModelIndex& index) const;
+    [[nodiscard]] QString DisplayName(CFolderTree::ItemId item) const;
+    [[nodiscard]] QString ToolTip(CFolderTree::ItemId item) const;
+    [[nodiscard]] Qt::CheckState ShownTick(CFolderTree::ItemId item) const;
 
     // Wraps a change of the whole tree (load, clear).
     void BeginReset() {

@@ -93,6 +93,6 @@ QVariant CMessageListModel::headerData(int section, Qt::Orientation orientation,
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     static const char* const kHeadings[kColumnCount] = {"SN.", "From", "To", "Subject",
-                                                        "Recieved Date"};
+                                                        "Received Date"};
     return section >= 0 && section < kColumnCount ? QString(kHeadings[section]) : QVariant();
 }

@@ -86,17 +86,77 @@ TEST_F(TreeFldrViewTest, AClickOnTheTickBoxTicksAndDoesNotOpen) {
     EXPECT_EQ(m_saveEnabled, (std::vector<bool>{true, false}));
 }
 
-TEST_F(TreeFldrViewTest, AChosenFileShowsItsWholePathAndTheTreeScrollsSideways) {
-    const std::vector<std::string> files = {
-        "/home/ann/a-rather-long-folder-name/of-saved-mail/Inbox",
-        "/home/ann/a-rather-long-folder-name/of-other-mail/Inbox"};
+TEST_F(TreeFldrViewTest, AChosenFileShowsItsNameWithItsPathAsToolTip) {
+    const std::vector<std::string> files = {"/home/ann/saved/Inbox", "/home/ann/other/Inbox"};
     m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
-    const QModelIndex first = m_view.model()->index(0, 0, m_view.model()->index(0, 0));
-    ASSERT_EQ(first.data().toString(), QString::fromStdString(files[0]));
-    const int textWidth = m_view.fontMetrics().horizontalAdvance(first.data().toString());
-    EXPECT_GE(m_view.columnWidth(0), textWidth) << "the path is not cut short";
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_view.horizontalScrollBar()->maximum() > 0; }))
-        << "the tree scrolls sideways to the rest of the path";
+    const QModelIndex root = m_view.model()->index(0, 0);
+    const QModelIndex first = m_view.model()->index(0, 0, root);
+    const QModelIndex second = m_view.model()->index(1, 0, root);
+    EXPECT_EQ(first.data().toString(), "Inbox");
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "/home/ann/saved/Inbox");
+    EXPECT_EQ(second.data(Qt::ToolTipRole).toString(), "/home/ann/other/Inbox");
+    EXPECT_EQ(m_view.CheckedMailboxes().size(), 0u);
+}
+
+TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowWithoutTheirSuffix) {
+    m_dir.Write("Mail/Local Folders/Inbox.sbd/Work", "From - x\r\n");
+    m_dir.Write("Mail/Local Folders/Archive.sbd/2023", "From - x\r\n");
+    const std::string folder = m_dir.Path().string();
+    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    QStringList names;
+    QStringList tips;
+    const CFolderTree& tree = m_view.Tree();
+    for (size_t i = 0; i < tree.ItemCount(); ++i) {
+        const QModelIndex at = m_view.IndexOfItem(static_cast<CFolderTree::ItemId>(i));
+        names << at.data().toString();
+        tips << at.data(Qt::ToolTipRole).toString();
+    }
+    EXPECT_FALSE(names.join(",").contains(".sbd")) << names.join(",").toStdString();
+    EXPECT_TRUE(names.contains("Archive"));
+    EXPECT_TRUE(tips.contains(QString::fromStdString(folder + "/Mail/Local Folders/Inbox.sbd")))
+        << "the tip names the folder as it is on disk";
+}
+
+// A folder's box shows all, some or none of the mailboxes below it; Space ticks the current
+// item and the arrow keys move without opening; Return opens.
+TEST_F(TreeFldrViewTest, TriStateTicksAndTheKeyboard) {
+    m_dir.Write("Mail/Local Folders/Sent", "From - x\r\n");
+    const std::string folder = m_dir.Path().string();
+    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    const QModelIndex inbox = Inbox();
+    const QModelIndex local = inbox.parent();
+    const QModelIndex mail = local.parent();
+    m_view.setFocus();
+    m_view.setCurrentIndex(inbox);
+    ASSERT_EQ(m_opened, 0) << "moving onto an item does not open it";
+
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(local.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    EXPECT_EQ(mail.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    EXPECT_EQ(m_saveEnabled.back(), true);
+
+    // A tick on a partly ticked folder ticks all below it; the next one unticks all.
+    m_view.setCurrentIndex(local);
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_EQ(local.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(mail.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m_view.CheckedMailboxes().size(), 2u);
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_EQ(mail.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(m_saveEnabled.back(), false);
+
+    QTest::keyClick(&m_view, Qt::Key_Down);
+    QTest::keyClick(&m_view, Qt::Key_Down);
+    EXPECT_EQ(m_opened, 0);
+    EXPECT_NE(m_view.currentIndex(), local);
+    SharedSettings::SetCurrentSourcePath("");
+    QTest::keyClick(&m_view, Qt::Key_Return);
+    EXPECT_EQ(m_opened, 1);
+    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(),
+              m_dir.Path().string() + "/" +
+                  m_view.Tree().GetItemPath(
+                      m_view.model()->data(m_view.currentIndex(), CFolderTreeModel::kItemIdRole).toInt()));
 }
 
 TEST_F(TreeFldrViewTest, AClickOnTheTextOpensTheMailboxAndMakesItBold) {
