@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include <array>
+#include <vector>
 
 #include "engine/mailbox/CFolderTree.h"
 
@@ -40,13 +41,17 @@ public:
     [[nodiscard]] QString DisplayName(CFolderTree::ItemId item) const;
     [[nodiscard]] QString ToolTip(CFolderTree::ItemId item) const;
     [[nodiscard]] Qt::CheckState ShownTick(CFolderTree::ItemId item) const;
+    // The subfolder directory "X.sbd" shown as the children of mailbox X, or kNoItem.
+    [[nodiscard]] CFolderTree::ItemId MergedSubfolder(CFolderTree::ItemId mailbox) const;
+    // The item that stands for item on screen: the mailbox for its merged ".sbd" directory.
+    [[nodiscard]] CFolderTree::ItemId ShownItem(CFolderTree::ItemId item) const;
 
     // Wraps a change of the whole tree (load, clear).
     void BeginReset() {
         beginResetModel();
         m_current = CFolderTree::kNoItem;
     }
-    void EndReset() { endResetModel(); }
+    void EndReset();
     // After ticks changed anywhere in the tree.
     void TicksChanged();
     // The opened mailbox changed (kNoItem for none).
@@ -55,8 +60,18 @@ public:
 
 private:
     void TicksChanged(CFolderTree::ItemId parent);
+    [[nodiscard]] bool IsMergedSubfolder(CFolderTree::ItemId item) const;
+    [[nodiscard]] const std::vector<CFolderTree::ItemId>& ShownChildren(
+        CFolderTree::ItemId item) const;
+    [[nodiscard]] CFolderTree::ItemId ShownParent(CFolderTree::ItemId item) const;
 
     const CFolderTree& m_tree;
     std::array<QIcon, 4> m_images;
     CFolderTree::ItemId m_current = CFolderTree::kNoItem;
+    // The tree as shown, rebuilt at each reset: children and parent per item, and per mailbox
+    // the ".sbd" directory merged into it.
+    std::vector<std::vector<CFolderTree::ItemId>> m_shownChildren;
+    std::vector<CFolderTree::ItemId> m_shownParent;
+    std::vector<CFolderTree::ItemId> m_subfolders;
+    std::vector<bool> m_hidden;
 };

@@ -200,7 +200,7 @@ void FolderTreeView::Load(const std::function<void()>& fill) {
 void FolderTreeView::ExpandAsTheTreeSays(CFolderTree::ItemId item) {
     const CFolderTree::Item& node = m_tree.GetItem(item);
     if (node.expanded) {
-        setExpanded(m_model->IndexOf(item), true);
+        setExpanded(m_model->IndexOf(m_model->ShownItem(item)), true);
     }
     for (const CFolderTree::ItemId child : node.children) {
         ExpandAsTheTreeSays(child);
@@ -268,11 +268,13 @@ bool FolderTreeView::TickAt(const QPoint& position) {
 
 void FolderTreeView::TickItem(const QModelIndex& index) {
     const CFolderTree::ItemId item = m_model->ItemOf(index);
-    // A folder with some mailboxes ticked below it is ticked whole by the next tick.
-    if (m_model->ShownTick(item) == Qt::PartiallyChecked) {
-        m_tree.SetTicked(item, true);
-    } else {
-        m_tree.Tick(item);
+    // A folder with some mailboxes ticked below it is ticked whole by the next tick; a mailbox
+    // shown with its subfolders ticks them with it.
+    const bool ticked = m_model->ShownTick(item) != Qt::Checked;
+    m_tree.SetTicked(item, ticked);
+    if (const CFolderTree::ItemId subfolders = m_model->MergedSubfolder(item);
+        subfolders != CFolderTree::kNoItem) {
+        m_tree.SetTicked(subfolders, ticked);
     }
     m_model->TicksChanged();
     if (m_saveEnable) {

@@ -2,6 +2,9 @@
 // the offscreen platform: mailvane_screenshots [FOLDER] (default docs/screenshots).
 
 #include <QApplication>
+#include <QStandardPaths>
+#include <QSettings>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -562,6 +565,7 @@ void RecoveryPageShot() {
         std::printf("corpus not found, recovery page skipped\n");
         return;
     }
+    SharedSettings::SetCurrentSourcePath({});
     QTemporaryDir users;
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(WriteProfileFixture(users.path())));
@@ -584,7 +588,9 @@ void RecoveryPageShot() {
         ++g_failures;
         return;
     }
-    tree->setCurrentIndex(inbox);  // opens and lists the mailbox
+    tree->setCurrentIndex(inbox);
+    QKeyEvent open(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(tree, &open);  // opens and lists the mailbox
     QApplication::processEvents();
     Save(frame, "recovery-page-list");
     const CMessageListModel* model = page->List()->Model();
@@ -597,6 +603,10 @@ void RecoveryPageShot() {
     }
     QApplication::processEvents();
     Save(frame, "recovery-page-preview");
+    // The same page in a maximised window on a larger screen: every pane grows.
+    frame.resize(1600, 1000);
+    QApplication::processEvents();
+    Save(frame, "recovery-page-large");
     SharedSettings::SetCurrentSourcePath({});
     qputenv("HOME", savedHome);
 }
@@ -607,7 +617,10 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The pictures show the window as it starts, not as the developer last left it.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    QSettings("Mailvane", "mailvane").clear();
     InstallFontSubstitutions();
     CMessageBox::SetTestMode(true);
     CShellOpen::SetHandler([](const QUrl&) { return true; });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QScrollBar>
 #include <QTest>
@@ -98,23 +100,44 @@ TEST_F(TreeFldrViewTest, AChosenFileShowsItsNameWithItsPathAsToolTip) {
     EXPECT_EQ(m_view.CheckedMailboxes().size(), 0u);
 }
 
-TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowWithoutTheirSuffix) {
+// Thunderbird keeps the subfolders of mailbox X in a directory X.sbd: shown as X's children,
+// or as a folder X when there is no mailbox X. Paths and saves still follow the disk.
+TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowAsTheirMailboxsChildren) {
     m_dir.Write("Mail/Local Folders/Inbox.sbd/Work", "From - x\r\n");
     m_dir.Write("Mail/Local Folders/Archive.sbd/2023", "From - x\r\n");
     const std::string folder = m_dir.Path().string();
     m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
-    QStringList names;
-    QStringList tips;
-    const CFolderTree& tree = m_view.Tree();
-    for (size_t i = 0; i < tree.ItemCount(); ++i) {
-        const QModelIndex at = m_view.IndexOfItem(static_cast<CFolderTree::ItemId>(i));
-        names << at.data().toString();
-        tips << at.data(Qt::ToolTipRole).toString();
+    const QModelIndex inbox = Inbox();
+    ASSERT_TRUE(inbox.isValid());
+    const QAbstractItemModel* model = m_view.model();
+    ASSERT_EQ(model->rowCount(inbox), 1);
+    const QModelIndex work = model->index(0, 0, inbox);
+    EXPECT_EQ(work.data().toString(), "Work");
+    EXPECT_EQ(work.parent(), inbox);
+    EXPECT_TRUE(m_view.isExpanded(inbox)) << "expanded as its subfolder directory is";
+    QStringList siblings;
+    for (int row = 0; row < model->rowCount(inbox.parent()); ++row) {
+        siblings << model->index(row, 0, inbox.parent()).data().toString();
     }
-    EXPECT_FALSE(names.join(",").contains(".sbd")) << names.join(",").toStdString();
-    EXPECT_TRUE(names.contains("Archive"));
-    EXPECT_TRUE(tips.contains(QString::fromStdString(folder + "/Mail/Local Folders/Inbox.sbd")))
-        << "the tip names the folder as it is on disk";
+    siblings.sort();
+    EXPECT_EQ(siblings.join(","), "Archive,Inbox") << siblings.join(",").toStdString();
+    const int archiveRow = model->index(0, 0, inbox.parent()) == inbox ? 1 : 0;
+    const QModelIndex archive = model->index(archiveRow, 0, inbox.parent());
+    EXPECT_EQ(archive.data(Qt::ToolTipRole).toString(),
+              QString::fromStdString(folder + "/Mail/Local Folders/Archive.sbd"));
+
+    // Ticking Inbox ticks what is shown below it; unticking Work leaves Inbox partly ticked.
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, m_view.TickBoxRect(inbox).center());
+    std::vector<std::string> saved;
+    for (const auto& mailbox : m_view.CheckedMailboxes()) {
+        saved.push_back(mailbox.relativePath);
+    }
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"Mail/Local Folders/Inbox",
+                                               "Mail/Local Folders/Inbox.sbd/Work"}));
+    m_view.expand(inbox);
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, m_view.TickBoxRect(work).center());
+    EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
 }
 
 // A folder's box shows all, some or none of the mailboxes below it; Space ticks the current
