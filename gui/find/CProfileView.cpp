@@ -16,6 +16,8 @@ namespace {
 
 // The drop-down box is as tall as its font needs; the row table gives only its top.
 constexpr int kComboHeight = 22;
+// Pixels between a box's right edge and the page's, as the designed 193-pixel page has them.
+constexpr int kListRightMargin = 8;
 
 QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labelRect, int left) {
     auto* list = new QComboBox(parent);
@@ -148,6 +150,13 @@ intptr_t CProfileView::HandleMessage(int code, uintptr_t, intptr_t) {
 
 void CProfileView::resizeEvent(QResizeEvent* event) {
     m_title->setGeometry(LabelWidgetRect(LabelRect(LabelRow::Title, width()), m_title->TextFont()));
+    // The boxes reach to the page's right edge, so a wider tree shows longer profile names.
+    for (QComboBox* list : {m_userList, m_profileList}) {
+        const QRect at = list->geometry();
+        list->setGeometry(at.left(), at.top(),
+                          std::max(at.width(), width() - kListRightMargin - at.left()),
+                          at.height());
+    }
     QWidget::resizeEvent(event);
 }
 

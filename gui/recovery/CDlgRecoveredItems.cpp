@@ -219,7 +219,7 @@ intptr_t CDlgRecoveredItems::OnControlClick(int id) {
             break;
         case IDC_IMPORT:
             if (m_complete) {
-                m_shell.OpenHelpManual();
+                m_shell.OpenImportHelp();
             }
             break;
         default:

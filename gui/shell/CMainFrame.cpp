@@ -35,6 +35,8 @@ const char kBackFromRecovery[] =
     "Do you want to go back to the start page?\n\nThe chosen user and profile, the ticked "
     "folders and the opened mailbox are kept, and are here again when you press Next.";
 
+const char kImportSection[] = "import";
+
 QString HelpFilePath() {
     return QString::fromStdString(ProgramDirectory()) + "vnhp.html";
 }
@@ -213,7 +215,11 @@ void CMainFrame::OnOpenRecoveredFolder() {
 
 void CMainFrame::OnImportRecoveredFile() {
     // The manual's import section tells how to bring the saved files into a mail program.
-    ShowHelpSection("import");
+    QUrl section = QUrl::fromLocalFile(HelpFilePath());
+    section.setFragment(kImportSection);
+    if (!CShellOpen::OpenUrl(section)) {
+        ShowHelpSection(kImportSection);
+    }
 }
 
 void CMainFrame::OnHelpManual() {

@@ -42,6 +42,7 @@ public:
     [[nodiscard]] QString BrowseForDestination() override;
     void OpenRecoveredFolder() override { OnOpenRecoveredFolder(); }
     void OpenHelpManual() override { OnHelpManual(); }
+    void OpenImportHelp() override { OnImportRecoveredFile(); }
     [[nodiscard]] QWidget* Window() override { return this; }
 
     // The commands of the menu and the banner.

@@ -222,13 +222,16 @@ TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
     SharedSettings::SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
     Action("actionHelpManual")->trigger();
     m_frame->OnOpenRecoveredFolder();
+    m_frame->OnImportRecoveredFile();
     CShellOpen::SetHandler([](const QUrl&) { return true; });
 
     const QUrl manual =
         QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory()) + "vnhp.html");
-    ASSERT_EQ(opened.size(), 2u);
+    ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], manual);
     EXPECT_EQ(opened[1].toLocalFile(), "/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
+    EXPECT_EQ(opened[2].adjusted(QUrl::RemoveFragment), manual);
+    EXPECT_EQ(opened[2].fragment(), "import") << "the manual's import section";
     EXPECT_TRUE(CMessageBox::Shown().empty());
     EXPECT_EQ(m_frame->Help(), nullptr);
 }
@@ -242,7 +245,6 @@ TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
     ASSERT_NE(m_frame->Help(), nullptr);
     EXPECT_TRUE(m_frame->Help()->isVisible());
     m_frame->OnOpenRecoveredFolder();
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_EQ(CMessageBox::Shown().size(), 1u);
     EXPECT_TRUE(CMessageBox::Shown()[0].text.endsWith("\n/tmp/out/Recovered_1"));
 
@@ -250,6 +252,7 @@ TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(m_frame->Help(), nullptr);
     m_frame->OnImportRecoveredFile();
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_NE(m_frame->Help(), nullptr);
     EXPECT_TRUE(m_frame->Help()->isVisible());
 }
