@@ -249,7 +249,9 @@ void CFindDlg::BuildControls() {
     const int quarter = width() / 4;
     m_resultList->setColumnWidth(0, quarter);
     m_resultList->setColumnWidth(1, quarter);
-    m_resultList->setColumnWidth(2, 2 * quarter);
+    // The path takes what the list has left, so that it is cut visibly rather than scrolled.
+    m_resultList->setColumnWidth(2, quarter);
+    m_resultList->horizontalHeader()->setStretchLastSection(true);
     m_resultList->viewport()->installEventFilter(this);
 
     const auto makeButton = [this](int id, const char* name, const QString& caption,

@@ -25,8 +25,9 @@ class QTableWidget;
 
 // The search dialog of the "Find" tab: searches a drive (or a folder the user picks) on a worker
 // thread for files whose
-// names begin with the entered text, lists them (paths cut in the middle, whole as tool tips), and lets the user tick the ones to recover. OK
-// appends the ticked rows' full paths to the caller's list.
+// names begin with the entered text, lists them (paths cut in the middle, whole as tool tips), and
+// lets the user tick the ones to recover. OK appends the ticked rows' full paths to the caller's
+// list.
 //
 // Use: construct with the caller's list and parent, exec(). While a search runs, OK, Cancel,
 // Enter, Esc and the close box do nothing and a click in the results only explains why; Stop

@@ -18,7 +18,8 @@ class QComboBox;
 //
 // Built by the recovery page's tab factory, it fills the user box at once, chooses the logged-on
 // user and Thunderbird's default profile (else the first of each) and loads it; when there is
-// nothing to load it says why through the panes' note; the panes it clears and loads belong to the recovery page and outlive it.
+// nothing to load it says why through the panes' note; the panes it clears and loads belong to the
+// recovery page and outlive it.
 class CProfileView : public QWidget, public CWindowMessageTarget {
     Q_OBJECT
 

@@ -300,8 +300,8 @@ std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
             case MailboxRunOutcome::CannotOpen:
                 // In save mode the export fails on the same file and the log says "Fail".
                 if (mode == RunMode::kDisplay && !QFileInfo::exists(name)) {
-                    ShowListNote(QStringLiteral("%1 no longer exists.")
-                                     .arg(QDir::toNativeSeparators(name)));
+                    ShowListNote(
+                        QStringLiteral("%1 no longer exists.").arg(QDir::toNativeSeparators(name)));
                 } else if (mode == RunMode::kDisplay) {
                     ShowListNote(QStringLiteral("%1 could not be opened: it may be in use by"
                                                 " another program.")

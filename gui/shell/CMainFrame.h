@@ -11,8 +11,8 @@ class QAction;
 class HelpWindow;
 class MainView;
 
-// The main window (starting at and never smaller than 1000 x 700): its menu, the Back / Next / Save flags, the navigation between
-// pages, the help and folder commands and the close confirmation.
+// The main window (starting at and never smaller than 1000 x 700): its menu, the Back / Next / Save
+// flags, the navigation between pages, the help and folder commands and the close confirmation.
 //
 // How later code plugs in: the frame is the AppShell that the page host hands to every page's
 // factory; pages set the Back / Next / Save flags through it when they are set up, the folder

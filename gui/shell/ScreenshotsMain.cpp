@@ -2,18 +2,18 @@
 // the offscreen platform: mailvane_screenshots [FOLDER] (default docs/screenshots).
 
 #include <QApplication>
-#include <QStandardPaths>
-#include <QSettings>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -55,6 +55,7 @@
 #include "gui/shell/CMainFrame.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/CShellOpen.h"
+#include "gui/shell/HelpWindow.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
@@ -638,6 +639,14 @@ int main(int argc, char* argv[]) {
         about.show();
         QApplication::processEvents();
         Save(about, "about-box");
+        about.close();
+        // The manual in the program's own window, as shown where the desktop cannot open it.
+        frame.ShowHelpSection("tree");
+        QApplication::processEvents();
+        if (HelpWindow* help = frame.Help()) {
+            Save(*help, "help-window");
+            help->close();
+        }
         SavingDialogs(frame);
     }
     RecoveryPageShot();

@@ -1,8 +1,8 @@
 #include "gui/shell/WelcomePage.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPainter>
 #include <QShortcut>
 
@@ -121,15 +121,16 @@ void WelcomePage::FitDescription() {
     const QFontMetrics metrics(m_description->TextFont());
     const int width = m_description->width();
     const int needed =
-        metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, DescriptionText().trimmed())
+        metrics
+            .boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, DescriptionText().trimmed())
             .height() +
         metrics.lineSpacing();
     m_description->resize(width, std::max(m_description->height(), needed));
     const int below = m_description->geometry().top() + needed;
     m_pressNext->move(m_pressNext->x(), std::max(m_pressNext->y(), below));
-    m_pressNext->resize(m_pressNext->width(),
-                        std::max(m_pressNext->height(),
-                                 QFontMetrics(m_pressNext->TextFont()).lineSpacing() + 4));
+    m_pressNext->resize(
+        m_pressNext->width(),
+        std::max(m_pressNext->height(), QFontMetrics(m_pressNext->TextFont()).lineSpacing() + 4));
 }
 
 bool WelcomePage::IsDriveOptionTicked() const {

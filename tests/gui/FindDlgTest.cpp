@@ -117,7 +117,8 @@ TEST_F(FindDlgTest, ListsPrefixMatchesFolderByFolderDepthFirst) {
     StartSearch(*dialog, "InboxO");
     ASSERT_TRUE(WaitUntilIdle(*dialog));
     EXPECT_EQ(Column(*dialog, 2), (std::vector<std::string>{d + "/a/deep/InboxOld"}));
-    EXPECT_EQ(Results(*dialog)->item(0, 2)->toolTip(), QString::fromStdString(d + "/a/deep/InboxOld"));
+    EXPECT_EQ(Results(*dialog)->item(0, 2)->toolTip(),
+              QString::fromStdString(d + "/a/deep/InboxOld"));
     EXPECT_EQ(Results(*dialog)->textElideMode(), Qt::ElideMiddle);
 }
 
@@ -270,7 +271,9 @@ TEST_F(FindDlgTest, OpensWithTheTemplatesTextsAndRefusesAnEmptyName) {
     EXPECT_EQ(list->horizontalHeaderItem(1)->text(), "Size");
     EXPECT_EQ(list->horizontalHeaderItem(2)->text(), "Path");
     EXPECT_EQ(list->columnWidth(0), 695 / 4);
-    EXPECT_EQ(list->columnWidth(2), 2 * (695 / 4));
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2),
+              list->viewport()->width())
+        << "the path column ends at the list's edge, where its elision shows";
     EXPECT_EQ(dialog->findChild<QComboBox*>("findDriveList")->currentText().toStdString(), Drive());
     EXPECT_EQ(Button(*dialog, "findOk")->Text(), "OK");
     EXPECT_EQ(Button(*dialog, "findCancel")->Text(), "Cancel");

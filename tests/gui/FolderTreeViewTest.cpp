@@ -179,7 +179,9 @@ TEST_F(TreeFldrViewTest, TriStateTicksAndTheKeyboard) {
     EXPECT_EQ(SharedSettings::GetCurrentSourcePath(),
               m_dir.Path().string() + "/" +
                   m_view.Tree().GetItemPath(
-                      m_view.model()->data(m_view.currentIndex(), CFolderTreeModel::kItemIdRole).toInt()));
+                      m_view.model()
+                          ->data(m_view.currentIndex(), CFolderTreeModel::kItemIdRole)
+                          .toInt()));
 }
 
 TEST_F(TreeFldrViewTest, AClickOnTheTextOpensTheMailboxAndMakesItBold) {

@@ -64,8 +64,8 @@ protected:
                         "[Profile1]\r\nName=beta\r\nIsRelative=1\r\nPath=Profiles/b2.beta\r\n"
                         "Default=1\r\n");
         m_dir.Write("users/bob/Documents/notes.txt", "no mail here");
-        for (const std::string& folder :
-             {m_thunderbird + "Profiles/a1.alpha", m_thunderbird + "Profiles/b2.beta", m_elsewhere}) {
+        for (const std::string& folder : {m_thunderbird + "Profiles/a1.alpha",
+                                          m_thunderbird + "Profiles/b2.beta", m_elsewhere}) {
             std::filesystem::create_directories(folder);
         }
         for (auto& [name, recorder] : m_recorders) {
@@ -163,8 +163,8 @@ TEST_F(ProfileViewTest, ChoosesTheLoggedOnUserAndTheDefaultProfileAndExplainsEmp
     {
         CProfileView view(nullptr, m_panes, m_users, "ann");
         EXPECT_EQ(view.ProfileList()->currentText(), "alpha") << "the install section's default";
-        EXPECT_EQ(m_log.back(), (PaneMessage{"tree", WM_APP_LOAD_TREE,
-                                             m_thunderbird + "Profiles/a1.alpha"}));
+        EXPECT_EQ(m_log.back(),
+                  (PaneMessage{"tree", WM_APP_LOAD_TREE, m_thunderbird + "Profiles/a1.alpha"}));
         EXPECT_EQ(m_note, "");
 
         view.ProfileList()->setCurrentIndex(0);
@@ -176,8 +176,9 @@ TEST_F(ProfileViewTest, ChoosesTheLoggedOnUserAndTheDefaultProfileAndExplainsEmp
     m_log.clear();
     CProfileView bob(nullptr, m_panes, m_users, "bob");
     EXPECT_EQ(bob.UserList()->currentText(), "bob");
-    EXPECT_EQ(m_note, "No Thunderbird profile was found for bob. Use the Find tab to pick "
-                      "mailbox files.");
+    EXPECT_EQ(m_note,
+              "No Thunderbird profile was found for bob. Use the Find tab to pick "
+              "mailbox files.");
     CProfileView stranger(nullptr, m_panes, m_users, "carol");
     EXPECT_EQ(stranger.UserList()->currentText(), "ann") << "not among the users: the first";
 }

@@ -3,8 +3,8 @@
 #include <QAbstractItemModelTester>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QSplitter>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -247,7 +247,8 @@ TEST_F(RecoveryPageTest, ALockedMailboxIsNamedInTheErrorWithARetry) {
     ASSERT_EQ(CMessageBox::Shown().size(), 2u);
     EXPECT_EQ(CMessageBox::Shown()[0].text,
               "Source file could not open. Please check the file is being used by some other "
-              "process.\n\n" + QString::fromStdString(m_mailbox));
+              "process.\n\n" +
+                  QString::fromStdString(m_mailbox));
     EXPECT_EQ(CMessageBox::Shown()[0].caption, "Error");
     EXPECT_TRUE(m_page.ListNote().startsWith(QString::fromStdString(m_mailbox)))
         << m_page.ListNote().toStdString();

@@ -145,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultProfileCase{"InstallNamesNoProfileFallsBackToMark",
                            "[Profile0]\nName=a\nPath=pa\nDefault=1\n[Install1]\nDefault=gone\n",
                            "a"},
-        DefaultProfileCase{"DefaultZeroIsNoMark",
-                           "[Profile0]\nName=a\nPath=pa\nDefault=0\n", ""}),
+        DefaultProfileCase{"DefaultZeroIsNoMark", "[Profile0]\nName=a\nPath=pa\nDefault=0\n", ""}),
     [](const testing::TestParamInfo<DefaultProfileCase>& info) { return info.param.name; });
 
 TEST(ProfileDiscovery, ThunderbirdFolderIsTheFirstHoldingProfilesIni) {
