@@ -19,6 +19,9 @@ struct ThunderbirdProfile {
     std::string name;
     // Empty when the section named no Path: there is then nothing to load.
     std::string directory;
+    // The profile Thunderbird starts with: the one an [Install...] section names as Default,
+    // else one whose own section says Default=1. At most one entry of a list is marked.
+    bool isDefault = false;
     friend bool operator==(const ThunderbirdProfile&, const ThunderbirdProfile&) = default;
 };
 
@@ -46,7 +49,7 @@ struct ThunderbirdProfile {
 // value is everything after the first '=', so "Name=team=blue" names "team=blue". A Path is
 // joined to thunderbirdDir as written, unless its section says IsRelative=0: then it is used as
 // it stands (a '/' is put after thunderbirdDir when it lacks one). Empty when the folder or the
-// file is missing or the file names nothing.
+// file is missing or the file names nothing. isDefault marks Thunderbird's default profile.
 [[nodiscard]] std::vector<ThunderbirdProfile> LoadProfiles(std::string thunderbirdDir);
 
 // LoadProfiles on the Thunderbird folder of usersRoot/user; empty when the user has none.

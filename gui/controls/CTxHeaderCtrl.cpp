@@ -76,5 +76,18 @@ void CTxHeaderCtrl::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    painter.drawImage(0, 0, banner);
+    const int extra = width() - banner.width();
+    if (extra <= 0) {
+        painter.drawImage(0, 0, banner);
+        return;
+    }
+    // A wider window: the buttons' part stays left, the name stays right, and a slice of the
+    // plain gradient between them is stretched over the gap.
+    const int split = banner.width() * 3 / 5;
+    constexpr int kSlice = 8;
+    painter.drawImage(QPoint(0, 0), banner, QRect(0, 0, split, banner.height()));
+    painter.drawImage(QRect(split, 0, extra, banner.height()), banner,
+                      QRect(split - kSlice, 0, kSlice, banner.height()));
+    painter.drawImage(QPoint(split + extra, 0), banner,
+                      QRect(split, 0, banner.width() - split, banner.height()));
 }

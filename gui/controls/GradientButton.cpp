@@ -93,6 +93,13 @@ void GradientButton::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1, colours.bottom);
     painter.fillRect(inner, gradient);
 
+    if (hasFocus()) {
+        // The keyboard's place: a dotted ring inside the gradient, as classic buttons show it.
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(inner.adjusted(2, 2, -3, -3));
+    }
+
     painter.setPen(Qt::white);
     painter.setFont(m_font);
     painter.drawText(r.translated(0, 3), Qt::AlignCenter | Qt::TextSingleLine, m_text);

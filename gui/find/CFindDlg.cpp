@@ -1,6 +1,7 @@
 #include "gui/find/CFindDlg.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include "gui/controls/WindowMessages.h"
 #include "gui/find/CSearchAnimation.h"
 #include "gui/find/LabelRect.h"
+#include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMessageBox.h"
 
 // The folder being walked, broken anywhere so that a long path shows as much as fits.
@@ -118,7 +120,7 @@ public:
                                                          ? QPalette::HighlightedText
                                                          : QPalette::Text));
             painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                              textOption.fontMetrics.elidedText(textOption.text, Qt::ElideRight,
+                              textOption.fontMetrics.elidedText(textOption.text, Qt::ElideMiddle,
                                                                 textRect.width()));
             painter->restore();
         }
@@ -189,6 +191,7 @@ void CFindDlg::BuildControls() {
     m_driveList = new QComboBox(this);
     m_driveList->setObjectName("findDriveList");
     m_driveList->setProperty("controlId", static_cast<int>(IDC_DRIVE_LIST));
+    connect(m_driveList, &QComboBox::activated, this, &CFindDlg::OnRootChosen);
     // The template's height is that of the opened list; the closed box is one line.
     const QRect driveRect = DialogRect(105, 88, 118, 113);
     m_driveList->setGeometry(driveRect.x(), driveRect.y(), driveRect.width(),
@@ -233,6 +236,8 @@ void CFindDlg::BuildControls() {
     m_resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_resultList->setShowGrid(true);
     m_resultList->setWordWrap(false);
+    // Paths differ at their ends ("…/ann/…/Inbox", "…/bob/…/Inbox"): cut them in the middle.
+    m_resultList->setTextElideMode(Qt::ElideMiddle);
     m_resultList->verticalHeader()->hide();
     m_resultList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_resultList->horizontalHeader()->setHighlightSections(false);
@@ -244,7 +249,9 @@ void CFindDlg::BuildControls() {
     const int quarter = width() / 4;
     m_resultList->setColumnWidth(0, quarter);
     m_resultList->setColumnWidth(1, quarter);
-    m_resultList->setColumnWidth(2, 2 * quarter);
+    // The path takes what the list has left, so that it is cut visibly rather than scrolled.
+    m_resultList->setColumnWidth(2, quarter);
+    m_resultList->horizontalHeader()->setStretchLastSection(true);
     m_resultList->viewport()->installEventFilter(this);
 
     const auto makeButton = [this](int id, const char* name, const QString& caption,
@@ -274,7 +281,28 @@ void CFindDlg::FillDriveList() {
     for (const std::string& root : m_places.driveRoots) {
         m_driveList->addItem(DisplayText(root));
     }
+    m_driveList->addItem(kSearchInFolder);
     m_driveList->setCurrentIndex(0);
+    m_lastRoot = 0;
+}
+
+void CFindDlg::OnRootChosen(int index) {
+    if (index != m_driveList->count() - 1) {
+        m_lastRoot = index;
+        return;
+    }
+    // The last entry asks for a folder; a chosen one joins the list above it and is searched.
+    const QString folder = CFileDialogs::BrowseForFolder(this, "Select a folder to search in.");
+    if (folder.isEmpty()) {
+        m_driveList->setCurrentIndex(m_lastRoot);
+        return;
+    }
+    const std::string root = QFile::encodeName(folder).toStdString();
+    m_places.driveRoots.push_back(root);
+    const int at = m_driveList->count() - 1;
+    m_driveList->insertItem(at, DisplayText(root));
+    m_driveList->setCurrentIndex(at);
+    m_lastRoot = at;
 }
 
 void CFindDlg::ListIdentityFiles() {
@@ -300,6 +328,8 @@ void CFindDlg::AddRow(const FindHit& hit) {
     m_resultList->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(hit.sizeText)));
     auto* path = new QTableWidgetItem(DisplayText(hit.path));
     path->setData(kPathBytesRole, QByteArray::fromStdString(hit.path));
+    path->setToolTip(QDir::toNativeSeparators(path->text()));
+    name->setToolTip(path->toolTip());
     m_resultList->setItem(row, 2, path);
 }
 
@@ -322,6 +352,11 @@ intptr_t CFindDlg::OnControlClick(int id) {
 void CFindDlg::StartOrStopSearch() {
     if (m_searching) {
         m_job->RequestStop();
+        return;
+    }
+    // A Stop meant for a run that has just ended on its own must not start a new one and wipe
+    // the results.
+    if (m_finished.isValid() && m_finished.elapsed() < kRestartGuardMs) {
         return;
     }
     const int drive = m_driveList->currentIndex();
@@ -371,6 +406,7 @@ void CFindDlg::TakeHits() {
 void CFindDlg::FinishSearch() {
     TakeHits();
     m_searching = false;
+    m_finished.start();
     m_searchButton->SetText("Search");
     m_okButton->Enable(true);
     m_cancelButton->Enable(true);

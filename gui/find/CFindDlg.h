@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <array>
@@ -22,9 +23,11 @@ class QLabel;
 class QLineEdit;
 class QTableWidget;
 
-// The search dialog of the "Find" tab: searches a drive on a worker thread for files whose
-// names begin with the entered text, lists them, and lets the user tick the ones to recover. OK
-// appends the ticked rows' full paths to the caller's list.
+// The search dialog of the "Find" tab: searches a drive (or a folder the user picks) on a worker
+// thread for files whose
+// names begin with the entered text, lists them (paths cut in the middle, whole as tool tips), and
+// lets the user tick the ones to recover. OK appends the ticked rows' full paths to the caller's
+// list.
 //
 // Use: construct with the caller's list and parent, exec(). While a search runs, OK, Cancel,
 // Enter, Esc and the close box do nothing and a click in the results only explains why; Stop
@@ -74,7 +77,12 @@ public:
     // idle. 1, or 0 for a refused OK.
     intptr_t OnControlClick(int id);
     // Starts a search of the chosen drive for the entered name, or asks the running one to stop.
+    // A click within kRestartGuardMs after a run ended is taken as a late Stop and ignored.
     void StartOrStopSearch();
+    // The drive box's choice: the last entry, "Search in folder...", asks for a folder and adds it.
+    void OnRootChosen(int index);
+    static constexpr qint64 kRestartGuardMs = 500;
+    static constexpr const char* kSearchInFolder = "Search in folder\u2026";
     // Appends the full paths of the ticked rows, first to last, to the target list and ends the
     // dialog with OK; false, doing nothing, while a search runs.
     bool AcceptChecked();
@@ -127,6 +135,8 @@ private:
 
     // From the start of a run until its job's finished signal has arrived.
     bool m_searching = false;
+    QElapsedTimer m_finished;
+    int m_lastRoot = 0;
     // The last run's job: joined when the next run starts or the dialog goes.
     std::unique_ptr<SearchJob> m_job;
 };

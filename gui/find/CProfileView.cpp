@@ -1,7 +1,11 @@
 #include "gui/find/CProfileView.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
@@ -12,6 +16,8 @@ namespace {
 
 // The drop-down box is as tall as its font needs; the row table gives only its top.
 constexpr int kComboHeight = 22;
+// Pixels between a box's right edge and the page's, as the designed 193-pixel page has them.
+constexpr int kListRightMargin = 8;
 
 QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labelRect, int left) {
     auto* list = new QComboBox(parent);
@@ -27,7 +33,8 @@ QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labe
 
 }  // namespace
 
-CProfileView::CProfileView(QWidget* parent, const RecoveryPanes& panes, std::string usersRoot)
+CProfileView::CProfileView(QWidget* parent, const RecoveryPanes& panes, std::string usersRoot,
+                           std::string loggedOnUser)
     : QWidget(parent),
       CWindowMessageTarget(this),
       m_panes(panes),
@@ -51,9 +58,19 @@ CProfileView::CProfileView(QWidget* parent, const RecoveryPanes& panes, std::str
     connect(m_profileList, &QComboBox::activated, this, [this] { OnProfileChanged(); });
 
     FillUserList();
-    m_userList->setCurrentIndex(m_userList->count() > 0 ? 0 : -1);
-    m_profileList->setCurrentIndex(m_profileList->count() > 0 ? 0 : -1);
+    const auto own = std::find(m_users.begin(), m_users.end(), loggedOnUser);
+    const int first = own != m_users.end() ? static_cast<int>(own - m_users.begin()) : 0;
+    m_userList->setCurrentIndex(m_userList->count() > 0 ? first : -1);
+    if (m_users.empty() && m_panes.showNote) {
+        m_panes.showNote(QStringLiteral("No user folders were found in %1. Use the Find tab to "
+                                        "pick mailbox files.")
+                             .arg(QDir::toNativeSeparators(QString::fromStdString(m_usersRoot))));
+    }
     OnUserChanged();
+}
+
+std::string CProfileView::LoggedOnUserFolder() {
+    return QFile::encodeName(QDir::home().dirName()).toStdString();
 }
 
 void CProfileView::FillUserList() {
@@ -77,7 +94,12 @@ void CProfileView::OnUserChanged() {
     SendToPane(m_panes.body, WM_APP_CLEAR_BODY);
     SendToPane(m_panes.list, WM_APP_CLEAR_LIST);
     LoadProfiles(m_users[static_cast<size_t>(chosen)]);
-    m_profileList->setCurrentIndex(m_profileList->count() > 0 ? 0 : -1);
+    m_profileList->setCurrentIndex(m_profileList->count() > 0 ? m_defaultProfile : -1);
+    if (m_profileList->count() == 0 && m_panes.showNote) {
+        m_panes.showNote(QStringLiteral("No Thunderbird profile was found for %1. Use the Find "
+                                        "tab to pick mailbox files.")
+                             .arg(m_userList->currentText()));
+    }
     OnProfileChanged();
 }
 
@@ -85,7 +107,11 @@ void CProfileView::LoadProfiles(const std::string& user) {
     // The profile box and the paths are rebuilt together, so entry i of one is entry i of the
     // other; a user without a Thunderbird folder leaves both empty.
     m_profilePaths.clear();
+    m_defaultProfile = 0;
     for (ThunderbirdProfile& profile : LoadUserProfiles(m_usersRoot, user)) {
+        if (profile.isDefault) {
+            m_defaultProfile = static_cast<int>(m_profilePaths.size());
+        }
         m_profileList->addItem(QString::fromStdString(profile.name));
         m_profilePaths.push_back(std::move(profile.directory));
     }
@@ -98,12 +124,22 @@ void CProfileView::OnProfileChanged() {
         return;
     }
     const std::string& directory = m_profilePaths[static_cast<size_t>(chosen)];
+    const QString name = m_profileList->currentText();
     if (directory.empty()) {
         // A profile that names no directory has nothing to show; the previous one's folders
         // must not stay on screen as if they were its own.
         m_panes.tree->Send(WM_APP_CLEAR_TREE, 0, 0);
+        Note(QStringLiteral("Profile '%1' names no folder in profiles.ini.").arg(name));
         return;
     }
+    const QString folder = QString::fromStdString(directory);
+    if (!QFileInfo(folder).isDir()) {
+        m_panes.tree->Send(WM_APP_CLEAR_TREE, 0, 0);
+        Note(QStringLiteral("The folder of profile '%1' (%2) does not exist.")
+                 .arg(name, QDir::toNativeSeparators(folder)));
+        return;
+    }
+    Note({});
     m_panes.tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&directory), 0);
 }
 
@@ -114,7 +150,20 @@ intptr_t CProfileView::HandleMessage(int code, uintptr_t, intptr_t) {
 
 void CProfileView::resizeEvent(QResizeEvent* event) {
     m_title->setGeometry(LabelWidgetRect(LabelRect(LabelRow::Title, width()), m_title->TextFont()));
+    // The boxes reach to the page's right edge, so a wider tree shows longer profile names.
+    for (QComboBox* list : {m_userList, m_profileList}) {
+        const QRect at = list->geometry();
+        list->setGeometry(at.left(), at.top(),
+                          std::max(at.width(), width() - kListRightMargin - at.left()),
+                          at.height());
+    }
     QWidget::resizeEvent(event);
+}
+
+void CProfileView::Note(const QString& text) {
+    if (m_panes.showNote) {
+        m_panes.showNote(text);
+    }
 }
 
 void CProfileView::SendToPane(MessageTarget* pane, int code) {

@@ -16,8 +16,10 @@ class QComboBox;
 // logged-on user's home, and a profile box listing the Thunderbird profiles of the chosen user.
 // Choosing a profile hands its directory to the folder tree. The page draws nothing itself.
 //
-// Built by the recovery page's tab factory, it fills the user box at once and loads the first
-// user's first profile; the panes it clears and loads belong to the recovery page and outlive it.
+// Built by the recovery page's tab factory, it fills the user box at once, chooses the logged-on
+// user and Thunderbird's default profile (else the first of each) and loads it; when there is
+// nothing to load it says why through the panes' note; the panes it clears and loads belong to the
+// recovery page and outlive it.
 class CProfileView : public QWidget, public CWindowMessageTarget {
     Q_OBJECT
 
@@ -30,14 +32,19 @@ public:
         IDC_PROFILE_LIST = 8212,
     };
 
-    // usersRoot is the folder holding the users' folders; tests give their own.
+    // usersRoot is the folder holding the users' folders, loggedOnUser the folder chosen first
+    // when it is among them; tests give their own.
     CProfileView(QWidget* parent, const RecoveryPanes& panes,
-                 std::string usersRoot = UsersRootFolder());
+                 std::string usersRoot = UsersRootFolder(),
+                 std::string loggedOnUser = LoggedOnUserFolder());
+
+    // The name of the logged-on user's home folder ("ann" for /home/ann).
+    [[nodiscard]] static std::string LoggedOnUserFolder();
 
     // Lists the user folders of UsersRoot in the user box.
     void FillUserList();
     // Clears the tree, attachments, body and message list, in that order, then lists the chosen
-    // user's profiles and loads the first.
+    // user's profiles and loads the default one (else the first).
     void OnUserChanged();
     // Fills the profile box and ProfilePaths from user's profiles.ini (last section first).
     void LoadProfiles(const std::string& user);
@@ -56,12 +63,14 @@ protected:
 
 private:
     void SendToPane(MessageTarget* pane, int code);
+    void Note(const QString& text);
 
     RecoveryPanes m_panes;
     std::string m_usersRoot;
     // The user folders' names as bytes, entry i for user box entry i.
     std::vector<std::string> m_users;
     std::vector<std::string> m_profilePaths;
+    int m_defaultProfile = 0;
     CTxStaticWnd* m_title = nullptr;
     CTxStaticWnd* m_userLabel = nullptr;
     CTxStaticWnd* m_profileLabel = nullptr;

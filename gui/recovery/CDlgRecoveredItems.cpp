@@ -131,6 +131,11 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
         button->SetFont(16, "Segoe UI", 400);
     }
     FitActionButtons(m_openFolder, m_import);
+    // The 19-unit buttons at the designed place reach below the dialog in the substitute fonts'
+    // unit size: they share the Close button's row, which ends inside it.
+    for (GradientButton* button : {m_openFolder, m_import}) {
+        button->setGeometry(button->x(), m_close->y(), button->width(), m_close->height());
+    }
     m_openFolder->Enable(false);
     m_import->Enable(false);
     // Closing is refused until the worker has ended; the disabled button says so.
@@ -219,7 +224,7 @@ intptr_t CDlgRecoveredItems::OnControlClick(int id) {
             break;
         case IDC_IMPORT:
             if (m_complete) {
-                m_shell.OpenHelpManual();
+                m_shell.OpenImportHelp();
             }
             break;
         default:

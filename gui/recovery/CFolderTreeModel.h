@@ -5,11 +5,15 @@
 #include <QIcon>
 
 #include <array>
+#include <vector>
 
 #include "engine/mailbox/CFolderTree.h"
 
 // Item model over the engine's folder tree: one column, the item text with its image and tick
-// state, and the opened mailbox in bold on its highlight colours. It parses nothing and never
+// state, and the opened mailbox in bold on its highlight colours. Names are shown as people know
+// them: a Thunderbird subfolder directory "Inbox.sbd" as "Inbox", a picked file by its file name
+// (its whole path is the tool tip). A folder's tick shows whether all, some or none of the
+// mailboxes below it are ticked. It parses nothing and never
 // changes the tree; the view changes the tree and tells the model with Reset or TicksChanged.
 class CFolderTreeModel final : public QAbstractItemModel {
     Q_OBJECT
@@ -34,13 +38,20 @@ public:
 
     [[nodiscard]] QModelIndex IndexOf(CFolderTree::ItemId item) const;
     [[nodiscard]] CFolderTree::ItemId ItemOf(const QModelIndex& index) const;
+    [[nodiscard]] QString DisplayName(CFolderTree::ItemId item) const;
+    [[nodiscard]] QString ToolTip(CFolderTree::ItemId item) const;
+    [[nodiscard]] Qt::CheckState ShownTick(CFolderTree::ItemId item) const;
+    // The subfolder directory "X.sbd" shown as the children of mailbox X, or kNoItem.
+    [[nodiscard]] CFolderTree::ItemId MergedSubfolder(CFolderTree::ItemId mailbox) const;
+    // The item that stands for item on screen: the mailbox for its merged ".sbd" directory.
+    [[nodiscard]] CFolderTree::ItemId ShownItem(CFolderTree::ItemId item) const;
 
     // Wraps a change of the whole tree (load, clear).
     void BeginReset() {
         beginResetModel();
         m_current = CFolderTree::kNoItem;
     }
-    void EndReset() { endResetModel(); }
+    void EndReset();
     // After ticks changed anywhere in the tree.
     void TicksChanged();
     // The opened mailbox changed (kNoItem for none).
@@ -49,8 +60,18 @@ public:
 
 private:
     void TicksChanged(CFolderTree::ItemId parent);
+    [[nodiscard]] bool IsMergedSubfolder(CFolderTree::ItemId item) const;
+    [[nodiscard]] const std::vector<CFolderTree::ItemId>& ShownChildren(
+        CFolderTree::ItemId item) const;
+    [[nodiscard]] CFolderTree::ItemId ShownParent(CFolderTree::ItemId item) const;
 
     const CFolderTree& m_tree;
     std::array<QIcon, 4> m_images;
     CFolderTree::ItemId m_current = CFolderTree::kNoItem;
+    // The tree as shown, rebuilt at each reset: children and parent per item, and per mailbox
+    // the ".sbd" directory merged into it.
+    std::vector<std::vector<CFolderTree::ItemId>> m_shownChildren;
+    std::vector<CFolderTree::ItemId> m_shownParent;
+    std::vector<CFolderTree::ItemId> m_subfolders;
+    std::vector<bool> m_hidden;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -54,7 +55,12 @@ public:
         }
         const QPixmap& image = (option->state & State_On) ? m_ticked : m_empty;
         const QRect box(0, 0, kSize, kSize);
-        painter->drawPixmap(box.translated(option->rect.center() - box.center()), image);
+        const QRect placed = box.translated(option->rect.center() - box.center());
+        painter->drawPixmap(placed, image);
+        if (option->state & State_NoChange) {
+            // Some of the mailboxes below are ticked: a small filled square in the empty box.
+            painter->fillRect(placed.adjusted(3, 3, -3, -3), QColor(10, 93, 159));
+        }
     }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
@@ -194,7 +200,7 @@ void FolderTreeView::Load(const std::function<void()>& fill) {
 void FolderTreeView::ExpandAsTheTreeSays(CFolderTree::ItemId item) {
     const CFolderTree::Item& node = m_tree.GetItem(item);
     if (node.expanded) {
-        setExpanded(m_model->IndexOf(item), true);
+        setExpanded(m_model->IndexOf(m_model->ShownItem(item)), true);
     }
     for (const CFolderTree::ItemId child : node.children) {
         ExpandAsTheTreeSays(child);
@@ -203,11 +209,43 @@ void FolderTreeView::ExpandAsTheTreeSays(CFolderTree::ItemId item) {
 
 void FolderTreeView::mousePressEvent(QMouseEvent* event) {
     // A click on a tick box ticks and goes no further: it neither selects nor opens the item.
-    if (event->button() == Qt::LeftButton && TickAt(event->position().toPoint())) {
+    const QPoint position = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && TickAt(position)) {
         event->accept();
         return;
     }
     QTreeView::mousePressEvent(event);
+    // A click on the item itself opens it; one on the +/- box only expands or collapses.
+    const QModelIndex index = indexAt(position);
+    if (event->button() == Qt::LeftButton && index.isValid() &&
+        visualRect(index).contains(position)) {
+        OpenItem(index);
+    }
+}
+
+void FolderTreeView::keyPressEvent(QKeyEvent* event) {
+    // The arrow keys only move: reading a mailbox on every step through the tree would be slow
+    // and surprising. Return opens the current item, Space ticks it.
+    switch (event->key()) {
+        case Qt::Key_Space:
+            if (currentIndex().isValid() && event->modifiers() == Qt::NoModifier) {
+                TickItem(currentIndex());
+                event->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (currentIndex().isValid()) {
+                OpenItem(currentIndex());
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void FolderTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -224,19 +262,23 @@ bool FolderTreeView::TickAt(const QPoint& position) {
     if (!index.isValid() || !TickBoxRect(index).contains(position)) {
         return false;
     }
-    m_tree.Tick(m_model->ItemOf(index));
-    m_model->TicksChanged();
-    if (m_saveEnable) {
-        m_saveEnable(m_tree.HasCheckedMailbox());
-    }
+    TickItem(index);
     return true;
 }
 
-void FolderTreeView::selectionChanged(const QItemSelection& selected,
-                                      const QItemSelection& deselected) {
-    QTreeView::selectionChanged(selected, deselected);
-    if (!selected.indexes().isEmpty()) {
-        OpenItem(selected.indexes().constFirst());
+void FolderTreeView::TickItem(const QModelIndex& index) {
+    const CFolderTree::ItemId item = m_model->ItemOf(index);
+    // A folder with some mailboxes ticked below it is ticked whole by the next tick; a mailbox
+    // shown with its subfolders ticks them with it.
+    const bool ticked = m_model->ShownTick(item) != Qt::Checked;
+    m_tree.SetTicked(item, ticked);
+    if (const CFolderTree::ItemId subfolders = m_model->MergedSubfolder(item);
+        subfolders != CFolderTree::kNoItem) {
+        m_tree.SetTicked(subfolders, ticked);
+    }
+    m_model->TicksChanged();
+    if (m_saveEnable) {
+        m_saveEnable(m_tree.HasCheckedMailbox());
     }
 }
 

@@ -21,9 +21,9 @@ class CTreeItemDelegate;
 //                     lParam 1: wParam is a const std::vector<std::string>* of mailbox files;
 //                     any other lParam leaves the tree empty.
 //   WM_APP_CLEAR_TREE: empties the tree.
-// A click on an item's text opens it (sets CurrentSourcePath, then calls the open hook); a
-// click on its tick box ticks it instead and calls the Save-enable hook with whether some
-// mailbox is ticked. The owner sets both hooks.
+// A click on an item's text, or Return, opens it (sets CurrentSourcePath, then calls the open
+// hook); the arrow keys only move. A click on its tick box, or Space, ticks it instead and calls
+// the Save-enable hook with whether some mailbox is ticked. The owner sets both hooks.
 class FolderTreeView final : public QTreeView, public CWindowMessageTarget {
     Q_OBJECT
 public:
@@ -54,14 +54,14 @@ protected:
     intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void selectionChanged(const QItemSelection& selected,
-                          const QItemSelection& deselected) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect,
                       const QModelIndex& index) const override;
 
 private:
     void Load(const std::function<void()>& fill);
     bool TickAt(const QPoint& position);
+    void TickItem(const QModelIndex& index);
     void OpenItem(const QModelIndex& index);
     void ExpandAsTheTreeSays(CFolderTree::ItemId item);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,8 @@ struct RecoveryPanes {
     MessageTarget* list = nullptr;    // the message list: WM_APP_CLEAR_LIST
     MessageTarget* header = nullptr;  // the header pane: WM_APP_CLEAR_ATTACHMENTS
     MessageTarget* body = nullptr;    // the body pane: WM_APP_CLEAR_BODY
+    // Tells in the page why the tree is empty; an empty text hides the note. May be empty.
+    std::function<void(const QString&)> showNote;
 };
 
 // Builds the page of a source tab (0 "Profiles", 1 "Find") as a child of parent; the recovery

@@ -35,6 +35,8 @@ public:
     // The output folder of the last save, and the help manual, in the desktop's handler.
     virtual void OpenRecoveredFolder() = 0;
     virtual void OpenHelpManual() = 0;
+    // The manual's section on bringing saved messages into a mail program.
+    virtual void OpenImportHelp() = 0;
     // Re-applies the menu's enable rules (a save changes what Open Recovered Folder offers).
     virtual void UpdateCommandStates() = 0;
 

@@ -8,3 +8,8 @@ BannerView::BannerView(QWidget* parent) : QWidget(parent) {
     m_banner = new CTxHeaderCtrl(this);
     m_banner->show();
 }
+
+void BannerView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_banner->resize(width(), m_banner->height());
+}

@@ -14,6 +14,10 @@ public:
 
     [[nodiscard]] CTxHeaderCtrl* Banner() const { return m_banner; }
 
+protected:
+    // The banner control spans the view, however wide the window is.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     CTxHeaderCtrl* m_banner = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -13,6 +15,7 @@
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/CShellOpen.h"
+#include "gui/shell/HelpWindow.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/SharedSettings.h"
@@ -25,6 +28,15 @@ std::function<void(AppShell&)>& SaveCommand() {
     return command;
 }
 
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+
+const char kBackFromRecovery[] =
+    "Do you want to go back to the start page?\n\nThe chosen user and profile, the ticked "
+    "folders and the opened mailbox are kept, and are here again when you press Next.";
+
+const char kImportSection[] = "import";
+
 QString HelpFilePath() {
     return QString::fromStdString(ProgramDirectory()) + "vnhp.html";
 }
@@ -33,17 +45,16 @@ QString HelpFilePath() {
 
 CMainFrame::CMainFrame() {
     setObjectName("mainFrame");
-    // A caption, a system menu and a minimise box only: the window keeps its size.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
     BuildMenu();
     m_view = new MainView(*this, this);
     setCentralWidget(m_view);
     if (CTxHeaderCtrl* banner = m_view->Banner()->Banner()) {
         banner->SetCommandHandler([this](int commandId) { OnCommand(commandId); });
     }
-    setFixedSize(1000, 700);
+    // The designed size is where the window starts and the least it needs; it grows from there.
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    m_view->Host()->KeepPageWhenLeft(PageId::Recovery);
     setWindowTitle("Brivane Mailvane (Version 1.0)");
 }
 
@@ -72,6 +83,7 @@ void CMainFrame::BuildMenu() {
     m_next = add(file, "&Next", "actionNext", &CMainFrame::OnNext);
     file->addSeparator();
     m_save = add(file, "Save", "actionSave", &CMainFrame::OnSave);
+    m_save->setShortcut(QKeySequence::Save);
     file->addSeparator();
     add(file, "E&xit", "actionExit", &CMainFrame::close);
     QMenu* help = menuBar()->addMenu("&Help");
@@ -81,7 +93,8 @@ void CMainFrame::BuildMenu() {
     m_importFile = add(help, "&Import Recovered File", "actionImportRecoveredFile",
                        &CMainFrame::OnImportRecoveredFile);
     help->addSeparator();
-    add(help, "&Help Manual", "actionHelpManual", &CMainFrame::OnHelpManual);
+    add(help, "&Help Manual", "actionHelpManual", &CMainFrame::OnHelpManual)
+        ->setShortcut(QKeySequence::HelpContents);
     add(help, "&About ", "actionAbout", &CMainFrame::OnAbout);
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     connect(help, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
@@ -152,7 +165,7 @@ void CMainFrame::OnBack() {
             host->ShowPage(PageId::Welcome);
             break;
         case PageId::Recovery:
-            if (CMessageBox::Question(this, "Do you want to move?")) {
+            if (CMessageBox::Question(this, kBackFromRecovery)) {
                 host->ShowPage(PageId::Welcome);
             }
             break;
@@ -172,6 +185,9 @@ void CMainFrame::OnNext() {
         case PageId::Welcome: {
             const WelcomePage* welcome = host->Welcome();
             const bool drives = welcome != nullptr && welcome->IsDriveOptionTicked();
+            if (drives) {
+                host->DiscardKeptPages();  // another source: the recovery page starts afresh
+            }
             host->ShowPage(drives ? PageId::Drives : PageId::Recovery);
             break;
         }
@@ -190,15 +206,40 @@ void CMainFrame::OnSave() {
 }
 
 void CMainFrame::OnOpenRecoveredFolder() {
-    CShellOpen::Open(QString::fromStdString(SharedSettings::GetLastOutputFolder()));
+    const QString folder = QString::fromStdString(SharedSettings::GetLastOutputFolder());
+    if (!folder.isEmpty() && !CShellOpen::Open(folder)) {
+        CMessageBox::ShowPath(this, "The desktop could not open the recovered folder. It is here:",
+                              QDir::toNativeSeparators(folder));
+    }
 }
 
 void CMainFrame::OnImportRecoveredFile() {
-    OnHelpManual();
+    // The manual's import section tells how to bring the saved files into a mail program.
+    QUrl section = QUrl::fromLocalFile(HelpFilePath());
+    section.setFragment(kImportSection);
+    if (!CShellOpen::OpenUrl(section)) {
+        ShowHelpSection(kImportSection);
+    }
 }
 
 void CMainFrame::OnHelpManual() {
-    CShellOpen::Open(HelpFilePath());
+    if (!CShellOpen::Open(HelpFilePath())) {
+        ShowHelpSection({});
+    }
+}
+
+void CMainFrame::ShowHelpSection(const QString& anchor) {
+    if (m_help.isNull()) {
+        m_help = new HelpWindow(HelpFilePath(), this);
+    }
+    m_help->ShowSection(anchor);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+HelpWindow* CMainFrame::Help() const {
+    return m_help.data();
 }
 
 void CMainFrame::OnAbout() {
@@ -233,6 +274,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    m_view->Host()->DiscardKeptPages();
     m_view->Host()->DestroyPages();
     event->accept();
 }

@@ -1,21 +1,24 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
 #include "gui/shell/AppShell.h"
 
 class QAction;
+class HelpWindow;
 class MainView;
 
-// The fixed-size main window: its menu, the Back / Next / Save flags, the navigation between
-// pages, the help and folder commands and the close confirmation.
+// The main window (starting at and never smaller than 1000 x 700): its menu, the Back / Next / Save
+// flags, the navigation between pages, the help and folder commands and the close confirmation.
 //
 // How later code plugs in: the frame is the AppShell that the page host hands to every page's
 // factory; pages set the Back / Next / Save flags through it when they are set up, the folder
 // tree sets Save after every tick. The save flow installs itself once with SetSaveCommand; until
-// then Save does nothing.
+// then Save does nothing. The recovery page is kept while the user goes back to the welcome
+// page and shown again, as it was, by Next; picking the drive road drops it.
 class CMainFrame : public QMainWindow, public AppShell {
     Q_OBJECT
 
@@ -39,6 +42,7 @@ public:
     [[nodiscard]] QString BrowseForDestination() override;
     void OpenRecoveredFolder() override { OnOpenRecoveredFolder(); }
     void OpenHelpManual() override { OnHelpManual(); }
+    void OpenImportHelp() override { OnImportRecoveredFile(); }
     [[nodiscard]] QWidget* Window() override { return this; }
 
     // The commands of the menu and the banner.
@@ -49,6 +53,10 @@ public:
     void OnImportRecoveredFile();
     void OnHelpManual();
     void OnAbout();
+    // The manual in the program's own help window, at the section with that anchor; used when
+    // the desktop has no handler for it, and for the import instructions.
+    void ShowHelpSection(const QString& anchor);
+    [[nodiscard]] HelpWindow* Help() const;
     // The banner's buttons arrive here by command id.
     void OnCommand(int commandId);
 
@@ -74,4 +82,5 @@ private:
     QAction* m_save = nullptr;
     QAction* m_openFolder = nullptr;
     QAction* m_importFile = nullptr;
+    QPointer<HelpWindow> m_help;
 };

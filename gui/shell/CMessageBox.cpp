@@ -1,5 +1,9 @@
 #include "gui/shell/CMessageBox.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
+
 #include <deque>
 
 namespace {
@@ -45,6 +49,23 @@ QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const QString& te
     }
     QMessageBox box(icon, caption, text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void CMessageBox::ShowPath(QWidget* parent, const QString& text, const QString& path) {
+    const QString shown = QStringLiteral("%1\n\n%2").arg(text, path);
+    Seam& seam = TheSeam();
+    if (seam.testMode) {
+        seam.shown.push_back({shown, "Mailvane", QMessageBox::Information});
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, "Mailvane", shown, QMessageBox::Close, parent);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* copy = box.addButton("&Copy", QMessageBox::ActionRole);
+    box.setDefaultButton(copy);
+    box.exec();
+    if (box.clickedButton() == copy) {
+        QGuiApplication::clipboard()->setText(path);
+    }
 }
 
 void CMessageBox::SetTestMode(bool on) {

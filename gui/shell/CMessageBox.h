@@ -27,6 +27,10 @@ public:
                                             const QString& caption, QMessageBox::Icon icon,
                                             QMessageBox::StandardButtons buttons);
 
+    // Tells that path could not be shown, with the path selectable and a Copy button that puts
+    // it on the clipboard.
+    static void ShowPath(QWidget* parent, const QString& text, const QString& path);
+
     static void SetTestMode(bool on);
     static void PushAnswer(QMessageBox::StandardButton answer);
     // Forgets the queued answers and the recorded boxes.

@@ -24,7 +24,10 @@ bool CShellOpen::Open(const QString& pathOrAddress) {
     if (pathOrAddress.isEmpty()) {
         return false;
     }
-    const QUrl url = ToUrl(pathOrAddress);
+    return OpenUrl(ToUrl(pathOrAddress));
+}
+
+bool CShellOpen::OpenUrl(const QUrl& url) {
     if (const Handler& handler = TheHandler()) {
         return handler(url);
     }

@@ -38,7 +38,7 @@ bool MailvaneApp::InitInstance() {
         case CInstanceGuard::Result::Acquired:
             break;
         case CInstanceGuard::Result::AlreadyRunning:
-            Tell("Application is already running.", "Brivane Email Recovery(DBX)", false);
+            Tell("Application is already running.", "Mailvane", false);
             return false;
         case CInstanceGuard::Result::Failed:
             Tell("Application failed to run.", "Error", true);

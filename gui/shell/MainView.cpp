@@ -30,5 +30,6 @@ void MainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The menu bar takes its height from the 700 pixels of the window: the page host gets
     // what is left below the banner, so no page is cut off at the bottom.
+    m_bannerView->setGeometry(0, 0, width(), 100);
     m_pageHost->setGeometry(0, 100, width(), std::max(0, height() - 100));
 }

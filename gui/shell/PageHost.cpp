@@ -24,6 +24,7 @@ PageHost::PageHost(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(
 
 PageHost::~PageHost() {
     delete m_page.data();
+    delete m_kept.data();
     for (const QPointer<QWidget>& page : m_retired) {
         delete page.data();
     }
@@ -38,10 +39,21 @@ void PageHost::SetPageFactory(PageId page, PageFactory factory) {
 }
 
 void PageHost::ShowPage(PageId id) {
+    const PageId leaving = m_current;
     m_current = PageId::None;
+    if (leaving == m_keptId && leaving != PageId::None && !m_page.isNull()) {
+        m_kept = m_page;
+        m_page.clear();
+        m_kept->hide();
+    }
     DestroyPages();
     QWidget* page = nullptr;
-    if (id == PageId::Welcome) {
+    if (id == m_keptId && !m_kept.isNull()) {
+        page = m_kept.data();
+        m_kept.clear();
+        page->setGeometry(rect());
+        page->show();
+    } else if (id == PageId::Welcome) {
         auto* welcome = new WelcomePage(m_shell, this);
         welcome->setGeometry(rect());
         welcome->show();
@@ -60,6 +72,17 @@ void PageHost::ShowPage(PageId id) {
     }
     m_page = page;
     m_current = id;
+}
+
+void PageHost::DiscardKeptPages() {
+    QWidget* kept = m_kept.data();
+    m_kept.clear();
+    if (kept != nullptr) {
+        kept->close();
+        kept->setParent(nullptr);
+        kept->deleteLater();
+        m_retired.emplace_back(kept);
+    }
 }
 
 void PageHost::DestroyPages() {

@@ -42,6 +42,14 @@ public:
     void DestroyPages();
     [[nodiscard]] PageId CurrentPage() const { return m_current; }
 
+    // A page of this id is hidden, not destroyed, when another page is shown, and the same
+    // page object is shown again the next time its id is asked for (the user's choices on it
+    // survive Back and Next). The page sees only hide and show events.
+    void KeepPageWhenLeft(PageId page) { m_keptId = page; }
+    // Destroys a kept page: the next show of its id builds a new one.
+    void DiscardKeptPages();
+    [[nodiscard]] QWidget* KeptPage() const { return m_kept.data(); }
+
     [[nodiscard]] QWidget* Page() const { return m_page.data(); }
     template <typename Page>
     [[nodiscard]] Page* PageAs() const {
@@ -56,6 +64,8 @@ private:
     AppShell& m_shell;
     PageId m_current = PageId::None;
     QPointer<QWidget> m_page;
+    PageId m_keptId = PageId::None;
+    QPointer<QWidget> m_kept;
     // Pages taken out of the host and not yet deleted; the host deletes them when it goes.
     std::vector<QPointer<QWidget>> m_retired;
 };

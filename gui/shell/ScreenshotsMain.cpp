@@ -7,10 +7,13 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -53,6 +56,7 @@
 #include "gui/shell/CMainFrame.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/CShellOpen.h"
+#include "gui/shell/HelpWindow.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
@@ -563,6 +567,7 @@ void RecoveryPageShot() {
         std::printf("corpus not found, recovery page skipped\n");
         return;
     }
+    SharedSettings::SetCurrentSourcePath({});
     QTemporaryDir users;
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(WriteProfileFixture(users.path())));
@@ -585,7 +590,9 @@ void RecoveryPageShot() {
         ++g_failures;
         return;
     }
-    tree->setCurrentIndex(inbox);  // opens and lists the mailbox
+    tree->setCurrentIndex(inbox);
+    QKeyEvent open(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(tree, &open);  // opens and lists the mailbox
     QApplication::processEvents();
     Save(frame, "recovery-page-list");
     const CMessageListModel* model = page->List()->Model();
@@ -601,6 +608,10 @@ void RecoveryPageShot() {
     }
     QApplication::processEvents();
     Save(frame, "recovery-page-preview");
+    // The same page in a maximised window on a larger screen: every pane grows.
+    frame.resize(1600, 1000);
+    QApplication::processEvents();
+    Save(frame, "recovery-page-large");
     SharedSettings::SetCurrentSourcePath({});
     qputenv("HOME", savedHome);
 }
@@ -611,7 +622,10 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The pictures show the window as it starts, not as the developer last left it.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    QSettings("Mailvane", "mailvane").clear();
     InstallFontSubstitutions();
     CMessageBox::SetTestMode(true);
     CShellOpen::SetHandler([](const QUrl&) { return true; });
@@ -629,6 +643,14 @@ int main(int argc, char* argv[]) {
         about.show();
         QApplication::processEvents();
         Save(about, "about-box");
+        about.close();
+        // The manual in the program's own window, as shown where the desktop cannot open it.
+        frame.ShowHelpSection("tree");
+        QApplication::processEvents();
+        if (HelpWindow* help = frame.Help()) {
+            Save(*help, "help-window");
+            help->close();
+        }
         SavingDialogs(frame);
     }
     RecoveryPageShot();

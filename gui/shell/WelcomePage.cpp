@@ -1,8 +1,10 @@
 #include "gui/shell/WelcomePage.h"
 
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxStaticWnd.h"
@@ -57,6 +59,18 @@ WelcomePage::WelcomePage(AppShell& shell, QWidget* parent)
     m_next = new GradientButton(this, IDC_NEXT);
     m_next->setObjectName("welcomeNext");
     m_next->setGeometry(830, 480, 130, 44);
+    m_next->setFocusPolicy(Qt::StrongFocus);
+
+    // Return presses the page's default button, Next.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_next->isEnabled()) {
+                GoNext();
+            }
+        });
+    }
 }
 
 QString WelcomePage::DescriptionText() {
@@ -92,11 +106,31 @@ void WelcomePage::OnInitialUpdate() {
         "been lost due to format of system or accidently deleted and does not exist on your "
         "disk. ");
     m_driveDescription->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
+    FitDescription();
 
     m_next->Enable(false);
     m_shell.SetBackEnabled(false);
     m_shell.SetSaveEnabled(false);
     SelectMailboxOption();
+    m_next->setFocus();
+}
+
+void WelcomePage::FitDescription() {
+    // Measured in the face actually used: the substitute fonts are taller than the designed
+    // one, and the last bullet must not be cut. The press-Next line follows the text down.
+    const QFontMetrics metrics(m_description->TextFont());
+    const int width = m_description->width();
+    const int needed =
+        metrics
+            .boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, DescriptionText().trimmed())
+            .height() +
+        metrics.lineSpacing();
+    m_description->resize(width, std::max(m_description->height(), needed));
+    const int below = m_description->geometry().top() + needed;
+    m_pressNext->move(m_pressNext->x(), std::max(m_pressNext->y(), below));
+    m_pressNext->resize(
+        m_pressNext->width(),
+        std::max(m_pressNext->height(), QFontMetrics(m_pressNext->TextFont()).lineSpacing() + 4));
 }
 
 bool WelcomePage::IsDriveOptionTicked() const {

@@ -44,6 +44,7 @@ private:
     void SelectMailboxOption();
     void SelectDriveOption();
     void GoNext();
+    void FitDescription();
 
     AppShell& m_shell;
     bool m_initialised = false;

@@ -17,6 +17,7 @@
 #include "gui/controls/GradientButton.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CSearchAnimation.h"
+#include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMessageBox.h"
 #include "tests/support/TestSupport.h"
 
@@ -106,10 +107,42 @@ TEST_F(FindDlgTest, ListsPrefixMatchesFolderByFolderDepthFirst) {
     EXPECT_FALSE(dialog->findChild<CSearchAnimation*>("findAnimation")->isVisible());
     EXPECT_FALSE(dialog->findChild<QWidget*>("findCurrentFolder")->isVisible());
 
-    // A second run starts from an empty list.
+    // A click right after the run ended is a Stop that came late: the results stay.
+    StartSearch(*dialog, "InboxO");
+    EXPECT_TRUE(dialog->SearchIdle());
+    EXPECT_EQ(Results(*dialog)->rowCount(), 6);
+
+    // Past that moment a second run starts from an empty list.
+    QTest::qWait(static_cast<int>(CFindDlg::kRestartGuardMs) + 50);
     StartSearch(*dialog, "InboxO");
     ASSERT_TRUE(WaitUntilIdle(*dialog));
     EXPECT_EQ(Column(*dialog, 2), (std::vector<std::string>{d + "/a/deep/InboxOld"}));
+    EXPECT_EQ(Results(*dialog)->item(0, 2)->toolTip(),
+              QString::fromStdString(d + "/a/deep/InboxOld"));
+    EXPECT_EQ(Results(*dialog)->textElideMode(), Qt::ElideMiddle);
+}
+
+TEST_F(FindDlgTest, SearchInFolderAddsTheChosenFolderAndSearchesIt) {
+    m_dir.Write("picked/Inbox", "");
+    m_dir.Write("Inbox", "");
+    auto dialog = MakeDialog();
+    auto* roots = dialog->findChild<QComboBox*>("findDriveList");
+    ASSERT_EQ(roots->count(), 2);
+    EXPECT_EQ(roots->itemText(1), QString::fromUtf8(CFindDlg::kSearchInFolder));
+
+    dialog->OnRootChosen(1);  // cancelled: back to the drive
+    EXPECT_EQ(roots->currentIndex(), 0);
+    EXPECT_EQ(roots->count(), 2);
+
+    const QString picked = QString::fromStdString(Drive() + "/picked");
+    CFileDialogs::PushFolderAnswer(picked);
+    roots->setCurrentIndex(1);
+    dialog->OnRootChosen(1);
+    EXPECT_EQ(roots->currentText(), picked);
+    EXPECT_EQ(roots->count(), 3);
+    StartSearch(*dialog, "Inbox");
+    ASSERT_TRUE(WaitUntilIdle(*dialog));
+    EXPECT_EQ(Column(*dialog, 2), (std::vector<std::string>{Drive() + "/picked/Inbox"}));
 }
 
 // The engine's walk, held after its first row until the dialog asks it to stop.
@@ -238,7 +271,9 @@ TEST_F(FindDlgTest, OpensWithTheTemplatesTextsAndRefusesAnEmptyName) {
     EXPECT_EQ(list->horizontalHeaderItem(1)->text(), "Size");
     EXPECT_EQ(list->horizontalHeaderItem(2)->text(), "Path");
     EXPECT_EQ(list->columnWidth(0), 695 / 4);
-    EXPECT_EQ(list->columnWidth(2), 2 * (695 / 4));
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2),
+              list->viewport()->width())
+        << "the path column ends at the list's edge, where its elision shows";
     EXPECT_EQ(dialog->findChild<QComboBox*>("findDriveList")->currentText().toStdString(), Drive());
     EXPECT_EQ(Button(*dialog, "findOk")->Text(), "OK");
     EXPECT_EQ(Button(*dialog, "findCancel")->Text(), "Cancel");

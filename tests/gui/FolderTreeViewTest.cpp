@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QScrollBar>
 #include <QTest>
@@ -86,17 +88,100 @@ TEST_F(TreeFldrViewTest, AClickOnTheTickBoxTicksAndDoesNotOpen) {
     EXPECT_EQ(m_saveEnabled, (std::vector<bool>{true, false}));
 }
 
-TEST_F(TreeFldrViewTest, AChosenFileShowsItsWholePathAndTheTreeScrollsSideways) {
-    const std::vector<std::string> files = {
-        "/home/ann/a-rather-long-folder-name/of-saved-mail/Inbox",
-        "/home/ann/a-rather-long-folder-name/of-other-mail/Inbox"};
+TEST_F(TreeFldrViewTest, AChosenFileShowsItsNameWithItsPathAsToolTip) {
+    const std::vector<std::string> files = {"/home/ann/saved/Inbox", "/home/ann/other/Inbox"};
     m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
-    const QModelIndex first = m_view.model()->index(0, 0, m_view.model()->index(0, 0));
-    ASSERT_EQ(first.data().toString(), QString::fromStdString(files[0]));
-    const int textWidth = m_view.fontMetrics().horizontalAdvance(first.data().toString());
-    EXPECT_GE(m_view.columnWidth(0), textWidth) << "the path is not cut short";
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_view.horizontalScrollBar()->maximum() > 0; }))
-        << "the tree scrolls sideways to the rest of the path";
+    const QModelIndex root = m_view.model()->index(0, 0);
+    const QModelIndex first = m_view.model()->index(0, 0, root);
+    const QModelIndex second = m_view.model()->index(1, 0, root);
+    EXPECT_EQ(first.data().toString(), "Inbox");
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "/home/ann/saved/Inbox");
+    EXPECT_EQ(second.data(Qt::ToolTipRole).toString(), "/home/ann/other/Inbox");
+    EXPECT_EQ(m_view.CheckedMailboxes().size(), 0u);
+}
+
+// Thunderbird keeps the subfolders of mailbox X in a directory X.sbd: shown as X's children,
+// or as a folder X when there is no mailbox X. Paths and saves still follow the disk.
+TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowAsTheirMailboxsChildren) {
+    m_dir.Write("Mail/Local Folders/Inbox.sbd/Work", "From - x\r\n");
+    m_dir.Write("Mail/Local Folders/Archive.sbd/2023", "From - x\r\n");
+    const std::string folder = m_dir.Path().string();
+    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    const QModelIndex inbox = Inbox();
+    ASSERT_TRUE(inbox.isValid());
+    const QAbstractItemModel* model = m_view.model();
+    ASSERT_EQ(model->rowCount(inbox), 1);
+    const QModelIndex work = model->index(0, 0, inbox);
+    EXPECT_EQ(work.data().toString(), "Work");
+    EXPECT_EQ(work.parent(), inbox);
+    EXPECT_TRUE(m_view.isExpanded(inbox)) << "expanded as its subfolder directory is";
+    QStringList siblings;
+    for (int row = 0; row < model->rowCount(inbox.parent()); ++row) {
+        siblings << model->index(row, 0, inbox.parent()).data().toString();
+    }
+    siblings.sort();
+    EXPECT_EQ(siblings.join(","), "Archive,Inbox") << siblings.join(",").toStdString();
+    const int archiveRow = model->index(0, 0, inbox.parent()) == inbox ? 1 : 0;
+    const QModelIndex archive = model->index(archiveRow, 0, inbox.parent());
+    EXPECT_EQ(archive.data(Qt::ToolTipRole).toString(),
+              QString::fromStdString(folder + "/Mail/Local Folders/Archive.sbd"));
+
+    // Ticking Inbox ticks what is shown below it; unticking Work leaves Inbox partly ticked.
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, m_view.TickBoxRect(inbox).center());
+    std::vector<std::string> saved;
+    for (const auto& mailbox : m_view.CheckedMailboxes()) {
+        saved.push_back(mailbox.relativePath);
+    }
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"Mail/Local Folders/Inbox",
+                                               "Mail/Local Folders/Inbox.sbd/Work"}));
+    m_view.expand(inbox);
+    QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, m_view.TickBoxRect(work).center());
+    EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+}
+
+// A folder's box shows all, some or none of the mailboxes below it; Space ticks the current
+// item and the arrow keys move without opening; Return opens.
+TEST_F(TreeFldrViewTest, TriStateTicksAndTheKeyboard) {
+    m_dir.Write("Mail/Local Folders/Sent", "From - x\r\n");
+    const std::string folder = m_dir.Path().string();
+    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    const QModelIndex inbox = Inbox();
+    const QModelIndex local = inbox.parent();
+    const QModelIndex mail = local.parent();
+    m_view.setFocus();
+    m_view.setCurrentIndex(inbox);
+    ASSERT_EQ(m_opened, 0) << "moving onto an item does not open it";
+
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(local.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    EXPECT_EQ(mail.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    EXPECT_EQ(m_saveEnabled.back(), true);
+
+    // A tick on a partly ticked folder ticks all below it; the next one unticks all.
+    m_view.setCurrentIndex(local);
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_EQ(local.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(mail.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m_view.CheckedMailboxes().size(), 2u);
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_EQ(mail.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(m_saveEnabled.back(), false);
+
+    QTest::keyClick(&m_view, Qt::Key_Down);
+    QTest::keyClick(&m_view, Qt::Key_Down);
+    EXPECT_EQ(m_opened, 0);
+    EXPECT_NE(m_view.currentIndex(), local);
+    SharedSettings::SetCurrentSourcePath("");
+    QTest::keyClick(&m_view, Qt::Key_Return);
+    EXPECT_EQ(m_opened, 1);
+    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(),
+              m_dir.Path().string() + "/" +
+                  m_view.Tree().GetItemPath(
+                      m_view.model()
+                          ->data(m_view.currentIndex(), CFolderTreeModel::kItemIdRole)
+                          .toInt()));
 }
 
 TEST_F(TreeFldrViewTest, AClickOnTheTextOpensTheMailboxAndMakesItBold) {

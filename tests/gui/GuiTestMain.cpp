@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include "gui/controls/ControlFonts.h"
 #include "gui/shell/CFileDialogs.h"
@@ -13,7 +15,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // What the window remembers goes to a test folder, and every run starts without it.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    QSettings("Mailvane", "mailvane").clear();
     InstallFontSubstitutions();
     CMessageBox::SetTestMode(true);
     CFileDialogs::SetTestMode(true);

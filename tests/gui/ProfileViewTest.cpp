@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,10 @@ protected:
                         "[Profile1]\r\nName=beta\r\nIsRelative=1\r\nPath=Profiles/b2.beta\r\n"
                         "Default=1\r\n");
         m_dir.Write("users/bob/Documents/notes.txt", "no mail here");
+        for (const std::string& folder : {m_thunderbird + "Profiles/a1.alpha",
+                                          m_thunderbird + "Profiles/b2.beta", m_elsewhere}) {
+            std::filesystem::create_directories(folder);
+        }
         for (auto& [name, recorder] : m_recorders) {
             recorder.onSend = [this, pane = name](const CMessageRecorder::Sent& sent) {
                 std::string folder;
@@ -73,7 +78,7 @@ protected:
             };
         }
         m_panes = {&m_recorders[0].second, &m_recorders[1].second, &m_recorders[2].second,
-                   &m_recorders[3].second};
+                   &m_recorders[3].second, [this](const QString& text) { m_note = text; }};
     }
 
     [[nodiscard]] std::vector<PaneMessage> ClearsThenLoad(const std::string& folder) const {
@@ -95,6 +100,7 @@ protected:
         {"tree", {}}, {"list", {}}, {"header", {}}, {"body", {}}};
     RecoveryPanes m_panes;
     std::vector<PaneMessage> m_log;
+    QString m_note;
 };
 
 TEST_F(ProfileViewTest, ListsProfilesLastSectionFirstAndLoadsTheChosenOne) {
@@ -144,6 +150,37 @@ TEST_F(ProfileViewTest, AProfileWithoutAPathClearsTheTreeInsteadOfShowingAnother
     m_log.clear();
     ChooseNext(view.ProfileList());
     EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"tree", WM_APP_CLEAR_TREE, ""}}));
+}
+
+// The logged-on user and the profile Thunderbird starts with are chosen first; what cannot be
+// shown is said in the page.
+TEST_F(ProfileViewTest, ChoosesTheLoggedOnUserAndTheDefaultProfileAndExplainsEmptyStates) {
+    m_dir.Write("users/ann/AppData/Roaming/Thunderbird/profiles.ini",
+                "[Install308046B0AF4A39CB]\nDefault=Profiles/a1.alpha\n"
+                "[Profile0]\nName=alpha\nPath=Profiles/a1.alpha\n"
+                "[Profile1]\nName=beta\nPath=Profiles/b2.beta\nDefault=1\n"
+                "[Profile2]\nName=portable\nIsRelative=0\nPath=/nowhere/portable\n");
+    {
+        CProfileView view(nullptr, m_panes, m_users, "ann");
+        EXPECT_EQ(view.ProfileList()->currentText(), "alpha") << "the install section's default";
+        EXPECT_EQ(m_log.back(),
+                  (PaneMessage{"tree", WM_APP_LOAD_TREE, m_thunderbird + "Profiles/a1.alpha"}));
+        EXPECT_EQ(m_note, "");
+
+        view.ProfileList()->setCurrentIndex(0);
+        view.OnProfileChanged();
+        EXPECT_EQ(view.ProfileList()->currentText(), "portable");
+        EXPECT_EQ(m_note, "The folder of profile 'portable' (/nowhere/portable) does not exist.");
+        EXPECT_EQ(m_log.back(), (PaneMessage{"tree", WM_APP_CLEAR_TREE, ""}));
+    }
+    m_log.clear();
+    CProfileView bob(nullptr, m_panes, m_users, "bob");
+    EXPECT_EQ(bob.UserList()->currentText(), "bob");
+    EXPECT_EQ(m_note,
+              "No Thunderbird profile was found for bob. Use the Find tab to pick "
+              "mailbox files.");
+    CProfileView stranger(nullptr, m_panes, m_users, "carol");
+    EXPECT_EQ(stranger.UserList()->currentText(), "ann") << "not among the users: the first";
 }
 
 TEST_F(ProfileViewTest, TheFolderTreeShowsTheChosenProfilesMailboxes) {

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -249,36 +251,77 @@ TEST_F(RecoveryPageTest, SwitchingTabsEmptiesTreeListAndPanes) {
     EXPECT_TRUE(m_page.Body()->ShownHtml().isEmpty());
     EXPECT_EQ(built, 1);
     ASSERT_NE(m_page.SourcePage(), nullptr);
-    EXPECT_EQ(m_page.SourcePage()->geometry(), QRect(2, 25, 193, 95));
+    EXPECT_EQ(m_page.SourcePage()->geometry(),
+              QRect(2, 25, m_page.findChild<QWidget*>("sourceTabs")->width() - 4, 95));
 
     m_page.Tabs()->setCurrentIndex(0);
     EXPECT_EQ(m_page.SourcePage(), nullptr) << "no factory for the tab: it is empty";
     SetSourceTabFactory(1, {});
 }
 
-TEST_F(RecoveryPageTest, ALockedMailboxShowsTheErrorBoxAndAnEmptyList) {
+TEST_F(RecoveryPageTest, ALockedMailboxIsNamedInTheErrorWithARetry) {
     const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    CMessageBox::PushAnswer(QMessageBox::Retry);  // still locked: asked again
     Open(m_mailbox);
     ::close(holder);
     EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
-    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    ASSERT_EQ(CMessageBox::Shown().size(), 2u);
     EXPECT_EQ(CMessageBox::Shown()[0].text,
               "Source file could not open. Please check the file is being used by some other "
-              "process.");
+              "process.\n\n" +
+                  QString::fromStdString(m_mailbox));
     EXPECT_EQ(CMessageBox::Shown()[0].caption, "Error");
+    EXPECT_TRUE(m_page.ListNote().startsWith(QString::fromStdString(m_mailbox)))
+        << m_page.ListNote().toStdString();
     EXPECT_EQ(m_page.Progress(), nullptr) << "the run is over";
+
+    // Unlocked, a retry lists the mailbox and the note goes.
+    CMessageBox::ResetTestSeam();
+    CMessageBox::PushAnswer(QMessageBox::Retry);
+    Open(m_mailbox);
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
+    EXPECT_EQ(m_page.ListNote(), "");
 }
 
-TEST_F(RecoveryPageTest, TheLayoutFollowsThePageSize) {
-    // W 1000, H 600: the fifth is 200.
-    EXPECT_EQ(m_page.findChild<QWidget*>("sourceTabs")->geometry(), QRect(0, 0, 200, 130));
-    EXPECT_EQ(m_page.Tree()->geometry(), QRect(0, 130, 197, 420));
-    EXPECT_EQ(m_page.ListPanel()->geometry(), QRect(200, 0, 790, 180));
-    const int header = m_page.Header()->PreferredHeight();
-    EXPECT_EQ(m_page.Header()->geometry(), QRect(200, 180, 790, header));
-    EXPECT_EQ(m_page.Body()->geometry(), QRect(200, 180 + header, 790, 545 - 180 - header));
+TEST_F(RecoveryPageTest, AFileWithoutMessagesSaysSo) {
+    Open(m_dir.Write("notes.txt", "just some text\n").string());
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    EXPECT_EQ(m_page.ListNote(), "This file holds no messages.");
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+    Open(m_mailbox);
+    EXPECT_EQ(m_page.ListNote(), "");
+}
+
+TEST_F(RecoveryPageTest, SplittersGiveTheTreeAndTheListRoomAndGrowWithThePage) {
+    // The smallest window leaves the page about 1000 x 575.
+    m_page.resize(1000, 575);
+    QTest::qWait(0);
+    EXPECT_GE(m_page.Tree()->width(), 250) << "folder names are not clipped";
+    QTableView* list = m_page.List();
+    const int rowHeight = list->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(list->viewport()->height(), 12 * rowHeight) << "a dozen rows at least";
+    EXPECT_EQ(m_page.Body()->geometry().top(), m_page.Header()->geometry().bottom() + 1);
+
+    const int listHeight = list->height();
+    const int treeHeight = m_page.Tree()->height();
+    m_page.resize(1600, 900);
+    QTest::qWait(0);
+    EXPECT_GT(list->height(), listHeight);
+    EXPECT_GT(m_page.Tree()->height(), treeHeight);
+    EXPECT_GT(list->width(), 1100);
+    EXPECT_EQ(m_page.Body()->geometry().bottom(),
+              m_page.findChild<QWidget*>("previewArea")->height() - 1);
+
+    // Where the user drags the splitters is where the next page starts.
+    m_page.SideSplitter()->setSizes({400, 1200});
+    emit m_page.SideSplitter()->splitterMoved(400, 1);
+    RecoveryPage next(m_shell, nullptr);
+    next.resize(1600, 900);
+    next.show();
+    QTest::qWait(0);
+    EXPECT_EQ(next.SideSplitter()->sizes().value(0), 400);
 }
 
 TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {

@@ -469,6 +469,10 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     EXPECT_EQ(dialog.findChild<QProgressBar*>("savingProgress")->value(), 40);
     EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("savingPercent")->Text(), "40 %");
     EXPECT_FALSE(dialog.findChild<QWidget*>("savingOpenFolder")->isEnabled());
+    for (const char* name : {"savingOpenFolder", "savingImport", "savingClose"}) {
+        EXPECT_TRUE(dialog.rect().contains(dialog.findChild<QWidget*>(name)->geometry()))
+            << name << " is not cut at the dialog's edge";
+    }
 
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));

@@ -27,6 +27,7 @@ public:
     }
     void OpenRecoveredFolder() override { ++folderOpens; }
     void OpenHelpManual() override { ++manualOpens; }
+    void OpenImportHelp() override { ++manualOpens; }
     void UpdateCommandStates() override { ++commandUpdates; }
     [[nodiscard]] QWidget* Window() override { return nullptr; }
 

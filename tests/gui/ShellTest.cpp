@@ -13,6 +13,7 @@
 #include "gui/shell/CMainFrame.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/CShellOpen.h"
+#include "gui/shell/HelpWindow.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/SharedSettings.h"
@@ -112,9 +113,9 @@ TEST_F(MainFrameTest, ShowPageHoldsNoneWhileBuildingAndThePageAfterAndHandsInThe
 }
 
 TEST_F(MainFrameTest, ARetiredPageIsDeletedByTheEventLoopOrAtTheLatestWithTheHost) {
-    Host()->ShowPage(PageId::Recovery);
-    QPointer<QWidget> first = Host()->Page();
     Host()->ShowPage(PageId::Drives);
+    QPointer<QWidget> first = Host()->Page();
+    Host()->ShowPage(PageId::FoundFiles);
     ASSERT_FALSE(first.isNull()) << "deleted only once control is back in the event loop";
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(first->parent(), nullptr);
@@ -173,6 +174,9 @@ TEST_P(Navigation, BackAndNextFollowTheirTables) {
     }
 }
 
+constexpr const char* kBackFromRecovery =
+    "Do you want to go back to the start page?\n\nThe chosen user and profile, the ticked "
+    "folders and the opened mailbox are kept, and are here again when you press Next.";
 constexpr auto kYes = QMessageBox::Yes;
 constexpr auto kNo = QMessageBox::No;
 using enum PageId;
@@ -186,10 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationRow{"NextFromFoundFilesDoesNothing", FoundFiles, false, kYes, FoundFiles, ""},
         NavigationRow{"NextFromNoPageDoesNothing", None, false, kYes, None, ""},
         NavigationRow{"BackFromDrivePageAsksNothing", Drives, true, kNo, Welcome, ""},
-        NavigationRow{"BackFromRecoveryOnYes", Recovery, true, kYes, Welcome,
-                      "Do you want to move?"},
+        NavigationRow{"BackFromRecoveryOnYes", Recovery, true, kYes, Welcome, kBackFromRecovery},
         NavigationRow{"BackFromRecoveryOnNoStays", Recovery, true, kNo, Recovery,
-                      "Do you want to move?"},
+                      kBackFromRecovery},
         NavigationRow{"BackFromFoundFilesOnYes", FoundFiles, true, kYes, Drives,
                       "Do you want to move to last page?"},
         NavigationRow{"BackFromFoundFilesOnNoStays", FoundFiles, true, kNo, FoundFiles,
@@ -213,21 +216,67 @@ TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
     std::vector<QUrl> opened;
     CShellOpen::SetHandler([&](const QUrl& url) {
         opened.push_back(url);
-        return false;  // no handler: nothing may be reported
+        return true;
     });
     SharedSettings::SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
     Action("actionHelpManual")->trigger();
-    m_frame->OnImportRecoveredFile();
     m_frame->OnOpenRecoveredFolder();
+    m_frame->OnImportRecoveredFile();
     CShellOpen::SetHandler([](const QUrl&) { return true; });
 
     const QUrl manual =
         QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory()) + "vnhp.html");
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], manual);
-    EXPECT_EQ(opened[1], manual);
-    EXPECT_EQ(opened[2].toLocalFile(), "/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
+    EXPECT_EQ(opened[1].toLocalFile(), "/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
+    EXPECT_EQ(opened[2].adjusted(QUrl::RemoveFragment), manual);
+    EXPECT_EQ(opened[2].fragment(), "import") << "the manual's import section";
     EXPECT_TRUE(CMessageBox::Shown().empty());
+    EXPECT_EQ(m_frame->Help(), nullptr);
+}
+
+// Without a desktop handler the manual opens in the program's own window and the folder's
+// path is shown to copy; the import instructions always come from the manual's section.
+TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
+    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    SharedSettings::SetLastOutputFolder("/tmp/out/Recovered_1");
+    Action("actionHelpManual")->trigger();
+    ASSERT_NE(m_frame->Help(), nullptr);
+    EXPECT_TRUE(m_frame->Help()->isVisible());
+    m_frame->OnOpenRecoveredFolder();
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_TRUE(CMessageBox::Shown()[0].text.endsWith("\n/tmp/out/Recovered_1"));
+
+    m_frame->Help()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_frame->Help(), nullptr);
+    m_frame->OnImportRecoveredFile();
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    ASSERT_NE(m_frame->Help(), nullptr);
+    EXPECT_TRUE(m_frame->Help()->isVisible());
+}
+
+// Back and Next bring the same recovery page back, with whatever the user chose on it.
+TEST_F(MainFrameTest, BackThenNextShowsTheSameRecoveryPageAgain) {
+    m_frame->OnNext();
+    QPointer<QWidget> recovery = Host()->Page();
+    ASSERT_FALSE(recovery.isNull());
+    recovery->setProperty("choice", 7);
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    m_frame->OnBack();
+    EXPECT_EQ(m_frame->CurrentPage(), PageId::Welcome);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(recovery.isNull()) << "kept while the welcome page shows";
+    EXPECT_FALSE(recovery->isVisible());
+    m_frame->OnNext();
+    EXPECT_EQ(Host()->Page(), recovery.data());
+    EXPECT_EQ(recovery->property("choice").toInt(), 7);
+
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    m_frame->OnBack();
+    Host()->DiscardKeptPages();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(recovery.isNull()) << "another source starts afresh";
 }
 
 TEST_F(MainFrameTest, SaveFlagFollowsSetSaveEnabledAndSaveRunsTheInstalledCommand) {
@@ -267,12 +316,28 @@ TEST_F(MainFrameTest, BrowseForDestinationUsesTheFolderBrowserWithItsTitle) {
               "Select destination path to save recovered file.");
 }
 
-TEST_F(MainFrameTest, TheWindowHasItsFixedSizeAndTitle) {
+TEST_F(MainFrameTest, TheWindowStartsAtItsDesignedSizeAndGrows) {
     EXPECT_EQ(m_frame->size(), QSize(1000, 700));
-    EXPECT_EQ(m_frame->minimumSize(), m_frame->maximumSize());
+    EXPECT_EQ(m_frame->minimumSize(), QSize(1000, 700));
+    EXPECT_GT(m_frame->maximumSize().width(), 1600);
     EXPECT_EQ(m_frame->windowTitle(), "Brivane Mailvane (Version 1.0)");
-    EXPECT_FALSE(m_frame->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(m_frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    m_frame->show();
+    m_frame->resize(1600, 1000);
+    QTest::qWait(0);
+    EXPECT_EQ(Host()->size(), QSize(1600, m_frame->centralWidget()->height() - 100));
+    EXPECT_EQ(Action("actionSave")->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(Action("actionHelpManual")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+}
+
+TEST_F(MainFrameTest, ReturnOnTheWelcomePagePressesNext) {
+    m_frame->show();
+    QWidget* next = Host()->Welcome()->findChild<QWidget*>("welcomeNext");
+    ASSERT_NE(next, nullptr);
+    QApplication::setActiveWindow(m_frame.get());
+    EXPECT_TRUE(next->hasFocus()) << "the keyboard starts on the default button";
+    QTest::keyClick(next, Qt::Key_Return);
+    EXPECT_EQ(m_frame->CurrentPage(), PageId::Recovery);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

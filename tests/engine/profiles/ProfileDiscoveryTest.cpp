@@ -99,10 +99,54 @@ TEST(ProfileDiscovery, SectionsKeepNameAndPathTogether) {
               "[AbsoluteSaidLast]\nName=d\nPath=/abs/d\nIsRelative=0\n"
               "[Install4F96D1932A9F858E]\nDefault=pa\nLocked=1\n");
     std::string tb = dir.Path().string() + "/.thunderbird/";
-    EXPECT_EQ(LoadProfiles(tb), (Profiles{{"d", "/abs/d"}, {"b", ""}, {"a", tb + "pa"}}));
+    EXPECT_EQ(LoadProfiles(tb), (Profiles{{"d", "/abs/d"}, {"b", ""}, {"a", tb + "pa", true}}));
     tb.pop_back();
-    EXPECT_EQ(LoadProfiles(tb).back(), (ThunderbirdProfile{"a", tb + "/pa"}));
+    EXPECT_EQ(LoadProfiles(tb).back(), (ThunderbirdProfile{"a", tb + "/pa", true}));
 }
+
+// Which profile Thunderbird starts with: the install section's Default path wins over a
+// Default=1 mark; without either no entry is marked.
+struct DefaultProfileCase {
+    const char* name;
+    const char* ini;
+    const char* expected;  // the marked profile's name, "" for none
+};
+
+class DefaultProfile : public testing::TestWithParam<DefaultProfileCase> {};
+
+TEST_P(DefaultProfile, MarksTheProfileThunderbirdStarts) {
+    CTempDir dir;
+    dir.Write(".thunderbird/profiles.ini", GetParam().ini);
+    std::string marked;
+    int count = 0;
+    for (const ThunderbirdProfile& profile : LoadProfiles(dir.Path().string() + "/.thunderbird")) {
+        if (profile.isDefault) {
+            marked = profile.name;
+            ++count;
+        }
+    }
+    EXPECT_EQ(marked, GetParam().expected);
+    EXPECT_LE(count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProfileDiscovery, DefaultProfile,
+    testing::Values(
+        DefaultProfileCase{"None", "[Profile0]\nName=a\nPath=pa\n[Profile1]\nName=b\nPath=pb\n",
+                           ""},
+        DefaultProfileCase{"DefaultOneMark",
+                           "[Profile0]\nName=a\nPath=pa\n[Profile1]\nName=b\nPath=pb\nDefault=1\n"
+                           "[Profile2]\nName=c\nPath=pc\n",
+                           "b"},
+        DefaultProfileCase{"InstallSectionWins",
+                           "[Install1]\nDefault=pa\n[Profile0]\nName=a\nPath=pa\n"
+                           "[Profile1]\nName=b\nPath=pb\nDefault=1\n",
+                           "a"},
+        DefaultProfileCase{"InstallNamesNoProfileFallsBackToMark",
+                           "[Profile0]\nName=a\nPath=pa\nDefault=1\n[Install1]\nDefault=gone\n",
+                           "a"},
+        DefaultProfileCase{"DefaultZeroIsNoMark", "[Profile0]\nName=a\nPath=pa\nDefault=0\n", ""}),
+    [](const testing::TestParamInfo<DefaultProfileCase>& info) { return info.param.name; });
 
 TEST(ProfileDiscovery, ThunderbirdFolderIsTheFirstHoldingProfilesIni) {
     CTempDir dir;
