@@ -61,6 +61,10 @@ const char kCannotOpen[] =
 constexpr int kTabControlHeight = 130;
 constexpr int kTreeWidth = 270;
 constexpr int kListRows = 12;
+// Room for the message header pane with its attachment list.
+constexpr int kTallHeader = 110;
+// The filter bar and the count above the list.
+constexpr int kFilterBar = 40;
 const char kSideSplitterKey[] = "recoveryPage/sideSplitter";
 const char kListSplitterKey[] = "recoveryPage/listSplitter";
 
@@ -158,7 +162,7 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     // more over the preview at the smallest window.
     const int listHeight = kListRows * m_list->verticalHeader()->defaultSectionSize() +
                            m_list->horizontalHeader()->sizeHint().height() +
-                           2 * m_list->frameWidth() + 8;
+                           2 * m_list->frameWidth() + 8 + kFilterBar;
     m_sideSplitter->setSizes({kTreeWidth, 1000 - kTreeWidth});
     m_listSplitter->setSizes({listHeight, std::max(kTallHeader + 80, 570 - listHeight)});
     m_sideSplitter->restoreState(ReadGuiSetting(kSideSplitterKey).toByteArray());
