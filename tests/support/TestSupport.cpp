@@ -1,7 +1,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,12 +11,20 @@
 namespace testing_support {
 
 CTempDir::CTempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mailvane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    // A new folder of a random name; create_directory says false when the name is taken.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("mailvane-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error) && !error) {
+            m_path = candidate;
+        }
+    }
+    if (m_path.empty()) {
         ADD_FAILURE() << "cannot create a temporary folder";
     }
-    m_path = pattern;
 }
 
 CTempDir::~CTempDir() {

@@ -342,6 +342,9 @@ INSTANTIATE_TEST_SUITE_P(Failures, ScanFailureTest, testing::ValuesIn(kFailureCa
                          testing_support::RowName{});
 
 TEST_F(ScanEngineTest, ImageFileIsScannedByNameAndLeftUnchanged) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX modes and nanosecond times";
+#else
     CTempDir dir;
     Image image(kStepBytes + 2 * kSector);
     image.Plant(kSector, 100).Plant(kStepBytes + kSector, 200);
@@ -360,6 +363,7 @@ TEST_F(ScanEngineTest, ImageFileIsScannedByNameAndLeftUnchanged) {
     EXPECT_EQ(testing_support::ReadFile(path), image.Bytes());
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+#endif
 }
 
 TEST_F(ScanEngineTest, ScanThatCannotStartReportsNothingAndClearsThePreviousHits) {

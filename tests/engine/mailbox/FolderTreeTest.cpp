@@ -120,6 +120,9 @@ TEST(FolderTree, ProfileLayoutKeepsFoldersWithMailOrSubFoldersOnly) {
 }
 
 TEST(FolderTree, OnlyRegularFilesAreMailboxesAndLinkedFoldersAreNotWalked) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and symbolic links need POSIX; wine cannot make symlinks";
+#else
     CTempDir dir;
     const fs::path inbox = dir.Write("Mail/Local/Inbox", "From - x\n");
     fs::create_symlink(inbox, dir.Path() / "Mail/Local/Linked");
@@ -134,6 +137,7 @@ TEST(FolderTree, OnlyRegularFilesAreMailboxesAndLinkedFoldersAreNotWalked) {
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"", "Mail", "Mail/Local", "Mail/Local/Inbox",
                                                "Mail/Local/Linked"}));
+#endif
 }
 
 TEST(FolderTree, MailboxImageComesFromTheFirstFiveCharactersIgnoringCase) {

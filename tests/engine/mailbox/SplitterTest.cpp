@@ -1,9 +1,13 @@
+#ifndef _WIN32
 #include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -208,15 +212,15 @@ TEST(SplitterProgress, PercentIsCappedAndNeverOverflows) {
 // Builds a sparse file of size bytes with a separator line at each offset.
 std::string MakeSparseMailbox(const CTempDir& dir, uint64_t size, const std::vector<uint64_t>& at) {
     const std::string path = (dir.Path() / "big").string();
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
+    std::filesystem::resize_file(path, size);  // sparse where the file system allows
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     for (const uint64_t offset : at) {
         const char line[] = "\nFrom - x\n";
-        EXPECT_EQ(::pwrite(fd, line, sizeof line - 1, static_cast<off_t>(offset - 1)),
-                  static_cast<ssize_t>(sizeof line - 1));
+        out.seekp(static_cast<std::streamoff>(offset - 1));
+        out.write(line, sizeof line - 1);
     }
-    ::close(fd);
+    EXPECT_TRUE(out.good());
     return path;
 }
 

@@ -1,9 +1,11 @@
+#ifndef _WIN32
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -44,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FormatFileSizeTest, testing::ValuesIn(kSizeCases
                          testing_support::RowName());
 
 TEST(OpenFile, ExclusiveOpenFailsWhileAnotherDescriptorHoldsTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "flock, fork and FIFOs are POSIX";
+#else
     CTempDir dir;
     const std::string path = dir.Write("Inbox", "From - a\nx\n").string();
     FileHandle first = OpenFile(path, OpenKind::Exclusive);
@@ -56,9 +61,13 @@ TEST(OpenFile, ExclusiveOpenFailsWhileAnotherDescriptorHoldsTheFile) {
     EXPECT_TRUE(raw.IsOpen()) << "a shared read must still work";
     first = FileHandle();
     EXPECT_TRUE(OpenFile(path, OpenKind::Exclusive).IsOpen());
+#endif
 }
 
 TEST(OpenFile, ExclusiveOpenFailsWhileAnotherProcessHoldsTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "flock, fork and FIFOs are POSIX";
+#else
     CTempDir dir;
     const std::string path = dir.Write("Inbox", "From - a\n").string();
     int ready[2];
@@ -87,6 +96,7 @@ TEST(OpenFile, ExclusiveOpenFailsWhileAnotherProcessHoldsTheFile) {
     for (const int fd : {ready[0], ready[1], release[0], release[1]}) {
         ::close(fd);
     }
+#endif
 }
 
 TEST(OpenFile, MissingFilesAndFoldersFail) {
@@ -101,6 +111,9 @@ TEST(OpenFile, MissingFilesAndFoldersFail) {
 
 // A FIFO picked as a mailbox has no size and no messages; the open must not wait for a writer.
 TEST(OpenFile, AFifoOpensAtOnceAsAnEmptyFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "flock, fork and FIFOs are POSIX";
+#else
     CTempDir dir;
     const std::string path = (dir.Path() / "fifo").string();
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -115,6 +128,7 @@ TEST(OpenFile, AFifoOpensAtOnceAsAnEmptyFile) {
         ASSERT_TRUE(file.IsOpen());
         EXPECT_EQ(FileSize(file), 0u);
     }
+#endif
 }
 
 TEST(FileIo, SizeSeekAndReadOfAFile) {
@@ -137,15 +151,22 @@ TEST(SectorSize, ImageFilesAnswer512AndAFailedQueryKeepsTheLastValue) {
     FileHandle image = OpenFile(path, OpenKind::Raw);
     ASSERT_TRUE(image.IsOpen());
     EXPECT_EQ(SectorSize(image), 512);
+#ifndef _WIN32
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const FileHandle pipeEnd(fds[0]);  // closed with the handle
     EXPECT_EQ(SectorSize(pipeEnd), 512) << "a pipe has no geometry";
+#endif
     EXPECT_EQ(SectorSize(FileHandle()), 512);
+#ifndef _WIN32
     ::close(fds[1]);
+#endif
 }
 
 TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "flock, fork and FIFOs are POSIX";
+#else
     CTempDir dir;
     const std::string content = "From - a\r\nSubject: x\r\n\r\nbody\r\nFrom - b\r\n\r\nz\r\n";
     const std::string path = dir.Write("Inbox", content).string();
@@ -162,6 +183,7 @@ TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
     EXPECT_EQ(testing_support::ReadFile(path), content);
+#endif
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CharsetTable, testing::ValuesIn(kCharsetCases),
                          testing_support::RowName());
 
 TEST(HomeFolder, IsHomeWhenSetAndTheAccountsHomeOtherwise) {
+#ifdef _WIN32
+    GTEST_SKIP() << "HOME is POSIX; Windows asks for the known Profile folder";
+#else
     const char* saved = std::getenv("HOME");
     const std::string before = saved != nullptr ? saved : "";
     ::setenv("HOME", "/srv/someone", 1);
@@ -115,6 +118,7 @@ TEST(HomeFolder, IsHomeWhenSetAndTheAccountsHomeOtherwise) {
     } else {
         ::unsetenv("HOME");
     }
+#endif
 }
 
 TEST(LocalTime, BreaksDownInTheMachinesZone) {

@@ -1,5 +1,7 @@
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -97,9 +99,11 @@ protected:
         m_dir.Write("a/Inbox", "");
         m_dir.Write("a/deep/InboxOld", "");
         fs::create_directories(m_dir.Path() / "InboxFolder");  // a folder is never a row
+#ifndef _WIN32
         fs::create_directory_symlink(m_dir.Path(), m_dir.Path() / "a/loop");
         fs::create_symlink(m_dir.Path() / "Inbox", m_dir.Path() / "a/InboxLink");
         ::mkfifo((m_dir.Path() / "a/InboxPipe").c_str(), 0600);  // opening it would block
+#endif
         m_root = m_dir.Path().string();
     }
 
@@ -164,6 +168,9 @@ TEST_F(MailboxSearchTest, MissingRootFindsNothing) {
 }
 
 TEST_F(MailboxSearchTest, UnreadableFolderIsSkippedQuietly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every folder";
     }
@@ -174,6 +181,7 @@ TEST_F(MailboxSearchTest, UnreadableFolderIsSkippedQuietly) {
     fs::permissions(m_dir.Path() / "a", fs::perms::owner_all);
     EXPECT_EQ(recorder.Paths(m_root),
               (Texts{"/Inbox", "/Inbox.msf", "/Inboxes old", "/b/Inbox.msf", "/b/InboxDir/Inbox"}));
+#endif
 }
 
 }  // namespace
@@ -187,9 +195,17 @@ public:
         if (const char* old = std::getenv(name)) {
             m_old = old;
         }
+#ifndef _WIN32
         value ? ::setenv(name, value, 1) : ::unsetenv(name);
+#else
+        (void)value;
+#endif
     }
-    ~CScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+#ifndef _WIN32
+    ~CScopedEnv() {
+        m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name);
+    }
+#endif
 
 private:
     const char* m_name;
@@ -197,6 +213,9 @@ private:
 };
 
 TEST(IdentityFilesFolder, FollowsTheDataHomeOfTheUser) {
+#ifdef _WIN32
+    GTEST_SKIP() << "XDG data folders are POSIX";
+#else
     {
         CScopedEnv data("XDG_DATA_HOME", "/data/ann/");
         CScopedEnv home("HOME", "/home/ann");
@@ -210,6 +229,7 @@ TEST(IdentityFilesFolder, FollowsTheDataHomeOfTheUser) {
     CScopedEnv data("XDG_DATA_HOME", nullptr);
     CScopedEnv home("HOME", nullptr);
     EXPECT_EQ(IdentityFilesFolder(), "");
+#endif
 }
 
 }  // namespace
