@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "[Profile0]\nName=a\nPath=pa\nDefault=1\n[Install1]\nDefault=gone\n",
                            "a"},
         DefaultProfileCase{"DefaultZeroIsNoMark", "[Profile0]\nName=a\nPath=pa\nDefault=0\n", ""}),
-    [](const testing::TestParamInfo<DefaultProfileCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DefaultProfileCase>& row) { return row.param.name; });
 
 TEST(ProfileDiscovery, ThunderbirdFolderIsTheFirstHoldingProfilesIni) {
     CTempDir dir;
