@@ -9,6 +9,14 @@
 
 namespace {
 
+// Names and folders only: which profile is the default has its own table below.
+std::vector<ThunderbirdProfile> Unmarked(std::vector<ThunderbirdProfile> profiles) {
+    for (ThunderbirdProfile& profile : profiles) {
+        profile.isDefault = false;
+    }
+    return profiles;
+}
+
 using testing_support::CTempDir;
 using Profiles = std::vector<ThunderbirdProfile>;
 namespace fs = std::filesystem;
@@ -68,7 +76,7 @@ TEST_F(ProfileDiscoveryTest, ListsEveryUserFolderIncludingHiddenOnes) {
 TEST_F(ProfileDiscoveryTest, ProfilesComeInReverseFileOrderWithWholeValues) {
     const std::string tb = AnnThunderbird();
     EXPECT_EQ(ThunderbirdFolderOf(Root(), "ann"), tb);
-    EXPECT_EQ(LoadUserProfiles(Root(), "ann"),
+    EXPECT_EQ(Unmarked(LoadUserProfiles(Root(), "ann")),
               (Profiles{{"away", "/mnt/other disk/away"},
                         {"team=blue", tb + "Profiles/y511cq7o.team=blue"},
                         {"beta", tb + "Profiles/b2.beta"},
@@ -185,7 +193,7 @@ TEST_P(CorpusProfilesTable, ListsEveryProfileOfARealFile) {
     for (const auto& [name, path] : GetParam().profiles) {
         expected.push_back({name, path.starts_with('/') ? path : tb + path});
     }
-    EXPECT_EQ(LoadUserProfiles(dir.Path().string(), "ann"), expected);
+    EXPECT_EQ(Unmarked(LoadUserProfiles(dir.Path().string(), "ann")), expected);
 }
 
 const CorpusCase kCorpusCases[] = {
