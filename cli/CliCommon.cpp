@@ -56,3 +56,34 @@ void CTerminalProgress::Draw(int percent) {
     std::fflush(stderr);
     m_drawn = true;
 }
+
+std::string LineField(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7f) {
+                    char escaped[5];
+                    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(byte));
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}

@@ -20,6 +20,11 @@ int UsageError(std::string_view text, std::string_view usage);
 // "cannot open <path>: <reason>" for the errno of a failed open ("in use" for a held lock).
 std::string OpenErrorText(const std::string& path, int error);
 
+// A name for one field of line-based output: control characters (a newline, a TAB, ...) and the
+// backslash are written as C escapes (\n, \t, \\, \x1b), so that a name never breaks a line
+// or a column.
+std::string LineField(std::string_view text);
+
 // Draws progress as a bar on standard error, only when that is a terminal.
 class CTerminalProgress final : public ProgressSink {
 public:

@@ -22,7 +22,8 @@ bool WriteOut(const std::string& text) {
 // Prints each hit as it is found, and draws the progress bar on standard error.
 class CScanPrinter final : public ScanSink {
 public:
-    explicit CScanPrinter(const CFoundFileList& found) : m_found(found) {}
+    CScanPrinter(const CFoundFileList& found, uint64_t scanSize)
+        : m_found(found), m_scanSize(scanSize) {}
     void OnProgress(int percent) override { m_progress.OnProgress(percent); }
     void OnFound(const FoundFile& hit) override {
         const uint64_t count = m_found.Count();
@@ -30,11 +31,26 @@ public:
             std::fputs("\r\033[K", stderr);  // the hit takes the bar's line; the bar follows
             m_progress.SetLabel("scanning");
         }
+        // A length read from the file's own header may run past what the scan covers: the hit is
+        // reported with what exists, and a warning says it is cut.
+        uint64_t length = hit.length;
+        if (hit.offset >= m_scanSize) {
+            length = 0;
+        } else if (length > m_scanSize - hit.offset) {
+            length = m_scanSize - hit.offset;
+        }
+        if (length != hit.length) {
+            std::fprintf(
+                stderr,
+                "mailvane-cli: warning: File#%llu claims %llu bytes but only %llu exist "
+                "before the end; its length is cut to %llu\n",
+                static_cast<unsigned long long>(count), static_cast<unsigned long long>(hit.length),
+                static_cast<unsigned long long>(length), static_cast<unsigned long long>(length));
+        }
         char line[96];
-        const int n = std::snprintf(line, sizeof line, "File#%llu %llu %llu\n",
-                                    static_cast<unsigned long long>(count),
-                                    static_cast<unsigned long long>(hit.offset),
-                                    static_cast<unsigned long long>(hit.length));
+        const int n = std::snprintf(
+            line, sizeof line, "File#%llu %llu %llu\n", static_cast<unsigned long long>(count),
+            static_cast<unsigned long long>(hit.offset), static_cast<unsigned long long>(length));
         m_writeFailed |=
             std::fwrite(line, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n);
         if (m_clearBar) {
@@ -45,6 +61,7 @@ public:
 
 private:
     const CFoundFileList& m_found;
+    uint64_t m_scanSize;
     CTerminalProgress m_progress{"scanning"};
     // Both streams on one terminal: the bar's line is cleared before a hit is printed.
     bool m_clearBar = ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
@@ -125,6 +142,13 @@ int RunScan(CliArgs args) {
                                   std::to_string(actual) + " bytes)",
                               kUsage);
         }
+        // Less than a sector holds no whole sector to look at: the scan would end at once.
+        const uint16_t sector = SectorSize(drive);
+        if (size != 0 && sector != 0 && size < sector) {
+            return UsageError("--size " + std::to_string(size) + " is less than one sector (" +
+                                  std::to_string(sector) + " bytes)",
+                              kUsage);
+        }
         if (size == 0) {
             size = actual;
         }
@@ -137,7 +161,7 @@ int RunScan(CliArgs args) {
     bool written = false;
     {
         CFoundFileList found;
-        CScanPrinter printer(found);
+        CScanPrinter printer(found, size);
         CDriveScanEngine engine;
         scanned = engine.Scan({name, size}, found, &printer, &error);
         written = !printer.WriteFailed() && std::fflush(stdout) == 0;

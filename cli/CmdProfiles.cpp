@@ -31,7 +31,8 @@ int RunProfiles(CliArgs args) {
     std::string out;
     for (const std::string& user : users) {
         for (const ThunderbirdProfile& profile : LoadUserProfiles(usersRoot, user)) {
-            out += user + '\t' + profile.name + '\t' + profile.directory + '\n';
+            out += LineField(user) + '\t' + LineField(profile.name) + '\t' +
+                   LineField(profile.directory) + '\n';
         }
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

@@ -33,7 +33,7 @@ std::vector<std::string> FullPaths(const std::vector<std::string>& paths) {
 
 void PrintItem(const CFolderTree& tree, ItemId id, size_t depth, std::string& out) {
     out.append(depth * 2, ' ');
-    out += tree.GetItem(id).text;
+    out += LineField(tree.GetItem(id).text);
     out += '\n';
     for (const ItemId child : tree.GetItem(id).children) {
         PrintItem(tree, child, depth + 1, out);
@@ -155,10 +155,6 @@ int RunExport(CliArgs args) {
     if (const std::string error = ParseExportArgs(args, parsed); !error.empty()) {
         return UsageError(error, kUsage);
     }
-    std::error_code error;
-    if (!std::filesystem::is_directory(parsed.dest, error)) {
-        return Fail("destination " + parsed.dest + " is not a folder");
-    }
 
     CFolderTree tree;
     if (parsed.profile) {
@@ -184,8 +180,17 @@ int RunExport(CliArgs args) {
         return Fail("no mailbox to export");
     }
 
-    const std::string root = BuildRecoveredRootFolder(parsed.dest);
+    // Refused up front, in words, before anything is written.
+    if (const std::string reason = CheckSaveDestination(parsed.dest, mailboxes); !reason.empty()) {
+        return Fail(reason);
+    }
+    const NewRecoveredRoot created = CreateRecoveredRoot(parsed.dest);
+    if (created.path.empty()) {
+        return Fail(created.error);
+    }
+    const std::string& root = created.path;
     CProgressRelay progress;
+    bool outputOk = true;
     SaveWalkHooks hooks;
     hooks.exportProgress = &progress;
     hooks.splitMailbox = [&](const MailboxRef& mailbox) {
@@ -196,12 +201,20 @@ int RunExport(CliArgs args) {
     };
     hooks.addLogRow = [&](const SaveLogRow& row) {
         progress.Stop();
-        std::cout << (row.success ? "Success" : "Fail") << '\t' << row.outputFolder << '\t'
-                  << row.mailbox << std::endl;
+        const std::string line =
+            std::string(row.success ? "Success" : "Fail") + '\t' +
+            LineField(row.mailboxFolder.empty() ? row.outputFolder : row.mailboxFolder) + '\t' +
+            LineField(row.mailbox) + '\t' + LineField(row.reason) + '\n';
+        // A closed standard output never stops the save; the error is reported at the end.
+        if (outputOk) {
+            outputOk = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+                       std::fflush(stdout) == 0;
+        }
     };
-    const bool allSaved = SaveCheckedMailboxes(mailboxes, root, hooks).AllSaved();
-    if (!std::cout) {
-        return Fail("cannot write to standard output");
+    const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks);
+    std::fprintf(stderr, "%s\n", result.TotalsText().c_str());
+    if (!outputOk) {
+        return Fail("cannot write the log to standard output; the save went on into " + root);
     }
-    return allSaved ? kExitOk : Fail("some mailboxes could not be exported");
+    return result.AllSaved() ? kExitOk : Fail("some mailboxes could not be exported");
 }

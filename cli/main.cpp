@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <span>
@@ -35,6 +36,11 @@ int PrintUsage(std::ostream& out, int code) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef SIGPIPE
+    // A reader that goes away (export | head -1) must not stop a save half-way: the failed write
+    // is reported at the end instead.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     if (argc < 2) {
         return PrintUsage(std::cerr, kExitUsage);
     }

@@ -7,7 +7,7 @@
 enum class ExportOutcome {
     Saved,              // every message written in full
     SourceUnavailable,  // the mailbox could not be opened; nothing was created
-    FolderUnavailable,  // its output folder could not be made, or holds another mailbox already
+    FolderUnavailable,  // its output folder could not be made
     Incomplete,         // some message file could not be created, written or read in full
 };
 
@@ -22,5 +22,10 @@ struct MailboxExportResult {
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
     // Why it failed, in words; empty when saved.
     std::string reason;
+    // What the save did differently from the plain layout, in words (a taken folder name
+    // resolved as "NAME (2)"); empty when nothing.
+    std::string note;
+    // Message files left incomplete under a name ending ".eml.part".
+    uint64_t partFiles = 0;
     [[nodiscard]] bool Saved() const { return outcome == ExportOutcome::Saved; }
 };

@@ -20,70 +20,83 @@ constexpr size_t kPieceSize = 8192;
 // Largest kernel copy asked for at once (sendfile moves at most about 2 GiB per call).
 constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
 
-bool MakeDirectory(const std::string& path) {
-    return MakeFolder(path, FolderAccess::Shared);
-}
-
-bool IsDirectory(const std::string& path) {
-    return KindOfPath(path) == EntryKind::Folder;
-}
-
 // A name that stays inside its parent folder.
 bool IsPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find(kSeparator) == std::string_view::npos;
 }
 
-// The mailbox folder below root, made on disk; empty when it cannot be made, with the reason.
-// A picked file's folder is named after the file and must be new, so two files of the same name
-// never mix. A profile mailbox's folder mirrors the relative path without its first component
-// (Mail, ImapMail, ...) and must not hold the messages of another mailbox yet.
-std::string MakeMailboxFolder(const std::string& root, const MailboxRef& mailbox,
-                              std::string& reason) {
-    const std::string& relative = mailbox.relativePath;
-    if (mailbox.kind == MailboxKind::PickedFile) {
-        const std::string name = relative.substr(relative.rfind(kSeparator) + 1);
-        const std::string folder = root + kSeparator + name;
-        if (IsPlainName(name) && MakeDirectory(folder)) {
-            return folder;
-        }
-        reason = "cannot create the output folder " + folder +
-                 (IsPlainName(name) ? ": " + std::string(std::strerror(errno)) : std::string());
-        return {};
+std::string ErrorText(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) {
+        return "the destination is full";
     }
-    const size_t first = relative.find(kSeparator);
+#endif
+    return error == ENOSPC ? std::string("the destination is full")
+                           : std::string(std::strerror(error));
+}
+
+// Makes the new folder name in parent; when the name is taken (a mailbox of the same name saved
+// earlier in this save), the next free "name (2)", "name (3)", ... instead, noted in note.
+bool MakeFreeFolder(const OutputFolder& parent, const std::string& name, OutputFolder& folder,
+                    std::string& note) {
+    for (unsigned n = 1; n < 10000; ++n) {
+        const std::string candidate = n == 1 ? name : name + " (" + std::to_string(n) + ")";
+        if (folder.MakeNew(parent, candidate, FolderAccess::Shared)) {
+            if (n > 1) {
+                note = "the output folder name " + name + " was taken; saved as " + candidate;
+            }
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// The mailbox folder below root, made on disk and opened; closed when it cannot be made, with
+// the reason. A picked file's folder is named after the file; a profile mailbox's folder mirrors
+// the relative path without its first component (Mail, ImapMail, ...). Either way the mailbox's
+// own folder is new: dropping the first component can make two mailboxes meet (Mail/host/Trash
+// and ImapMail/host/Trash), and two picked files may share a name, so the later one gets the
+// next free name and never mixes its messages with another's.
+OutputFolder MakeMailboxFolder(const OutputFolder& root, const MailboxRef& mailbox,
+                               std::string& reason, std::string& note) {
+    const std::string& relative = mailbox.relativePath;
     std::string_view rest = relative;
-    if (first != std::string::npos) {
+    if (mailbox.kind == MailboxKind::PickedFile) {
+        const size_t last = relative.rfind(kSeparator);
+        rest.remove_prefix(last == std::string::npos ? 0 : last + 1);
+    } else if (const size_t first = relative.find(kSeparator); first != std::string::npos) {
         rest.remove_prefix(first + 1);
     }
-    std::string folder = root;
+    OutputFolder parent;
+    const OutputFolder* current = &root;
     while (true) {
         const size_t end = rest.find(kSeparator);
-        const std::string_view component = rest.substr(0, end);
+        const std::string component(rest.substr(0, end));
         if (!IsPlainName(component)) {
             reason = "the mailbox path " + relative + " names no folder below the output folder";
             return {};
         }
-        folder += kSeparator;
-        folder += component;
-        MakeDirectory(folder);  // an existing folder is fine
-        if (end == std::string_view::npos) {
-            break;
+        OutputFolder next;
+        const bool made = end == std::string_view::npos
+                              ? MakeFreeFolder(*current, component, next, note)
+                              : next.OpenOrMake(*current, component, FolderAccess::Shared);
+        if (!made) {
+            reason = "cannot create the output folder " + current->Path() + kSeparator + component +
+                     ": " + ErrorText(errno);
+            return {};
         }
+        if (end == std::string_view::npos) {
+            return next;
+        }
+        parent = std::move(next);
+        current = &parent;
         rest.remove_prefix(end + 1);
     }
-    // Dropping the first component can make two mailboxes meet (Mail/host/Trash of a POP
-    // account and ImapMail/host/Trash of an IMAP account on the same host): the second must not
-    // write its messages over the first's, so a folder that already holds one fails.
-    if (!IsDirectory(folder)) {
-        reason = "cannot create the output folder " + folder;
-        return {};
-    }
-    if (PathExistsNoFollow(folder + kSeparator + "0.eml")) {
-        reason = "the output folder " + folder + " already holds another mailbox's messages";
-        return {};
-    }
-    return folder;
 }
 
 // Copies spans from the source to files. When the source is an open file, the kernel copies
@@ -100,8 +113,14 @@ public:
 
     // False when the file could not be created or fully written, or a piece was unreadable;
     // whatever could be copied is in the file.
-    bool Copy(const MessageSpan& span, const std::string& path) {
-        if (!m_buffer.IsValid() || !m_writer.Create(path)) {
+    bool Copy(const MessageSpan& span, const OutputFolder& folder, const std::string& name) {
+        m_error = 0;
+        if (!m_buffer.IsValid()) {
+            return false;
+        }
+        errno = 0;  // a writer that fails without saying why leaves no stale reason
+        if (!m_writer.CreateIn(folder, name)) {
+            m_error = errno;
             return false;
         }
         const uint64_t end = span.offset + span.length;
@@ -130,14 +149,23 @@ public:
             }
             const uint64_t stop = std::min(end, m_blockStart + m_blockLength);
             const auto size = static_cast<size_t>(stop - pos);
+            errno = 0;
             if (!m_writer.Write(m_buffer.data() + (pos - m_blockStart), size)) {
+                m_error = errno;
                 ok = false;
                 break;
             }
             pos = stop;
         }
-        return m_writer.Close() && ok;
+        const bool closed = m_writer.Close();
+        if (!closed && m_error == 0) {
+            m_error = errno;
+        }
+        return closed && ok;
     }
+
+    // The system's error of the last failed create or write; 0 when none was reported.
+    [[nodiscard]] int LastWriteError() const { return m_error; }
 
 private:
     enum class Fill { Read, EndOfFile, Unreadable };
@@ -164,6 +192,7 @@ private:
     CAlignedBuffer m_buffer;
     uint64_t m_blockStart = 0;
     uint64_t m_blockLength = 0;
+    int m_error = 0;
 };
 
 // ExportSpans after the source is open; sourceFile is null when source is no file.
@@ -172,36 +201,74 @@ MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteRe
                                    const std::string& outputRoot, ProgressSink* progress,
                                    MessageFileWriter& writer) {
     MailboxExportResult result;
-    // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
-    // output root is the owner's alone, whatever lies below it. It exists already when an
-    // earlier mailbox of the same save made it.
-    (void)MakeFolder(outputRoot, FolderAccess::OwnerOnly);
     result.outputFolder = outputRoot;
-
-    result.mailboxFolder = MakeMailboxFolder(outputRoot, mailbox, result.reason);
-    if (result.mailboxFolder.empty()) {
+    // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
+    // output root is the owner's alone, whatever lies below it. It exists already when the save
+    // made it; it is opened without following a link, and all below is made relative to it.
+    OutputFolder root;
+    if (!root.Open(outputRoot)) {
+        if (errno == ENOENT && MakeFolder(outputRoot, FolderAccess::OwnerOnly)) {
+            (void)root.Open(outputRoot);
+        }
+    }
+    if (!root.IsOpen()) {
         result.outcome = ExportOutcome::FolderUnavailable;
+        result.reason = "cannot open the output folder " + outputRoot + ": " + ErrorText(errno);
         return result;
     }
 
+    const OutputFolder folder = MakeMailboxFolder(root, mailbox, result.reason, result.note);
+    if (!folder.IsOpen()) {
+        result.outcome = ExportOutcome::FolderUnavailable;
+        return result;
+    }
+    result.mailboxFolder = folder.Path();
+
     CSpanCopier copier(source, sourceFile, writer);
     const auto count = static_cast<uint64_t>(spans.size());
+    uint64_t partFiles = 0;
+    int writeError = 0;
     for (uint64_t n = 0; n < count; ++n) {
-        const std::string path = result.mailboxFolder + kSeparator + std::to_string(n) + ".eml";
+        // Written under a name no reader takes for a message and renamed only when whole: an
+        // interrupted save (a full disk, a kill) never leaves a cut file with a final name.
+        const std::string name = std::to_string(n) + ".eml";
+        const std::string partName = name + ".part";
         // A failed file does not stop the others: the mailbox is reported failed at the end.
-        if (copier.Copy(spans[static_cast<size_t>(n)], path)) {
-            ++result.messagesWritten;
+        if (copier.Copy(spans[static_cast<size_t>(n)], folder, partName)) {
+            if (folder.RenameNoReplace(partName, name)) {
+                ++result.messagesWritten;
+            } else {
+                ++partFiles;
+                writeError = writeError != 0 ? writeError : errno;
+            }
+        } else {
+            writeError = writeError != 0 ? writeError : copier.LastWriteError();
+            if (PathExistsNoFollow(folder.Path() + kSeparator + partName)) {
+                ++partFiles;
+            }
         }
         if (progress != nullptr) {
             progress->OnProgress(MailboxSplitter::ProgressPercent(count, n + 1));
         }
     }
+    result.partFiles = partFiles;
     if (result.messagesWritten == count) {
         result.outcome = ExportOutcome::Saved;
     } else {
         result.outcome = ExportOutcome::Incomplete;
         result.reason = std::to_string(count - result.messagesWritten) + " of " +
                         std::to_string(count) + " messages could not be read or written in full";
+        if (writeError != 0) {
+            result.reason += " (" + ErrorText(writeError) + ")";
+        }
+        if (partFiles > 0) {
+            result.reason += "; " + std::to_string(partFiles) +
+                             (partFiles == 1 ? " incomplete file is" : " incomplete files are") +
+                             " kept with the name ending .eml.part";
+        }
+        if (!result.note.empty()) {
+            result.reason += "; " + result.note;
+        }
     }
     return result;
 }

@@ -19,6 +19,11 @@ public:
     virtual ~MessageFileWriter() = default;
     // Creates the file anew, replacing one of the same name; false when it cannot be created.
     [[nodiscard]] virtual bool Create(const std::string& path) = 0;
+    // Creates the new file name inside folder, following no link and replacing nothing. By
+    // default, Create on the joined path.
+    [[nodiscard]] virtual bool CreateIn(const OutputFolder& folder, const std::string& name) {
+        return Create(folder.Path() + '/' + name);
+    }
     // Appends to the created file; false unless every byte was written.
     [[nodiscard]] virtual bool Write(const std::byte* data, size_t size) = 0;
     // Closes the created file; false when the close reported an error. Harmless without one.
@@ -39,6 +44,9 @@ class DiskMessageFileWriter final : public MessageFileWriter {
 public:
     [[nodiscard]] bool Create(const std::string& path) override {
         return m_file.Create(path, CreateMode::Replace);
+    }
+    [[nodiscard]] bool CreateIn(const OutputFolder& folder, const std::string& name) override {
+        return m_file.CreateIn(folder, name);
     }
     [[nodiscard]] bool Write(const std::byte* data, size_t size) override {
         return m_file.Write(data, size);

@@ -21,3 +21,13 @@ using SaveClock = std::function<ClockTime()>;
 // share a root; the date is not part of the name.
 [[nodiscard]] std::string BuildRecoveredRootFolder(const std::string& destination,
                                                    const SaveClock& clock = LocalClockTime);
+
+// A save's output root made new on disk: BuildRecoveredRootFolder's name, or when that is taken
+// (an earlier save in the same second, a folder planted there) the first free name with "_2",
+// "_3", ... added. An existing folder is never reused, so nothing there is ever written through.
+struct NewRecoveredRoot {
+    std::string path;   // empty when no root could be made
+    std::string error;  // why not, in words
+};
+[[nodiscard]] NewRecoveredRoot CreateRecoveredRoot(const std::string& destination,
+                                                   const SaveClock& clock = LocalClockTime);

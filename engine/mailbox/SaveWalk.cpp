@@ -4,6 +4,62 @@
 #include <cerrno>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/platform/Directory.h"
+#include "engine/platform/OutputFiles.h"
+
+namespace {
+
+// 1234567 as "1,234,567".
+std::string GroupedNumber(uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
+    }
+    return digits;
+}
+
+}  // namespace
+
+size_t SaveWalkResult::MailboxesSaved() const {
+    return static_cast<size_t>(
+        std::count_if(rows.begin(), rows.end(), [](const SaveLogRow& row) { return row.success; }));
+}
+
+uint64_t SaveWalkResult::MessagesWritten() const {
+    uint64_t total = 0;
+    for (const SaveLogRow& row : rows) {
+        total += row.messagesWritten;
+    }
+    return total;
+}
+
+std::string SaveWalkResult::TotalsText() const {
+    const uint64_t messages = MessagesWritten();
+    return "Saved " + GroupedNumber(MailboxesSaved()) + " of " + GroupedNumber(rows.size()) +
+           (rows.size() == 1 ? " mailbox, " : " mailboxes, ") + GroupedNumber(messages) +
+           (messages == 1 ? " message" : " messages");
+}
+
+std::string CheckSaveDestination(const std::string& destination,
+                                 const std::vector<MailboxRef>& mailboxes) {
+    if (KindOfPath(destination) != EntryKind::Folder) {
+        return "the destination " + destination + " is not an existing folder";
+    }
+    if (!IsWritableFolder(destination)) {
+        return "the destination " + destination +
+               " cannot be written to (read-only or no permission)";
+    }
+    uint64_t needed = 0;
+    for (const MailboxRef& mailbox : mailboxes) {
+        needed += RegularFileSizeAt(mailbox.path);
+    }
+    uint64_t available = 0;
+    if (FreeSpaceAt(destination, available) && available < needed) {
+        return "the destination " + destination + " has " + FormatFileSize(available) +
+               " free; the ticked mailboxes need " + FormatFileSize(needed);
+    }
+    return {};
+}
 
 bool SaveWalkResult::AllSaved() const {
     return std::all_of(rows.begin(), rows.end(), [](const SaveLogRow& row) { return row.success; });
@@ -24,13 +80,21 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks) {
     SaveWalkResult result;
     for (const MailboxRef& mailbox : mailboxes) {
+        SaveLogRow row;
+        row.outputFolder = outputRoot;
+        row.mailbox = mailbox.relativePath;
+        // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
+        const EntryKind kind = KindOfPath(mailbox.path);
         errno = 0;
         const std::unique_ptr<MailboxSplitter> splitter =
-            hooks.splitMailbox ? hooks.splitMailbox(mailbox)
-                               : SplitMailboxFile(mailbox.path, nullptr);
-        SaveLogRow row{
-            outputRoot, false, mailbox.relativePath, {}, ExportOutcome::SourceUnavailable};
-        if (splitter == nullptr) {
+            kind != EntryKind::File ? nullptr
+            : hooks.splitMailbox    ? hooks.splitMailbox(mailbox)
+                                    : SplitMailboxFile(mailbox.path, nullptr);
+        if (kind != EntryKind::File) {
+            row.reason = PathExistsNoFollow(mailbox.path)
+                             ? "cannot open " + mailbox.path + ": not a regular file"
+                             : OpenFailureText(mailbox.path, ENOENT);
+        } else if (splitter == nullptr) {
             // A hook that split on another thread leaves this thread's errno at 0.
             const int error = errno;
             row.reason =
@@ -39,8 +103,10 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             const MailboxExportResult exported =
                 splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);
             row.success = exported.Saved();
-            row.reason = exported.reason;
+            row.reason = exported.Saved() ? exported.note : exported.reason;
             row.outcome = exported.outcome;
+            row.mailboxFolder = exported.mailboxFolder;
+            row.messagesWritten = exported.messagesWritten;
         }
         if (hooks.addLogRow) {
             hooks.addLogRow(row);

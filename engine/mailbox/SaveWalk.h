@@ -13,10 +13,13 @@ class MailboxSplitter;
 
 // One row of the saving log: where the mailbox went and how its export ended.
 struct SaveLogRow {
-    std::string outputFolder;  // the save's output root, as the log shows it
+    std::string outputFolder;  // the save's output root
     bool success = false;
-    std::string mailbox;  // the mailbox's relative path, as the tree shows it
-    std::string reason;   // why it failed, in words; empty on success
+    std::string mailbox;  // the mailbox: its path in the profile, or the picked file's path
+    std::string reason;   // why it failed, in words; on success a note (a name clash resolved)
+    // The folder holding the mailbox's message files; empty when none was made.
+    std::string mailboxFolder;
+    uint64_t messagesWritten = 0;  // message files saved whole
     // SourceUnavailable when the mailbox could not be opened; every other outcome means the
     // output root was made (or found) for it.
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
@@ -27,7 +30,17 @@ struct SaveWalkResult {
     std::vector<SaveLogRow> rows;
     // True when every mailbox was saved (also when there was none).
     [[nodiscard]] bool AllSaved() const;
+    [[nodiscard]] size_t MailboxesSaved() const;
+    [[nodiscard]] uint64_t MessagesWritten() const;
+    // "Saved 9 of 10 mailboxes, 1,234 messages".
+    [[nodiscard]] std::string TotalsText() const;
 };
+
+// Why the ticked mailboxes cannot be saved into destination, checked before the first write:
+// it must be an existing folder the user may write to, with room for the mailboxes' bytes.
+// Empty when the save may start.
+[[nodiscard]] std::string CheckSaveDestination(const std::string& destination,
+                                               const std::vector<MailboxRef>& mailboxes);
 
 struct SaveWalkHooks {
     // Splits the mailbox and hands back its splitter, or null when the mailbox cannot be

@@ -20,6 +20,48 @@ enum class FolderAccess {
 // Renames a file within one file system, replacing nothing: false when to exists.
 [[nodiscard]] bool RenameNoReplace(const std::string& from, const std::string& to);
 
+// A folder of the output, held open so that everything below it is made relative to it: a link
+// planted in the path later is never followed. Move-only.
+class OutputFolder {
+public:
+    OutputFolder() = default;
+    OutputFolder(OutputFolder&& other) noexcept;
+    OutputFolder& operator=(OutputFolder&& other) noexcept;
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    ~OutputFolder();
+
+    // Opens the folder at path; false when it is missing, not a folder, or a link.
+    [[nodiscard]] bool Open(const std::string& path);
+    // Makes the new folder name inside parent and opens it; false when the name is taken
+    // (EEXIST) or it cannot be made.
+    [[nodiscard]] bool MakeNew(const OutputFolder& parent, const std::string& name,
+                               FolderAccess access);
+    // Opens the folder name inside parent, making it when missing; false when the name is
+    // taken by anything but a folder (a link included).
+    [[nodiscard]] bool OpenOrMake(const OutputFolder& parent, const std::string& name,
+                                  FolderAccess access);
+    // Renames a file inside this folder, replacing nothing: false when to exists.
+    [[nodiscard]] bool RenameNoReplace(const std::string& from, const std::string& to) const;
+    // The folder's path as it was opened, for messages.
+    [[nodiscard]] const std::string& Path() const { return m_path; }
+    [[nodiscard]] std::intptr_t NativeHandle() const { return m_native; }
+    [[nodiscard]] bool IsOpen() const { return m_native != kNone; }
+
+private:
+    void Close();
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t m_native = kNone;
+    std::string m_path;
+};
+
+// Free bytes for an unprivileged writer on the file system holding path; false when unknown.
+[[nodiscard]] bool FreeSpaceAt(const std::string& path, uint64_t& freeBytes);
+// The size of the regular file at path, found without opening it; 0 when it is none.
+[[nodiscard]] uint64_t RegularFileSizeAt(const std::string& path);
+// True when the current user may create files in the folder at path.
+[[nodiscard]] bool IsWritableFolder(const std::string& path);
+
 enum class CreateMode {
     Replace,  // creates the file or empties the one of that name
     New,      // creates a new file only: a name already taken (a link too) fails with EEXIST
@@ -35,6 +77,9 @@ public:
 
     // Creates the file for writing (closing one still open); false when it cannot be created.
     [[nodiscard]] bool Create(const std::string& path, CreateMode mode);
+    // Creates the new file name inside folder, never following a link: a taken name fails
+    // with EEXIST.
+    [[nodiscard]] bool CreateIn(const OutputFolder& folder, const std::string& name);
     // Appends the bytes; false unless every byte was written.
     [[nodiscard]] bool Write(const std::byte* data, size_t size);
     // Appends up to size bytes read at offset of source, copied by the kernel without passing

@@ -4,15 +4,14 @@
 #include <fstream>
 #include <string_view>
 
+#include "engine/platform/Directory.h"
+
 namespace {
 
 // A profiles.ini is a few hundred bytes; a wrong file named like one must not exhaust memory.
 constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
-struct Section {
-    std::string name;
-    std::vector<std::string> lines;
-};
+using Section = CIniReader::Section;
 
 std::string_view Trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -32,6 +31,9 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 std::string ReadHead(const std::string& path) {
+    if (KindOfPath(path) != EntryKind::File) {
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     std::string bytes;
     char chunk[4096];
@@ -51,7 +53,7 @@ std::vector<Section> ParseSections(const std::string& path) {
     }
     std::vector<Section> sections;
     while (!rest.empty()) {
-        const size_t end = rest.find('\n');
+        const size_t end = rest.find_first_of("\r\n");
         const std::string_view line = Trim(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#') {
@@ -131,4 +133,8 @@ const std::vector<std::string>& CIniReader::GetSection(const std::string& name) 
     m_lastResult = DeliverBlock(found == sections.end() ? std::vector<std::string>{} : found->lines,
                                 m_sectionLines);
     return m_sectionLines;
+}
+
+std::vector<CIniReader::Section> CIniReader::GetSections() const {
+    return ParseSections(m_fileName);
 }

@@ -24,7 +24,13 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
         shell.UpdateCommandStates();
         return;
     }
-    const std::string root = BuildRecoveredRootFolder(destination.toStdString(), clock);
+    // Made new here, never reused: a folder already there (a save in the same second, one
+    // planted by someone else) gives the next free name. When none can be made, each row of the
+    // log says why.
+    const NewRecoveredRoot created = CreateRecoveredRoot(destination.toStdString(), clock);
+    const std::string root = created.path.empty()
+                                 ? BuildRecoveredRootFolder(destination.toStdString(), clock)
+                                 : created.path;
     SharedSettings::SetRecoveredRootFolder(root);
     {
         CDlgRecoveredItems log(shell, shell.Window(), root);

@@ -40,6 +40,14 @@ expect 1 "box: Not a directory" tree box
 expect 1 "missing: No such file or directory" export --dest folder --profile missing
 expect 2 "larger than img (4096 bytes)" scan img --size 8192
 expect 1 "empty is empty" scan empty
+expect 2 "less than one sector (512 bytes)" scan img --size 511
+
+# A FIFO named profiles.ini is no settings file: profiles lists nothing and never waits on it.
+mkdir -p users/ann/.thunderbird
+mkfifo users/ann/.thunderbird/profiles.ini
+timeout 20 "$cli" profiles --users-root users >"$work/out" || fail "profiles on a FIFO failed"
+[[ ! -s "$work/out" ]] || fail "profiles read a FIFO: $(cat "$work/out")"
+rm -r users
 [[ $(ls folder) == "" ]] || fail "a failed command wrote into the destination"
 
 before=$(ls -A)

@@ -25,16 +25,17 @@ expected=$(printf '%s\n' 'Root' '  ImapMail' '    srv' '  Mail' '    Local Folde
 log=$("$cli" export --dest "$work/dest" --profile "$p") || fail "export of a profile failed"
 root=$(echo "$work/dest"/Brivane_Thunderbird_Recovered_Emails_*)
 [[ $(wc -l <<<"$log") == 2 ]] || fail "expected two log lines: $log"
-grep -qxF "$(printf 'Success\t%s\tMail/Local Folders/Inbox' "$root")" <<<"$log" || fail "$log"
-grep -qxF "$(printf 'Success\t%s\tMail/Local Folders/Inbox.sbd/Work' "$root")" <<<"$log" ||
-    fail "$log"
+grep -qxF "$(printf 'Success\t%s\tMail/Local Folders/Inbox\t' "$root/Local Folders/Inbox")" \
+    <<<"$log" || fail "$log"
+grep -qxF "$(printf 'Success\t%s\tMail/Local Folders/Inbox.sbd/Work\t' \
+    "$root/Local Folders/Inbox.sbd/Work")" <<<"$log" || fail "$log"
 [[ $(cat "$root/Local Folders/Inbox/0.eml") == $'From - a\r\nx\r' ]] || fail "0.eml differs"
 [[ $(cat "$root/Local Folders/Inbox/1.eml") == $'From - b\r\ny\r' ]] || fail "1.eml differs"
 [[ -f "$root/Local Folders/Inbox.sbd/Work/0.eml" ]] || fail "Work was not exported"
 
 rm -rf "$work/dest"/*
 log=$("$cli" export --dest "$work/dest" --profile "$p" --mailbox "Mail/Local Folders/Inbox.sbd/Work")
-[[ $log == Success*Work ]] || fail "--mailbox exported: $log"
+[[ $log == Success*Work$'\t' ]] || fail "--mailbox exported: $log"
 
 rm -rf "$work/dest"/*
 status=0
@@ -42,6 +43,68 @@ log=$("$cli" export --dest "$work/dest" --files "$p/Mail/Local Folders/Inbox" "$
     2>/dev/null) || status=$?
 [[ $status == 1 ]] || fail "a missing file gave exit $status"
 [[ $(grep -c '^Success' <<<"$log") == 1 && $(grep -c '^Fail' <<<"$log") == 1 ]] || fail "$log"
+grep -qF "$(printf '\t%s\tcannot open %s: ' "$work/missing" "$work/missing")" <<<"$log" ||
+    fail "the Fail row names no reason: $log"
+
+# Two picked files of one name (a search for "Inbox" in two profiles) are both saved, the second
+# as "Inbox (2)"; a FIFO is a Fail row with a reason, never waited on; a newline in a name is
+# escaped; the totals go to standard error; a reader that goes away stops no save.
+rm -rf "$work/dest"/*
+mkdir -p "$work/q" "$work/odd"
+printf 'From - q\r\nq\r\n' >"$work/q/Inbox"
+mkfifo "$work/fifo"
+printf 'From - n\r\nn\r\n' >"$work/odd/new"$'\n'"line"
+status=0
+log=$(timeout 20 "$cli" export --dest "$work/dest" --files "$p/Mail/Local Folders/Inbox" \
+    "$work/q/Inbox" "$work/fifo" "$work/odd/new"$'\n'"line" 2>"$work/err") || status=$?
+[[ $status == 1 ]] || fail "a FIFO among the files gave exit $status"
+root=$(echo "$work/dest"/Brivane_Thunderbird_Recovered_Emails_*)
+[[ $(cat "$root/Inbox (2)/0.eml") == $'From - q\r\nq\r' ]] || fail "the second Inbox was not saved"
+grep -qF "$(printf 'Success\t%s\t%s\tthe output folder name Inbox was taken; saved as Inbox (2)' \
+    "$root/Inbox (2)" "$work/q/Inbox")" <<<"$log" || fail "$log"
+grep -qF "$(printf 'Fail\t%s\t%s\tcannot open %s: not a regular file' "$root" "$work/fifo" \
+    "$work/fifo")" <<<"$log" || fail "$log"
+grep -qF 'Success	'"$root"'/new\nline	'"$work"'/odd/new\nline	' <<<"$log" || fail "$log"
+[[ $(wc -l <<<"$log") == 4 ]] || fail "a name broke a line: $log"
+grep -qxF "Saved 3 of 4 mailboxes, 4 messages" "$work/err" || fail "totals: $(cat "$work/err")"
+[[ $(cat "$root/new"$'\n'"line/0.eml") == $'From - n\r\nn\r' ]] || fail "the odd name was not saved"
+
+rm -rf "$work/dest"/*
+status=0
+"$cli" export --dest "$work/dest" --profile "$p" 2>"$work/err" | head -c 1 >/dev/null || true
+root=$(echo "$work/dest"/Brivane_Thunderbird_Recovered_Emails_*)
+[[ -f "$root/Local Folders/Inbox.sbd/Work/0.eml" ]] || fail "a closed output stopped the save"
+[[ -z $(find "$root" -name '*.part') ]] || fail "a closed output left a part file"
+
+status=0
+"$cli" export --dest "$work/nowhere" --profile "$p" 2>"$work/err" || status=$?
+[[ $status == 1 ]] && grep -qF "is not an existing folder" "$work/err" ||
+    fail "a missing destination: $status $(cat "$work/err")"
+
+# A destination that fills up during the save (many small files each take a page of a tiny
+# tmpfs): the mailbox fails with the reason, and every file with a final name is whole.
+if mkdir -p "$work/full" && mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+    trap 'umount "$work/full" 2>/dev/null || true; rm -rf "$work"' EXIT
+    for i in $(seq 1 40); do printf 'From - %d\r\nSubject: %d\r\n\r\nbody\r\n' "$i" "$i"; done \
+        >"$work/many"
+    status=0
+    log=$("$cli" export --dest "$work/full" --files "$work/many" 2>"$work/err") || status=$?
+    [[ $status == 1 ]] || fail "a full destination gave exit $status"
+    grep -qF "(the destination is full)" <<<"$log" || fail "no reason for a full disk: $log"
+    root=$(echo "$work/full"/Brivane_Thunderbird_Recovered_Emails_*)
+    whole=0
+    for f in "$root"/many/*.eml; do
+        [[ -e $f ]] || continue
+        n=$(basename "$f" .eml)
+        [[ $(cat "$f") == "$(printf 'From - %d\r\nSubject: %d\r\n\r\nbody\r' $((n + 1)) $((n + 1)))" ]] ||
+            fail "$f has a final name but is not whole"
+        whole=$((whole + 1))
+    done
+    grep -qxF "Saved 0 of 1 mailbox, $whole messages" "$work/err" || fail "$(cat "$work/err")"
+    umount "$work/full"
+else
+    echo "no tmpfs mount here: the full-destination case was skipped"
+fi
 
 status=0
 "$cli" export --dest "$work/dest" 2>/dev/null || status=$?

@@ -4,9 +4,11 @@
 #include <stdio.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 bool MakeFolder(const std::string& path, FolderAccess access) {
     return ::mkdir(path.c_str(), access == FolderAccess::OwnerOnly ? 0700 : 0755) == 0;
@@ -14,6 +16,112 @@ bool MakeFolder(const std::string& path, FolderAccess access) {
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+OutputFolder::OutputFolder(OutputFolder&& other) noexcept
+    : m_native(other.m_native), m_path(std::move(other.m_path)) {
+    other.m_native = kNone;
+}
+
+OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_native = other.m_native;
+        m_path = std::move(other.m_path);
+        other.m_native = kNone;
+    }
+    return *this;
+}
+
+OutputFolder::~OutputFolder() {
+    Close();
+}
+
+void OutputFolder::Close() {
+    if (m_native != kNone) {
+        ::close(static_cast<int>(m_native));
+        m_native = kNone;
+    }
+}
+
+namespace {
+
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::string JoinPath(const std::string& parent, const std::string& name) {
+    return parent.empty() || parent.back() == '/' ? parent + name : parent + '/' + name;
+}
+
+}  // namespace
+
+bool OutputFolder::Open(const std::string& path) {
+    Close();
+    const int fd = ::open(path.c_str(), kFolderOpenFlags);
+    if (fd < 0) {
+        return false;
+    }
+    m_native = fd;
+    m_path = path;
+    return true;
+}
+
+bool OutputFolder::MakeNew(const OutputFolder& parent, const std::string& name,
+                           FolderAccess access) {
+    Close();
+    const int dir = static_cast<int>(parent.m_native);
+    if (::mkdirat(dir, name.c_str(), access == FolderAccess::OwnerOnly ? 0700 : 0755) != 0) {
+        return false;
+    }
+    const int fd = ::openat(dir, name.c_str(), kFolderOpenFlags);
+    if (fd < 0) {
+        return false;
+    }
+    m_native = fd;
+    m_path = JoinPath(parent.m_path, name);
+    return true;
+}
+
+bool OutputFolder::OpenOrMake(const OutputFolder& parent, const std::string& name,
+                              FolderAccess access) {
+    if (MakeNew(parent, name, access)) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    const int fd = ::openat(static_cast<int>(parent.m_native), name.c_str(), kFolderOpenFlags);
+    if (fd < 0) {
+        return false;
+    }
+    m_native = fd;
+    m_path = JoinPath(parent.m_path, name);
+    return true;
+}
+
+bool OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
+    const int dir = static_cast<int>(m_native);
+    return ::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool FreeSpaceAt(const std::string& path, uint64_t& freeBytes) {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) {
+        return false;
+    }
+    freeBytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    return true;
+}
+
+uint64_t RegularFileSizeAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
+bool IsWritableFolder(const std::string& path) {
+    return ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 OutputFile::~OutputFile() {
@@ -25,6 +133,14 @@ bool OutputFile::Create(const std::string& path, CreateMode mode) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY |
                       (mode == CreateMode::New ? O_EXCL | O_NOFOLLOW : O_TRUNC);
     const int fd = ::open(path.c_str(), flags, 0644);
+    m_native = fd;
+    return fd >= 0;
+}
+
+bool OutputFile::CreateIn(const OutputFolder& folder, const std::string& name) {
+    Close();
+    const int fd = ::openat(static_cast<int>(folder.NativeHandle()), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
     m_native = fd;
     return fd >= 0;
 }

@@ -56,10 +56,17 @@ class CFailingWriter final : public MessageFileWriter {
 public:
     explicit CFailingWriter(size_t budget) : m_budget(budget) {}
     bool Create(const std::string& path) override { return m_file.Create(path); }
+    bool CreateIn(const OutputFolder& folder, const std::string& name) override {
+        return m_file.CreateIn(folder, name);
+    }
     bool Write(const std::byte* data, size_t size) override {
         const size_t n = std::min(size, m_budget);
         m_budget -= n;
-        return m_file.Write(data, n) && n == size;
+        if (!m_file.Write(data, n) || n != size) {
+            errno = ENOSPC;
+            return false;
+        }
+        return true;
     }
     bool Close() override { return m_file.Close(); }
 
@@ -158,22 +165,67 @@ TEST_F(ExportTest, SameNamedMailboxesOfDifferentFoldersStayApart) {
 
 // A POP and an IMAP account on the same host keep their folders under Mail/host and
 // ImapMail/host; without the first component both Trash mailboxes meet in host/Trash.
-TEST_F(ExportTest, MailboxesThatMeetOnceTheFirstComponentIsDroppedNeverMix) {
+// A POP and an IMAP account on the same host keep their folders under Mail/host and
+// ImapMail/host; without the first component both Trash mailboxes meet in host/Trash. Two
+// picked files of one name meet likewise. The later one is saved under the next free name.
+TEST_F(ExportTest, MailboxesWhoseFolderIsTakenAreSavedUnderTheNextFreeName) {
     const fs::path pop = m_dir.Write("p/Mail/127.0.0.1/Trash", Message("p1") + Message("p2"));
     const fs::path imap = m_dir.Write("p/ImapMail/127.0.0.1/Trash", Message("i1"));
-    ASSERT_TRUE(Export(pop, "Mail/127.0.0.1/Trash", Root()));
-    EXPECT_FALSE(Export(imap, "ImapMail/127.0.0.1/Trash", Root()));
-    const fs::path folder = fs::path(Root()) / "127.0.0.1/Trash";
-    EXPECT_EQ(ReadFile(folder / "0.eml"), Message("p1"));
-    EXPECT_EQ(ReadFile(folder / "1.eml"), Message("p2"));
-}
-
-TEST_F(ExportTest, FileListModeFailsForASecondFileOfTheSameName) {
+    const fs::path imap2 = m_dir.Write("q/ImapMail/127.0.0.1/Trash", Message("i2"));
     const fs::path a = m_dir.Write("x/Inbox", Message("a"));
     const fs::path b = m_dir.Write("y/Inbox", Message("b"));
-    EXPECT_TRUE(Export(a, a.string(), Root()));
-    EXPECT_FALSE(Export(b, b.string(), Root()));
+    ASSERT_TRUE(Export(pop, "Mail/127.0.0.1/Trash", Root()));
+    const MailboxExportResult second = ExportMailbox(imap, "ImapMail/127.0.0.1/Trash", Root());
+    const MailboxExportResult third = ExportMailbox(imap2, "ImapMail/127.0.0.1/Trash", Root());
+    ASSERT_TRUE(Export(a, a.string(), Root()));
+    const MailboxExportResult picked = ExportMailbox(b, b.string(), Root());
+    ASSERT_TRUE(second.Saved() && third.Saved() && picked.Saved());
+    const fs::path host = fs::path(Root()) / "127.0.0.1";
+    EXPECT_EQ(ReadFile(host / "Trash/0.eml"), Message("p1"));
+    EXPECT_EQ(ReadFile(host / "Trash/1.eml"), Message("p2"));
+    EXPECT_EQ(ReadFile(host / "Trash (2)/0.eml"), Message("i1"));
+    EXPECT_EQ(ReadFile(host / "Trash (3)/0.eml"), Message("i2"));
+    EXPECT_EQ(second.mailboxFolder, (host / "Trash (2)").string());
+    EXPECT_EQ(second.note, "the output folder name Trash was taken; saved as Trash (2)");
     EXPECT_EQ(ReadFile(fs::path(Root()) / "Inbox/0.eml"), Message("a"));
+    EXPECT_EQ(ReadFile(fs::path(Root()) / "Inbox (2)/0.eml"), Message("b"));
+}
+
+// Everything below the root is made relative to the open root without following links: a link
+// planted where a mailbox folder or a message file goes is never written through.
+TEST_F(ExportTest, PlantedLinksBelowTheRootAreNeverFollowed) {
+    const fs::path victim = m_dir.Write("victim", "keep");
+    fs::create_directories(fs::path(Root()) / "L");
+    fs::create_directory_symlink(m_dir.Path() / "elsewhere", fs::path(Root()) / "L" / "Sent");
+    fs::create_directories(m_dir.Path() / "elsewhere");
+    fs::create_directory_symlink(m_dir.Path(), fs::path(Root()) / "Host");
+    const fs::path sent = m_dir.Write("p/Mail/L/Sent", Message("s"));
+    const fs::path inbox = m_dir.Write("p/Mail/Host/victim", Message("v"));
+    const MailboxExportResult result = ExportMailbox(sent, "Mail/L/Sent", Root());
+    ASSERT_TRUE(result.Saved()) << result.reason;
+    EXPECT_EQ(result.mailboxFolder, (fs::path(Root()) / "L" / "Sent (2)").string());
+    EXPECT_TRUE(fs::is_empty(m_dir.Path() / "elsewhere"));
+    const MailboxExportResult linked = ExportMailbox(inbox, "Mail/Host/victim", Root());
+    EXPECT_EQ(linked.outcome, ExportOutcome::FolderUnavailable);
+    EXPECT_NE(linked.reason.find("cannot create the output folder"), std::string::npos)
+        << linked.reason;
+    EXPECT_EQ(ReadFile(victim), "keep");
+}
+
+TEST(RecoveredRoot, ATakenNameIsNeverReusedButGetsTheNextFreeSuffix) {
+    CTempDir dest;
+    const SaveClock sameSecond = [] { return ClockTime{6, 1, 2}; };
+    const std::string base = BuildRecoveredRootFolder(dest.Path().string(), sameSecond);
+    fs::create_directory_symlink(dest.Path(), base + "_2");  // planted by someone else
+    const NewRecoveredRoot first = CreateRecoveredRoot(dest.Path().string(), sameSecond);
+    const NewRecoveredRoot second = CreateRecoveredRoot(dest.Path().string(), sameSecond);
+    EXPECT_EQ(first.path, base);
+    EXPECT_EQ(second.path, base + "_3");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(second.path)));
+    EXPECT_EQ(fs::status(second.path).permissions() & fs::perms::all, fs::perms::owner_all);
+    const NewRecoveredRoot missing = CreateRecoveredRoot((dest.Path() / "no").string(), sameSecond);
+    EXPECT_TRUE(missing.path.empty());
+    EXPECT_NE(missing.error.find("No such file or directory"), std::string::npos) << missing.error;
 }
 
 TEST_F(ExportTest, RelativePathsThatWouldLeaveTheRootFail) {
@@ -208,11 +260,16 @@ TEST_F(ExportTest, AWriterThatFailsFailsTheMailboxAfterWritingTheOthers) {
     const MailboxExportResult result = ExportMailbox(mailbox, "Mail/A/Inbox", Root(), &writer);
     EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
     EXPECT_EQ(result.messagesWritten, 0u);
-    EXPECT_EQ(result.reason, "3 of 3 messages could not be read or written in full");
+    EXPECT_EQ(result.reason,
+              "3 of 3 messages could not be read or written in full (the destination is full); "
+              "3 incomplete files are kept with the name ending .eml.part");
+    EXPECT_EQ(result.partFiles, 3u);
+    // No file with a final name is cut: what could be written keeps a name that shows it.
     const fs::path folder = fs::path(Root()) / "A/Inbox";
-    EXPECT_EQ(ReadFile(folder / "0.eml"), first.substr(0, first.size() - 100));
-    EXPECT_TRUE(fs::exists(folder / "1.eml"));
-    EXPECT_TRUE(fs::exists(folder / "2.eml"));
+    EXPECT_EQ(ReadFile(folder / "0.eml.part"), first.substr(0, first.size() - 100));
+    EXPECT_TRUE(fs::exists(folder / "1.eml.part"));
+    EXPECT_TRUE(fs::exists(folder / "2.eml.part"));
+    EXPECT_FALSE(fs::exists(folder / "0.eml"));
 }
 
 TEST_F(ExportTest, AnUnreadablePieceFailsTheMailboxAndLosesOnlyThatPiece) {
@@ -229,7 +286,7 @@ TEST_F(ExportTest, AnUnreadablePieceFailsTheMailboxAndLosesOnlyThatPiece) {
     EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
     EXPECT_EQ(result.messagesWritten, 1u);
     const fs::path folder = fs::path(Root()) / "A/Inbox";
-    EXPECT_EQ(ReadFile(folder / "0.eml"), a.substr(0, 8192) + a.substr(16384));
+    EXPECT_EQ(ReadFile(folder / "0.eml.part"), a.substr(0, 8192) + a.substr(16384));
     EXPECT_EQ(ReadFile(folder / "1.eml"), b);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,6 +84,7 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
         const std::string rel = mailboxes[i].relativePath;
         const fs::path folder = fs::path(root) / rel.substr(rel.find('/') + 1);
         ASSERT_TRUE(fs::is_directory(folder));
+        EXPECT_EQ(rows[i].mailboxFolder, folder.string());
         std::string joined;
         for (int n = 0; fs::exists(folder / (std::to_string(n) + ".eml")); ++n) {
             joined += ReadFile(folder / (std::to_string(n) + ".eml"));
@@ -94,6 +96,52 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
     EXPECT_TRUE(fs::exists(m_dest.Path() / "Brivane_Thunderbird_Recovered_Emails_9_5_7" /
                            "Local Folders/Inbox.sbd/Work.sbd/2023/0.eml"));
     EXPECT_FALSE(log.percents.empty());
+    EXPECT_EQ(result.TotalsText(), "Saved 8 of 8 mailboxes, 14 messages");
+}
+
+TEST(SaveWalkTotals, CountMailboxesAndMessagesInWords) {
+    SaveWalkResult result;
+    result.rows.resize(10);
+    for (size_t i = 0; i < 9; ++i) {
+        result.rows[i].success = true;
+        result.rows[i].messagesWritten = 137;
+    }
+    result.rows[9].messagesWritten = 1;
+    EXPECT_EQ(result.TotalsText(), "Saved 9 of 10 mailboxes, 1,234 messages");
+    result.rows.resize(1);
+    result.rows[0].messagesWritten = 1;
+    EXPECT_EQ(result.TotalsText(), "Saved 1 of 1 mailbox, 1 message");
+}
+
+// The destination is checked before anything is written, and refused in words.
+TEST_F(SaveWalkTest, ADestinationThatCannotHoldTheSaveIsRefusedUpFront) {
+    m_tree.Tick(m_tree.Root());
+    const auto mailboxes = m_tree.CheckedMailboxes();
+    EXPECT_EQ(CheckSaveDestination(m_dest.Path().string(), mailboxes), "");
+    const std::string missing = (m_dest.Path() / "missing").string();
+    EXPECT_EQ(CheckSaveDestination(missing, mailboxes),
+              "the destination " + missing + " is not an existing folder");
+    // A sparse mailbox larger than any free space here.
+    const fs::path huge = m_profile.Path() / "huge";
+    m_profile.Write("huge", "From - x\r\n");
+    fs::resize_file(huge, uint64_t{1} << 43);
+    const std::string reason = CheckSaveDestination(
+        m_dest.Path().string(), {{huge.string(), huge.string(), MailboxKind::PickedFile}});
+    EXPECT_NE(reason.find(" free; the ticked mailboxes need "), std::string::npos) << reason;
+    EXPECT_TRUE(fs::is_empty(m_dest.Path()));
+}
+
+// A FIFO is reported as what it is and never opened (opening one waits for a writer).
+TEST_F(SaveWalkTest, ANonRegularFileIsAFailRowWithItsReason) {
+    const fs::path fifo = m_profile.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string root = (m_dest.Path() / "out").string();
+    const SaveWalkResult result =
+        SaveCheckedMailboxes({{fifo.string(), fifo.string(), MailboxKind::PickedFile}}, root, {});
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_FALSE(result.rows[0].success);
+    EXPECT_EQ(result.rows[0].reason, "cannot open " + fifo.string() + ": not a regular file");
+    EXPECT_EQ(result.TotalsText(), "Saved 0 of 1 mailbox, 0 messages");
 }
 
 TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {

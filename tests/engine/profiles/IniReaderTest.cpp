@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 namespace {
 
 using testing_support::CTempDir;
+namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 struct IniCase {
@@ -59,6 +62,7 @@ const IniCase kIniCases[] = {
     {"ByteOrderMarkSkipped", "\xEF\xBB\xBF[P]\nName=a\n", "P", {"P"}, {"Name=a"}},
     {"Utf8BytesKept", "[P]\nName=Zo\xC3\xAB-\xCE\xA9\n", "P", {"P"}, {"Name=Zo\xC3\xAB-\xCE\xA9"}},
     {"MissingSectionIsEmpty", "[P]\nName=a\n", "Q", {"P"}, {}},
+    {"CrOnlyLineEnds", "[P]\rName=a\rPath=b\r[Q]\rName=c", "P", {"P", "Q"}, {"Name=a", "Path=b"}},
     {"NulByteCutsLine", std::string("[P]\nName=a\0b\n", 13), "P", {"P"}, {"Name=a", "b"}},
 };
 
@@ -97,6 +101,31 @@ TEST(IniReader, AnswersAreCutAtTheBufferLimit) {
     EXPECT_EQ(reader.LastResult(), 1999);
     EXPECT_EQ(reader.GetSection("Cut"), Lines{fits});
     EXPECT_EQ(reader.LastResult(), 1998);
+}
+
+// Sections of one name are each their own entry, and a file with more sections than the classic
+// answer buffer holds is read whole; a FIFO is no settings file and is never waited on.
+TEST(IniReader, GetSectionsReadsEverySectionOnItsOwnInFileOrder) {
+    CTempDir dir;
+    std::string text = "[Profile0]\nName=a\n[Profile0]\nName=b\n[Profile0]\nName=c\n";
+    for (int i = 0; i < 1000; ++i) {
+        text += "[Profile" + std::to_string(i + 1) + "]\nName=p" + std::to_string(i) + "\n";
+    }
+    CIniReader reader;
+    reader.SetFile(dir.Write("profiles.ini", text).string());
+    const std::vector<CIniReader::Section> sections = reader.GetSections();
+    ASSERT_EQ(sections.size(), 1003u);
+    EXPECT_EQ(sections[0].lines, Lines{"Name=a"});
+    EXPECT_EQ(sections[1].lines, Lines{"Name=b"});
+    EXPECT_EQ(sections[2].lines, Lines{"Name=c"});
+    EXPECT_EQ(sections[1002].name, "Profile1000");
+    EXPECT_EQ(sections[1002].lines, Lines{"Name=p999"});
+
+    const fs::path fifo = dir.Path() / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    reader.SetFile(fifo.string());
+    EXPECT_TRUE(reader.GetSections().empty());
+    EXPECT_TRUE(reader.GetSectionNames().empty());
 }
 
 }  // namespace
