@@ -59,7 +59,8 @@ int RunList(CliArgs args) {
         AppendField(out, "to", summary.ToText());
         AppendField(out, "subject", summary.SubjectText());
         AppendField(out, "date", summary.DateText());
-        out += summary.HasAttachments() ? ",\"attachments\":true}\n" : ",\"attachments\":false}\n";
+        out += summary.HasAttachments() ? ",\"attachments\":true" : ",\"attachments\":false";
+        out += span.damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
         if (out.size() >= (1u << 20)) {
             progress.Clear();
             if (!WriteOut(out)) {
@@ -74,7 +75,7 @@ int RunList(CliArgs args) {
     if (!WriteOut(out) || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
     }
-    return kExitOk;
+    return splitter.Damage().empty() ? kExitOk : Fail(path + ": " + splitter.DamageText());
 }
 
 int RunShow(CliArgs args) {

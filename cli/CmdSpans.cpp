@@ -30,5 +30,6 @@ int RunSpans(CliArgs args) {
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
     }
-    return kExitOk;
+    // Unreadable ranges are named after the spans, which are all printed.
+    return splitter.Damage().empty() ? kExitOk : Fail(path + ": " + splitter.DamageText());
 }

@@ -8,11 +8,84 @@
 
 namespace {
 
-constexpr char kMarker[] = "From -";
-constexpr size_t kMarkerSize = 6;
 constexpr size_t kReadSize = size_t{1} << 20;
-// Bytes kept from the previous read: the five before a '-' plus the one before the "F".
-constexpr size_t kCarry = kMarkerSize;
+// A failed read is retried in pieces of this size, so that only unreadable sectors are lost.
+constexpr uint64_t kSector = 512;
+// An envelope line is looked for from the ':' of its time back to its line start, at most this
+// far; longer "From " lines are taken for body text.
+constexpr size_t kEnvelopeLine = 1000;
+// Bytes after a line start the separator test may look at: the envelope line and the start of
+// the header line that must follow it.
+constexpr size_t kLookAhead = 2048;
+// The name of the header field that follows an envelope line is looked for this far.
+constexpr size_t kFieldName = 256;
+constexpr uint64_t kNone = UINT64_MAX;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "hh:mm" or "h:mm" (":ss" may follow) somewhere in [p, end).
+bool HasTime(const char* p, const char* end) {
+    for (const char* c = p;
+         (c = static_cast<const char*>(std::memchr(c, ':', static_cast<size_t>(end - c)))) !=
+         nullptr;
+         ++c) {
+        if (c > p && IsDigit(c[-1]) && end - c >= 3 && IsDigit(c[1]) && IsDigit(c[2])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Four digits standing alone (not part of a time or a "+0000" zone) somewhere in [p, end).
+bool HasYear(const char* p, const char* end) {
+    for (const char* c = p; end - c >= 4; ++c) {
+        if (IsDigit(c[0]) && IsDigit(c[1]) && IsDigit(c[2]) && IsDigit(c[3]) &&
+            (c == p || (!IsDigit(c[-1]) && c[-1] != ':' && c[-1] != '+' && c[-1] != '-')) &&
+            (end - c == 4 || (!IsDigit(c[4]) && c[4] != ':'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A header field line: a name of printable characters, blanks allowed before the colon
+// (RFC 5322 section 4.5).
+bool IsFieldLine(const char* p, const char* end) {
+    const char* c = p;
+    while (c < end && c - p < static_cast<std::ptrdiff_t>(kFieldName) && *c > ' ' && *c < 127 &&
+           *c != ':') {
+        ++c;
+    }
+    if (c == p) {
+        return false;
+    }
+    while (c < end && (*c == ' ' || *c == '\t')) {
+        ++c;
+    }
+    return c < end && *c == ':';
+}
+
+// An RFC 4155 envelope line at p ("From " already matched): a sender token, a date with a time
+// and a four-digit year, and a header field line after it.
+bool IsEnvelopeLine(const char* p, const char* end) {
+    const char* limit = p + std::min<std::ptrdiff_t>(end - p, kEnvelopeLine);
+    const char* eol =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(limit - p)));
+    if (eol == nullptr || eol - p < 6 || IsBlank(p[5])) {
+        return false;
+    }
+    const char* sender = p + 5;
+    while (sender < eol && !IsBlank(*sender)) {
+        ++sender;
+    }
+    return HasTime(sender, eol) && HasYear(sender, eol) && IsFieldLine(eol + 1, end);
+}
 
 bool StartsWithByteOrderMark(ByteReader& reader, uint64_t size) {
     if (size < 3) {
@@ -30,68 +103,204 @@ bool StartsWithByteOrderMark(ByteReader& reader, uint64_t size) {
     return std::memcmp(head.data(), "\xEF\xBB\xBF", 3) == 0;
 }
 
-// Separator search: one pass with large page-aligned reads. memchr looks for the '-' (a byte
-// base64 never holds, so attachment bodies pass at memchr speed) and each hit looks back five
-// bytes for "From " and one more for the line start. The last kCarry bytes of each read are
-// kept in the buffer's headroom in front of the next one, so a separator across a read seam
-// is seen whole and exactly once.
-class CMarkerScan {
+// Separator search: one pass with large page-aligned reads. Two memchr walks find the
+// candidates: '-' for "From -" lines and ':' for the time of an envelope line, bytes base64
+// never holds, so attachment bodies pass at memchr speed. A '-' looks back five bytes for
+// "From " and one more for the line start; a ':' looks back for its line start. The bytes from
+// just before the unsettled part of each read are kept in the buffer's headroom in front of the
+// next one, so a separator across a read seam is seen whole and exactly once.
+//
+// A read that fails is retried sector by sector; the sectors that still fail are zero-filled
+// and handed to onDamage, and the scan goes on after them.
+class CSeparatorScan {
 public:
-    CMarkerScan(ByteReader& reader, uint64_t size)
+    CSeparatorScan(ByteReader& reader, uint64_t size)
         : m_reader(reader), m_size(size), m_byteOrderMark(StartsWithByteOrderMark(reader, size)) {}
 
     // Calls onMarker(offset) for each separator at or after from, in file order, until it
-    // returns false. The result is false when a read failed before the end of the file.
-    template <typename OnMarker>
-    bool Run(uint64_t from, OnMarker&& onMarker) {
+    // returns false, and onDamage(range) for each unreadable range met on the way. The result is
+    // false when the buffer could not be allocated.
+    template <typename OnMarker, typename OnDamage>
+    bool Run(uint64_t from, OnMarker&& onMarker, OnDamage&& onDamage) {
+        constexpr size_t kCarry = kLookAhead + 1;
         CAlignedBuffer buffer(kReadSize, kCarry);
         if (!buffer.IsValid()) {
             return false;
         }
         char* const data = buffer.chars();
-        // The look-back reads the byte before a separator at offset 0 too (and ignores it):
-        // give it a defined value.
-        std::memset(data - kCarry, 0, kCarry);
-        size_t carried = static_cast<size_t>(std::min<uint64_t>(kCarry, from));
-        for (size_t got = 0; got < carried;) {
-            const int64_t n = m_reader.ReadAt(from - carried + got,
-                                              {buffer.data() - carried + got, carried - got});
-            if (n <= 0) {
-                return false;
-            }
-            got += static_cast<size_t>(n);
-        }
-        for (uint64_t base = from; base < m_size;) {
+        // Start one byte early so that the byte before a separator at from is in the window.
+        uint64_t base = from == 0 ? 0 : from - 1;
+        size_t carried = 0;
+        uint64_t settled = from;  // separators before this were reported
+        while (base < m_size) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadSize, m_size - base));
-            const int64_t got = m_reader.ReadAt(base, {buffer.data(), want});
-            if (got <= 0) {
-                return false;
+            const size_t n = Fill(base, {buffer.data(), want}, onDamage);
+            const bool last = n < want || base + n >= m_size;
+            const uint64_t windowStart = base - carried;
+            const uint64_t windowEnd = base + n;
+            const uint64_t until = last ? windowEnd : windowEnd - kLookAhead;
+            Window window{data - carried, windowStart, windowEnd, settled, until};
+            if (!EachSeparator(window, onMarker)) {
+                return true;
             }
-            const size_t n = static_cast<size_t>(got);
-            for (const char* p = data; (p = static_cast<const char*>(std::memchr(
-                                            p, '-', static_cast<size_t>(data + n - p)))) != nullptr;
-                 ++p) {
-                const uint64_t dash = base + static_cast<uint64_t>(p - data);
-                if (dash < from + kMarkerSize - 1 || std::memcmp(p - 5, kMarker, 5) != 0) {
-                    continue;
-                }
-                const uint64_t start = dash - 5;
-                if (IsLineStart(start, p[-6]) && !onMarker(start)) {
-                    return true;
-                }
+            if (last) {
+                break;
             }
-            // Keep the last bytes seen (which may include older carried ones after a short read).
-            const size_t keep = std::min(kCarry, carried + n);
+            // Keep from the byte before the first unsettled one to the end of the read.
+            const size_t keep = static_cast<size_t>(windowEnd - (until - 1));
             std::memmove(data - keep, data + n - keep, keep);
             carried = keep;
+            settled = until;
             base += n;
         }
         return true;
     }
 
+    [[nodiscard]] bool HasByteOrderMark() const { return m_byteOrderMark; }
+
 private:
-    [[nodiscard]] bool IsLineStart(uint64_t start, char before) const {
-        return start == 0 || before == '\n' || (start == 3 && m_byteOrderMark);
+    // Bytes [start, end) of the file at bytes; separators starting in [from, until) are due.
+    struct Window {
+        const char* bytes;
+        uint64_t start;
+        uint64_t end;
+        uint64_t from;
+        uint64_t until;
+        [[nodiscard]] const char* At(uint64_t offset) const { return bytes + (offset - start); }
+    };
+
+    template <typename OnMarker>
+    bool EachSeparator(const Window& w, OnMarker& onMarker) {
+        if (w.from >= w.until) {
+            return true;
+        }
+        const char* dash = w.At(std::min(w.from + 5, w.end));
+        const char* const dashEnd = w.At(std::min(w.until + 5, w.end));
+        const char* colon = w.At(w.from);
+        const char* const colonEnd = w.At(std::min(w.until + kEnvelopeLine, w.end));
+        uint64_t d = NextDash(w, dash, dashEnd);
+        uint64_t c = NextEnvelope(w, colon, colonEnd);
+        while (d != kNone || c != kNone) {
+            const uint64_t next = std::min(d, c);
+            if (!onMarker(next)) {
+                return false;
+            }
+            if (next == d) {
+                d = NextDash(w, dash, dashEnd);
+            } else {
+                c = NextEnvelope(w, colon, colonEnd);
+            }
+        }
+        return true;
+    }
+
+    // The next "From -" line start found from a '-' at or after p.
+    uint64_t NextDash(const Window& w, const char*& p, const char* end) const {
+        while (p < end) {
+            const char* hit =
+                static_cast<const char*>(std::memchr(p, '-', static_cast<size_t>(end - p)));
+            if (hit == nullptr) {
+                break;
+            }
+            p = hit + 1;
+            const uint64_t start = w.start + static_cast<uint64_t>(hit - w.bytes) - 5;
+            if (std::memcmp(hit - 5, "From ", 5) == 0 && IsLineStart(w, start)) {
+                return start;
+            }
+        }
+        p = end;
+        return kNone;
+    }
+
+    // The next envelope line start found from a ':' at or after p.
+    uint64_t NextEnvelope(const Window& w, const char*& p, const char* end) const {
+        while (p < end) {
+            const char* hit =
+                static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(end - p)));
+            if (hit == nullptr) {
+                break;
+            }
+            // One test per line: go on after its end.
+            const char* eol =
+                static_cast<const char*>(std::memchr(hit, '\n', static_cast<size_t>(end - hit)));
+            p = eol == nullptr ? end : eol + 1;
+            const uint64_t start = LineStartBefore(w, hit);
+            if (start == kNone || start < w.from || start >= w.until || start + 5 >= w.end) {
+                continue;
+            }
+            const char* line = w.At(start);
+            if (std::memcmp(line, "From ", 5) == 0 && line[5] != '-' &&
+                IsEnvelopeLine(line, w.bytes + (w.end - w.start))) {
+                return start;
+            }
+        }
+        p = end;
+        return kNone;
+    }
+
+    // The start of the line holding hit, when it lies within kEnvelopeLine bytes and the window.
+    [[nodiscard]] uint64_t LineStartBefore(const Window& w, const char* hit) const {
+        const uint64_t at = w.start + static_cast<uint64_t>(hit - w.bytes);
+        const uint64_t low =
+            std::max<uint64_t>(w.start, at > kEnvelopeLine ? at - kEnvelopeLine : 0);
+        const size_t span = static_cast<size_t>(at - low);
+        for (const char* c = hit; c > hit - span;) {
+            if (*--c == '\n') {
+                return w.start + static_cast<uint64_t>(c - w.bytes) + 1;
+            }
+        }
+        if (low != 0) {
+            return kNone;
+        }
+        return m_byteOrderMark && at >= 3 ? 3 : 0;
+    }
+
+    [[nodiscard]] bool IsLineStart(const Window& w, uint64_t start) const {
+        return start == 0 || (start > w.start && *w.At(start - 1) == '\n') ||
+               (start == 3 && m_byteOrderMark);
+    }
+
+    // Reads into whole, retrying a failed read sector by sector; unreadable sectors are zeroed
+    // and reported. Returns the bytes filled, fewer than asked only when the file ended early.
+    template <typename OnDamage>
+    size_t Fill(uint64_t base, std::span<std::byte> into, OnDamage& onDamage) {
+        size_t got = 0;
+        bool sectorwise = false;  // after a failure the rest of the block goes sector by sector
+        while (got < into.size()) {
+            if (!sectorwise) {
+                const int64_t n = m_reader.ReadAt(base + got, into.subspan(got));
+                if (n == 0) {
+                    return got;
+                }
+                if (n > 0) {
+                    got += static_cast<size_t>(n);
+                    continue;
+                }
+                sectorwise = true;
+                // Go back to the failed sector's start, so that sectors are tried whole.
+                got -= static_cast<size_t>(std::min<uint64_t>((base + got) % kSector, got));
+            }
+            const uint64_t at = base + got;
+            const size_t piece =
+                static_cast<size_t>(std::min<uint64_t>(kSector - at % kSector, into.size() - got));
+            if (!ReadPiece(at, into.subspan(got, piece))) {
+                std::memset(into.data() + got, 0, piece);
+                onDamage(ByteRange{at, piece});
+            }
+            got += piece;
+        }
+        return got;
+    }
+
+    bool ReadPiece(uint64_t at, std::span<std::byte> into) {
+        for (size_t got = 0; got < into.size();) {
+            const int64_t n = m_reader.ReadAt(at + got, into.subspan(got));
+            if (n <= 0) {
+                return false;
+            }
+            got += static_cast<size_t>(n);
+        }
+        return true;
     }
 
     ByteReader& m_reader;
@@ -118,38 +327,97 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
     if (size == 0) {
         return false;
     }
+    m_size = size;
     bool open = false;  // a span has started and waits for its end
     uint64_t start = 0;
     bool stopped = false;
-    CMarkerScan scan(reader, size);
-    scan.Run(0, [&](uint64_t marker) {
+    bool first = true;
+    CSeparatorScan scan(reader, size);
+    const uint64_t textFrom = scan.HasByteOrderMark() ? 3 : 0;  // the mark alone is no text
+    const auto onDamage = [&](ByteRange range) {
+        if (!m_damage.empty() && m_damage.back().offset + m_damage.back().length == range.offset) {
+            m_damage.back().length += range.length;
+        } else {
+            m_damage.push_back(range);
+        }
+    };
+    const auto beginSpan = [&](uint64_t at) {
         if (open) {
-            AppendSpan({start, marker - start});
+            AppendSpan({start, at - start});
             open = false;
             if (IsStopped()) {
-                stopped = true;
                 return false;
             }
         }
-        ReportProgress(ProgressPercent(size, marker));
+        ReportProgress(ProgressPercent(size, at));
         if (IsStopped()) {
-            stopped = true;
             return false;
         }
-        start = marker;
+        start = at;
         open = true;
         return true;
-    });
+    };
+    scan.Run(
+        0,
+        [&](uint64_t marker) {
+            // Bytes before the first separator that are more than blanks are a message too: one
+            // whose separator line was lost, or a message saved on its own.
+            if (first) {
+                first = false;
+                if (marker > textFrom && HoldsText(reader, textFrom, marker) && !beginSpan(0)) {
+                    stopped = true;
+                    return false;
+                }
+            }
+            if (!beginSpan(marker)) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        },
+        onDamage);
     if (stopped) {
+        MarkDamagedSpans();
         return true;
     }
+    if (first && HoldsText(reader, textFrom, size)) {
+        beginSpan(0);  // no separator at all: the whole file is one message
+    }
     if (open) {
-        // The last span, or the one a failed read left open, runs to the end of the file.
         AppendSpan({start, size - start});
     } else if (m_spans.empty()) {
         ReportProgress(0);
     }
+    MarkDamagedSpans();
     return true;
+}
+
+bool MailboxSplitter::HoldsText(ByteReader& reader, uint64_t from, uint64_t to) {
+    std::array<std::byte, 4096> chunk{};
+    while (from < to) {
+        const int64_t n = reader.ReadAt(from, std::span(chunk).first(static_cast<size_t>(
+                                                  std::min<uint64_t>(chunk.size(), to - from))));
+        if (n <= 0) {
+            return true;  // what cannot be read may be a message: keep it
+        }
+        for (int64_t i = 0; i < n; ++i) {
+            if (!IsBlank(static_cast<char>(chunk[static_cast<size_t>(i)]))) {
+                return true;
+            }
+        }
+        from += static_cast<uint64_t>(n);
+    }
+    return false;
+}
+
+void MailboxSplitter::MarkDamagedSpans() {
+    size_t k = 0;
+    for (MessageSpan& span : m_spans) {
+        while (k < m_damage.size() && m_damage[k].offset + m_damage[k].length <= span.offset) {
+            ++k;
+        }
+        span.damaged = k < m_damage.size() && m_damage[k].offset < span.offset + span.length;
+    }
 }
 
 bool MailboxSplitter::FindMarker(const FileHandle& file, uint64_t from, uint64_t& found) {
@@ -160,12 +428,36 @@ bool MailboxSplitter::FindMarker(const FileHandle& file, uint64_t from, uint64_t
 bool MailboxSplitter::FindMarker(ByteReader& reader, uint64_t size, uint64_t from,
                                  uint64_t& found) {
     bool hit = false;
-    CMarkerScan(reader, size).Run(from, [&](uint64_t marker) {
-        found = marker;
-        hit = true;
-        return false;
-    });
+    CSeparatorScan(reader, size)
+        .Run(
+            from,
+            [&](uint64_t marker) {
+                found = marker;
+                hit = true;
+                return false;
+            },
+            [](ByteRange) {});
     return hit;
+}
+
+std::string MailboxSplitter::DamageText() const {
+    if (m_damage.empty()) {
+        return {};
+    }
+    uint64_t bytes = 0;
+    std::string ranges;
+    for (const ByteRange& range : m_damage) {
+        bytes += range.length;
+        ranges += (ranges.empty() ? "" : ", ") + std::to_string(range.offset) + "-" +
+                  std::to_string(range.offset + range.length - 1);
+    }
+    uint64_t whole = 0;
+    for (const MessageSpan& span : m_spans) {
+        whole += span.damaged ? 0 : 1;
+    }
+    return std::to_string(bytes) + " bytes unreadable at offset" +
+           (m_damage.size() == 1 ? " " : "s ") + ranges + "; " + std::to_string(whole) + " of " +
+           std::to_string(m_spans.size()) + " messages whole";
 }
 
 void MailboxSplitter::AppendSpan(MessageSpan span) {

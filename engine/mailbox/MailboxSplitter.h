@@ -16,10 +16,20 @@ class MessageFileWriter;
 
 // Splits one Thunderbird mailbox into message spans and exports them.
 //
-// A message starts with a separator: the six bytes "From -" at the start of a line (offset 0,
-// right after a LF, or right after a UTF-8 byte-order mark that opens the file). Bytes before
-// the first separator belong to no message; each message runs to the next separator or to the
-// end of the file.
+// A message starts with a separator line. A line starts at offset 0, right after a LF, or right
+// after a UTF-8 byte-order mark that opens the file. Separators are:
+// - a line beginning with the six bytes "From -" (Thunderbird's own);
+// - an RFC 4155 envelope line: "From ", a sender token, a date holding a time (h:mm, hh:mm or
+//   hh:mm:ss) and a four-digit year, within 1000 bytes, followed by a line that is a header
+//   field ("Name: value"). ">From " never is one.
+// Each message runs to the next separator or to the end of the file. Bytes before the first
+// separator that are more than blanks and line ends (a lost separator line, a message saved on
+// its own) are the first message, at offset 0; a non-empty file without separators is one
+// message. So the spans, in order, cover the whole file after any leading blanks.
+//
+// A read that fails is retried sector by sector (512 bytes); sectors that still fail are
+// recorded in Damage(), read as zero bytes, and the split goes on after them; the spans that
+// touch them are marked damaged.
 //
 // Calling order: construct with the sink that receives the split's progress (or none; it is used
 // only while SplitMailbox runs), open the mailbox with OpenMailboxFile, SplitMailbox once (on a
@@ -37,10 +47,9 @@ public:
     [[nodiscard]] static FileHandle OpenMailboxFile(const std::string& path);
 
     // Appends one span per message, reporting one progress per span with the percent of
-    // the file before its separator (one at 0 when there is no separator; no final 100).
-    // False only for an empty file or one whose size cannot be read; a stopped run, a file
-    // without separators and a read failure part-way (the open span then ends at the end of
-    // the file) are true.
+    // the file before its start (one at 0 when there is none; no final 100). False only for an
+    // empty file or one whose size cannot be read; a stopped run, a file without messages and
+    // unreadable ranges are true.
     bool SplitMailbox(const FileHandle& file);
     bool SplitMailbox(ByteReader& reader, uint64_t size);
 
@@ -61,6 +70,14 @@ public:
     [[nodiscard]] const MessageSpan* GetFirstSpan() const;
     [[nodiscard]] const std::vector<MessageSpan>& Spans() const { return m_spans; }
     [[nodiscard]] int64_t SpanCount() const { return static_cast<int64_t>(m_spans.size()); }
+    // The unreadable byte ranges met by the split, in file order, adjacent ones merged.
+    [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_damage; }
+    // "512 bytes unreadable at offset 1024-1535; 39 of 40 messages whole"; empty when no read
+    // failed.
+    [[nodiscard]] std::string DamageText() const;
+    // A non-empty mailbox split into no message (it holds only blanks): never a silent success.
+    [[nodiscard]] bool NoMessagesFound() const { return m_size > 0 && m_spans.empty(); }
+    static constexpr const char* kNoMessagesFound = "no messages found";
 
     // Writes every span, byte for byte, as 0.eml, 1.eml, ... in the mailbox's folder below
     // outputRoot (made 0700 when missing): for a profile mailbox the folder mirrors its relative
@@ -89,8 +106,13 @@ public:
 
 private:
     void ReportProgress(int percent);
+    // True when [from, to) holds more than blanks and line ends (or cannot be read).
+    static bool HoldsText(ByteReader& reader, uint64_t from, uint64_t to);
+    void MarkDamagedSpans();
 
     std::vector<MessageSpan> m_spans;
+    std::vector<ByteRange> m_damage;
+    uint64_t m_size = 0;
     std::atomic<bool> m_stopSplitting{false};
     ProgressSink* m_progress;
 };

@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 p=$work/p
 mkdir -p "$p/Mail/Local Folders/Inbox.sbd" "$p/ImapMail/srv" "$p/cache" "$work/dest"
-printf 'junk\r\nFrom - a\r\nx\r\nFrom - b\r\ny\r\n' >"$p/Mail/Local Folders/Inbox"
+printf '\r\nFrom - a\r\nx\r\nFrom - b\r\ny\r\n' >"$p/Mail/Local Folders/Inbox"
 printf 'From - c\r\nz\r\n' >"$p/Mail/Local Folders/Inbox.sbd/Work"
 : >"$p/Mail/Local Folders/Inbox.msf"
 : >"$p/ImapMail/srv/INBOX.msf"

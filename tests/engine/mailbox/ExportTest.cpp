@@ -116,7 +116,8 @@ TEST(RecoveredRoot, NameCarriesTheInjectedTimeJoinedWithOneSeparator) {
 
 TEST_F(ExportTest, OneMessageMailboxGivesItsBytesFromTheFirstSeparator) {
     const std::string message = Message("one");
-    const fs::path mailbox = m_dir.Write("p/Mail/Local Folders/Inbox", "junk\r\n" + message);
+    // Leading blanks belong to no message (leading text would be one).
+    const fs::path mailbox = m_dir.Write("p/Mail/Local Folders/Inbox", "\r\n" + message);
     CProgressRecorder log;
     const MailboxExportResult result =
         ExportMailbox(mailbox, "Mail/Local Folders/Inbox", Root(), nullptr, &log);

@@ -80,7 +80,7 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
         EXPECT_TRUE(rows[i].success);
         EXPECT_EQ(rows[i].outcome, ExportOutcome::Saved);
         EXPECT_EQ(result.rows[i].mailbox, rows[i].mailbox);
-        // The files concatenate to the mailbox from its first separator on.
+        // The files concatenate to the mailbox, text before the first separator included.
         const std::string rel = mailboxes[i].relativePath;
         const fs::path folder = fs::path(root) / rel.substr(rel.find('/') + 1);
         ASSERT_TRUE(fs::is_directory(folder));
@@ -90,7 +90,7 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
             joined += ReadFile(folder / (std::to_string(n) + ".eml"));
         }
         const std::string source = ReadFile(mailboxes[i].path);
-        const size_t first = source.find("From -");
+        const size_t first = source.find_first_not_of(" \t\r\n");
         EXPECT_EQ(joined, first == std::string::npos ? std::string() : source.substr(first));
     }
     EXPECT_TRUE(fs::exists(m_dest.Path() / "Brivane_Thunderbird_Recovered_Emails_9_5_7" /

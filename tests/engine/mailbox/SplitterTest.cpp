@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,42 @@ using testing_support::CTempDir;
 namespace {
 
 // The splitting rule written as plainly as possible, to compare the fast scan with.
+bool IsEnvelope(std::string line, std::string next) {
+    // std::regex's '.' stops at a CR: leave out the one that ends a CR LF line.
+    for (std::string* text : {&line, &next}) {
+        if (!text->empty() && text->back() == '\r') {
+            text->pop_back();
+        }
+    }
+    static const std::regex envelope(R"(From [^ \t\r\n]+.*[0-9]:[0-9][0-9].*)");
+    static const std::regex year(R"((^|[^0-9:+-])[0-9]{4}($|[^0-9:]))");
+    static const std::regex field(R"([!-9;-~]+[ \t]*:.*)");
+    return line.size() <= 999 && std::regex_match(line, envelope) &&
+           std::regex_search(line.substr(line.find_first_of(" \t\r", 5)), year) &&
+           std::regex_match(next.substr(0, 300), field);
+}
+
 std::vector<MessageSpan> ReferenceSpans(const std::string& data) {
     const bool bom = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
     std::vector<uint64_t> starts;
     for (size_t i = 0; i + 6 <= data.size(); ++i) {
         const bool lineStart = i == 0 || data[i - 1] == '\n' || (i == 3 && bom);
-        if (lineStart && data.compare(i, 6, "From -") == 0) {
+        if (!lineStart || data.compare(i, 5, "From ") != 0) {
+            continue;
+        }
+        const size_t eol = data.find('\n', i);
+        const size_t nextEnd = eol == std::string::npos ? eol : data.find('\n', eol + 1);
+        if (data[i + 5] == '-' ||
+            (eol != std::string::npos &&
+             IsEnvelope(data.substr(i, eol - i),
+                        data.substr(eol + 1,
+                                    nextEnd == std::string::npos ? nextEnd : nextEnd - eol - 1)))) {
             starts.push_back(i);
         }
+    }
+    const size_t firstText = data.find_first_not_of(" \t\r\n", bom ? 3 : 0);
+    if (firstText != std::string::npos && (starts.empty() || firstText < starts[0])) {
+        starts.insert(starts.begin(), 0);
     }
     std::vector<MessageSpan> spans;
     for (size_t k = 0; k < starts.size(); ++k) {
@@ -58,8 +87,22 @@ std::string Repeat(char c, size_t n) {
 
 const SplitCase kSplitCases[] = {
     {"SeparatorAtOffsetZero", "From - a\nbody\nFrom - b\nx", {{0, 14}, {14, 10}}},
-    {"TextBeforeFirstSeparatorBelongsToNoSpan", "junk\nFrom - a\nb", {{5, 10}}},
-    {"NoSeparator", "From a\nnothing here\n", {}},
+    {"MessageBeforeFirstSeparatorIsTheFirstSpan", "junk\nFrom - a\nb", {{0, 5}, {5, 10}}},
+    {"BlanksBeforeFirstSeparatorBelongToNoSpan", " \r\n\t\nFrom - a\nb", {{5, 10}}},
+    {"NoSeparatorIsOneMessage", "From a\nnothing here\n", {{0, 20}}},
+    {"OnlyBlanksIsNoMessage", "\r\n \n", {}},
+    {"EnvelopeLines",
+     "From alice@example.org Thu Jan  5 10:00:00 2023\nSubject: a\n\nbody\n"
+     "From bob@example.org Fri Jan  6 9:30 2023\r\nReturn-Path : <b>\r\n\r\nx\n",
+     {{0, 65}, {65, 66}}},
+    {"BodyLinesBeginningFromAreNoEnvelopes",
+     "From - a\nFrom here we go at 10:00 in 2023\nand on\n"
+     ">From x@y Thu Jan  5 10:00:00 2023\nSubject: q\n"
+     "From x@y Thu Jan  5 10:00:00 +0000\nSubject: no year\n"
+     "From x@y Thu Jan  5 2023\nSubject: no time\n"
+     "From x@y Thu Jan  5 10:00:00 2023\n\nno header line\n"
+     "From x@y Thu Jan  5 10:00:00 2023",
+     {{0, 272}}},
     {"MidLineMarkerDoesNotSplit", "From - a\nsee From - here\n>From - quoted\n", {{0, 40}}},
     {"SpaceEscapedMarkerDoesNotSplit", "From - a\n From - b\n", {{0, 19}}},
     {"SeparatorAfterCrLf", "From - a\r\nx\r\nFrom - b\r\n", {{0, 13}, {13, 10}}},
@@ -72,12 +115,12 @@ const SplitCase kSplitCases[] = {
     {"ByteOrderMarkOnlyCountsAtFileStart",
      "x\xEF\xBB\xBF"
      "From - a\n",
-     {}},
-    {"CarriageReturnIsNoLineStart", "x\rFrom - a\n", {}},
-    {"FromWithoutDashIsNoSeparator", "From x\nFrom  -\nfrom - y\n", {}},
+     {{0, 13}}},
+    {"CarriageReturnIsNoLineStart", "x\rFrom - a\n", {{0, 11}}},
+    {"FromWithoutDashIsNoSeparator", "From x\nFrom  -\nfrom - y\n", {{0, 24}}},
     {"SeparatorAcrossReadSeam",
      Repeat('a', (1 << 20) - 4) + "\nFrom - b\n" + Repeat('-', 10) + "\nFrom - c",
-     {{(1 << 20) - 3, 20}, {(1 << 20) + 17, 8}}},
+     {{0, (1 << 20) - 3}, {(1 << 20) - 3, 20}, {(1 << 20) + 17, 8}}},
     {"NulBytesInBody", std::string("From - a\n\0\0-\0\nFrom - b", 22), {{0, 14}, {14, 8}}},
 };
 
@@ -97,14 +140,27 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SplitTableTest, testing::ValuesIn(kSplitCases
 TEST(SplitterProperty, RandomMailboxesMatchTheReference) {
     // Random bodies rich in '-', '\n' and partial markers, with separators planted at line
     // starts, mid-line and straddling the 1 MiB read seams.
-    const std::string pieces[] = {"From -", "From ", "\n", "\r\n", "-", "--", "rom -", "F", "x"};
+    const std::string pieces[] = {"From -",
+                                  "From ",
+                                  "\n",
+                                  "\r\n",
+                                  "-",
+                                  "--",
+                                  "rom -",
+                                  "F",
+                                  "x",
+                                  "\nFrom a@b Thu Jan  5 10:00:00 2023\nSubject: e\n",
+                                  "\nFrom a@b Thu Jan  5 10:00:00 2023\n",
+                                  ":",
+                                  "12:30 ",
+                                  "2023"};
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
         std::string data;
         const size_t target = seed % 2 == 0 ? (2u << 20) + 4099 : 30000;
         while (data.size() < target) {
             const size_t seam = (data.size() >> 20 << 20) + (1u << 20);
-            if (seam - data.size() < 12 && rng() % 2 == 0) {
+            if (seam - data.size() < 12 && seam - data.size() > 6 && rng() % 2 == 0) {
                 data.append(seam - data.size() - rng() % 6, 'y');  // park a marker on the seam
                 data += "\nFrom - seam\n";
             }
@@ -125,13 +181,14 @@ TEST(SplitterProgress, OneMessagePerSpanWithThePercentBeforeItsSeparator) {
     CMemoryReader reader(data);
     MailboxSplitter splitter(&recorder);
     EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
-    EXPECT_EQ(recorder.percents, (std::vector<int>{10, 50}));
-    EXPECT_EQ(splitter.SpanCount(), 2);
+    // The text before the first separator is a message at 0.
+    EXPECT_EQ(recorder.percents, (std::vector<int>{0, 10, 50}));
+    EXPECT_EQ(splitter.SpanCount(), 3);
 }
 
 TEST(SplitterProgress, FileWithoutSeparatorSendsOneZeroAndEmptyFileNothing) {
     CProgressRecorder recorder;
-    CMemoryReader plain("no separators here\n");
+    CMemoryReader plain("\n  \r\n");  // blanks only: no message
     MailboxSplitter splitter(&recorder);
     EXPECT_TRUE(splitter.SplitMailbox(plain, plain.Size()));
     EXPECT_EQ(recorder.percents, (std::vector<int>{0}));
@@ -179,13 +236,82 @@ TEST(SplitterStop, TheSinksStopRequestEndsTheSplitLikeStopSplitting) {
     EXPECT_EQ(splitter.Spans(), std::vector<MessageSpan>(all.begin(), all.begin() + 2));
 }
 
-TEST(SplitterFailure, ReadFailureEndsTheOpenSpanAtTheEndOfTheFile) {
-    const std::string data = "From - a\nxx\n" + std::string(3u << 20, 'z') + "\nFrom - b\n";
-    CMemoryReader reader(data);
-    reader.FailRange(2u << 20, 2u << 20 | 1);
+struct FailCase {
+    const char* name;
+    uint64_t failFrom;
+    uint64_t failTo;
+    std::vector<ByteRange> damage;
+    std::vector<bool> damaged;  // per span
+};
+
+// Four messages; the second starts at 1 MiB + 13, the fourth near 3 MiB + 30.
+std::string FailMailbox() {
+    return "From - a\nxx\n" + std::string(1u << 20, 'z') + "\nFrom - b\n" +
+           std::string(1u << 20, 'y') + "\nFrom - c\n" + std::string(1u << 20, 'w') +
+           "\nFrom - d\nend\n";
+}
+
+const FailCase kFailCases[] = {
+    {"OneByteInTheFirstMessage",
+     1u << 19,
+     (1u << 19) + 1,
+     {{1u << 19, 512}},
+     {true, false, false, false}},
+    {"SectorsAcrossASeparatorLoseOnlyThatSeparator",
+     (1u << 20) + 5,
+     (1u << 20) + 700,
+     {{1u << 20, 1024}},
+     {true, false, false}},
+    {"LastSectorOfTheFileTakesTheLastSeparator",
+     (3u << 20) + 40,
+     (3u << 20) + 41,
+     {{3u << 20, 46}},
+     {false, false, true}},
+};
+
+class SplitterFailureTest : public testing::TestWithParam<FailCase> {};
+
+TEST_P(SplitterFailureTest, UnreadableSectorsAreSkippedAndTheSplitGoesOn) {
+    const FailCase& c = GetParam();
+    std::string data = FailMailbox();
+    for (const size_t chunk : {size_t{7}, size_t{4096}, SIZE_MAX}) {
+        CMemoryReader reader(data, chunk);
+        reader.FailRange(c.failFrom, c.failTo);
+        MailboxSplitter splitter(nullptr);
+        EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+        EXPECT_EQ(splitter.Damage(), c.damage) << "read size " << chunk;
+        // The spans are those of the mailbox with the unreadable bytes zeroed.
+        std::string zeroed = data;
+        for (const ByteRange& range : c.damage) {
+            zeroed.replace(range.offset, range.length, range.length, '\0');
+        }
+        std::vector<MessageSpan> expected = ReferenceSpans(zeroed);
+        ASSERT_EQ(expected.size(), c.damaged.size()) << "read size " << chunk;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            expected[i].damaged = c.damaged[i];
+        }
+        EXPECT_EQ(splitter.Spans(), expected) << "read size " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SplitterFailureTest, testing::ValuesIn(kFailCases),
+                         testing_support::RowName());
+
+TEST(SplitterFailure, DamageTextNamesTheRangesAndTheWholeMessages) {
+    CMemoryReader reader(FailMailbox());
+    reader.FailRange(600, 601);
     MailboxSplitter splitter(nullptr);
-    EXPECT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
-    EXPECT_EQ(splitter.Spans(), (std::vector<MessageSpan>{{0, data.size()}}));
+    splitter.SplitMailbox(reader, reader.Size());
+    EXPECT_EQ(splitter.DamageText(),
+              "512 bytes unreadable at offset 512-1023; 3 of 4 messages whole");
+}
+
+TEST(SplitterNoMessages, OnlyBlanksIsNamedNotSilent) {
+    CMemoryReader reader("\n\n  \r\n");
+    MailboxSplitter splitter(nullptr);
+    splitter.SplitMailbox(reader, reader.Size());
+    EXPECT_TRUE(splitter.NoMessagesFound());
+    EXPECT_STREQ(MailboxSplitter::kNoMessagesFound, "no messages found");
 }
 
 TEST(SplitterFindMarker, FindsTheNextSeparatorAtOrAfterFrom) {
