@@ -286,7 +286,8 @@ TEST_F(RecoveryPageTest, ALockedMailboxIsNamedInTheErrorWithARetry) {
 }
 
 TEST_F(RecoveryPageTest, AFileWithoutMessagesSaysSo) {
-    Open(m_dir.Write("notes.txt", "just some text\n").string());
+    // Blanks only: text of any kind would be kept as a message of its own.
+    Open(m_dir.Write("notes.txt", " \r\n\n").string());
     EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
     EXPECT_EQ(m_page.ListNote(), "This file holds no messages.");
     EXPECT_TRUE(CMessageBox::Shown().empty());

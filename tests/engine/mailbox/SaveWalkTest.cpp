@@ -96,7 +96,8 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
     EXPECT_TRUE(fs::exists(m_dest.Path() / "Brivane_Thunderbird_Recovered_Emails_9_5_7" /
                            "Local Folders/Inbox.sbd/Work.sbd/2023/0.eml"));
     EXPECT_FALSE(log.percents.empty());
-    EXPECT_EQ(result.TotalsText(), "Saved 8 of 8 mailboxes, 14 messages");
+    // Text before a first separator is a message of its own.
+    EXPECT_EQ(result.TotalsText(), "Saved 8 of 8 mailboxes, 21 messages");
 }
 
 TEST(SaveWalkTotals, CountMailboxesAndMessagesInWords) {
