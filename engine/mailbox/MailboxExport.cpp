@@ -295,12 +295,23 @@ MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
         return result;
     }
     CFileReader reader(file);
-    return ExportSpanList(m_spans, reader, &file, mailbox, outputRoot, progress, writer);
+    return WithEmptyNamed(
+        ExportSpanList(m_spans, reader, &file, mailbox, outputRoot, progress, writer));
 }
 
 MailboxExportResult MailboxSplitter::ExportSpans(ByteReader& source, const MailboxRef& mailbox,
                                                  const std::string& outputRoot,
                                                  ProgressSink* progress,
                                                  MessageFileWriter& writer) const {
-    return ExportSpanList(m_spans, source, nullptr, mailbox, outputRoot, progress, writer);
+    return WithEmptyNamed(
+        ExportSpanList(m_spans, source, nullptr, mailbox, outputRoot, progress, writer));
+}
+
+MailboxExportResult MailboxSplitter::WithEmptyNamed(MailboxExportResult result) const {
+    // A file that is not empty but yielded no message is never a silent success.
+    if (NoMessagesFound() && result.outcome == ExportOutcome::Saved) {
+        result.outcome = ExportOutcome::Incomplete;
+        result.reason = kNoMessagesFound;
+    }
+    return result;
 }

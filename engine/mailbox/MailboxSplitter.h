@@ -78,6 +78,8 @@ public:
     // A non-empty mailbox split into no message (it holds only blanks): never a silent success.
     [[nodiscard]] bool NoMessagesFound() const { return m_size > 0 && m_spans.empty(); }
     static constexpr const char* kNoMessagesFound = "no messages found";
+    // The export's result, failed with kNoMessagesFound when the file held no message.
+    [[nodiscard]] MailboxExportResult WithEmptyNamed(MailboxExportResult result) const;
 
     // Writes every span, byte for byte, as 0.eml, 1.eml, ... in the mailbox's folder below
     // outputRoot (made 0700 when missing): for a profile mailbox the folder mirrors its relative

@@ -50,6 +50,13 @@ timeout 20 "$cli" profiles --users-root users >"$work/out" || fail "profiles on 
 rm -r users
 [[ $(ls folder) == "" ]] || fail "a failed command wrote into the destination"
 
+# A mailbox of blank lines holds no message: its save fails and says so.
+printf ' \r\n\n' >blanks
+mkdir -p saved
+"$cli" export --dest saved --files blanks >"$work/out" 2>/dev/null && fail "export of a mailbox without messages succeeded"
+grep -q $'^Fail\t.*\tno messages found$' "$work/out" || fail "no reason for a mailbox without messages: $(cat "$work/out")"
+rm -r saved blanks
+
 before=$(ls -A)
 "$cli" spans box >/dev/null
 "$cli" list box >/dev/null
