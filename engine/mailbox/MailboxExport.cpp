@@ -187,6 +187,12 @@ MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteRe
     CSpanCopier copier(source, sourceFile, writer);
     const auto count = static_cast<uint64_t>(spans.size());
     for (uint64_t n = 0; n < count; ++n) {
+        // Between messages only: every file written stays whole.
+        if (progress != nullptr && progress->StopRequested()) {
+            result.outcome = ExportOutcome::Stopped;
+            result.reason = StoppedText(result.messagesWritten, count);
+            return result;
+        }
         const std::string path = result.mailboxFolder + kSeparator + std::to_string(n) + ".eml";
         // A failed file does not stop the others: the mailbox is reported failed at the end.
         if (copier.Copy(spans[static_cast<size_t>(n)], path)) {

@@ -23,7 +23,14 @@ std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, Progr
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks) {
     SaveWalkResult result;
+    const auto stopRequested = [&hooks] {
+        return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
+    };
     for (const MailboxRef& mailbox : mailboxes) {
+        if (stopRequested()) {
+            result.stopped = true;
+            break;
+        }
         errno = 0;
         const std::unique_ptr<MailboxSplitter> splitter =
             hooks.splitMailbox ? hooks.splitMailbox(mailbox)
@@ -35,17 +42,26 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             const int error = errno;
             row.reason =
                 error != 0 ? OpenFailureText(mailbox.path, error) : "cannot open " + mailbox.path;
+        } else if (stopRequested()) {
+            // The split was cut short: its spans are not the whole mailbox.
+            row.outcome = ExportOutcome::Stopped;
+            row.reason = "Stopped by the user before its messages were saved";
         } else {
             const MailboxExportResult exported =
                 splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);
             row.success = exported.Saved();
             row.reason = exported.reason;
             row.outcome = exported.outcome;
+            row.messagesWritten = exported.messagesWritten;
         }
+        result.stopped = row.outcome == ExportOutcome::Stopped;
         if (hooks.addLogRow) {
             hooks.addLogRow(row);
         }
         result.rows.push_back(std::move(row));
+        if (result.stopped) {
+            break;
+        }
     }
     return result;
 }

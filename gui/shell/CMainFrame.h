@@ -39,6 +39,12 @@ public:
     [[nodiscard]] QString BrowseForDestination() override;
     void OpenRecoveredFolder() override { OnOpenRecoveredFolder(); }
     void OpenHelpManual() override { OnHelpManual(); }
+    void SetCheckedMailboxesSource(CheckedMailboxesSource source) override {
+        m_checkedMailboxes = std::move(source);
+    }
+    [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
+        return m_checkedMailboxes ? m_checkedMailboxes() : std::vector<MailboxRef>{};
+    }
     [[nodiscard]] QWidget* Window() override { return this; }
 
     // The commands of the menu and the banner.
@@ -61,6 +67,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    CheckedMailboxesSource m_checkedMailboxes;
     void BuildMenu();
 
     // Set while the frame is being destroyed: the flags are no longer shown anywhere.

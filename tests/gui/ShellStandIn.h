@@ -28,6 +28,12 @@ public:
     void OpenRecoveredFolder() override { ++folderOpens; }
     void OpenHelpManual() override { ++manualOpens; }
     void UpdateCommandStates() override { ++commandUpdates; }
+    void SetCheckedMailboxesSource(CheckedMailboxesSource source) override {
+        checkedSource = std::move(source);
+    }
+    [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
+        return checkedSource ? checkedSource() : std::vector<MailboxRef>{};
+    }
     [[nodiscard]] QWidget* Window() override { return nullptr; }
 
     bool back = false;
@@ -38,6 +44,7 @@ public:
     int folderOpens = 0;
     int manualOpens = 0;
     int commandUpdates = 0;
+    CheckedMailboxesSource checkedSource;
 };
 
 }  // namespace testing_support
