@@ -9,6 +9,7 @@ enum class ExportOutcome {
     SourceUnavailable,  // the mailbox could not be opened; nothing was created
     FolderUnavailable,  // its output folder could not be made
     Incomplete,         // some message file could not be created, written or read in full
+    Stopped,            // the user stopped the save; the files written so far are whole and stay
 };
 
 // What ExportSpans did for one mailbox.
@@ -29,3 +30,9 @@ struct MailboxExportResult {
     uint64_t partFiles = 0;
     [[nodiscard]] bool Saved() const { return outcome == ExportOutcome::Saved; }
 };
+
+// The reason of a mailbox the user stopped: how far its save got.
+[[nodiscard]] inline std::string StoppedText(uint64_t written, uint64_t total) {
+    return "Stopped by the user; " + std::to_string(written) + " of " + std::to_string(total) +
+           " messages saved";
+}

@@ -229,6 +229,12 @@ MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteRe
     uint64_t partFiles = 0;
     int writeError = 0;
     for (uint64_t n = 0; n < count; ++n) {
+        // Between messages only: every file written stays whole.
+        if (progress != nullptr && progress->StopRequested()) {
+            result.outcome = ExportOutcome::Stopped;
+            result.reason = StoppedText(result.messagesWritten, count);
+            return result;
+        }
         // Written under a name no reader takes for a message and renamed only when whole: an
         // interrupted save (a full disk, a kill) never leaves a cut file with a final name.
         const std::string name = std::to_string(n) + ".eml";

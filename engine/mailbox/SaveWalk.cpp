@@ -79,7 +79,14 @@ std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, Progr
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks) {
     SaveWalkResult result;
+    const auto stopRequested = [&hooks] {
+        return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
+    };
     for (const MailboxRef& mailbox : mailboxes) {
+        if (stopRequested()) {
+            result.stopped = true;
+            break;
+        }
         SaveLogRow row;
         row.outputFolder = outputRoot;
         row.mailbox = mailbox.relativePath;
@@ -99,6 +106,10 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             const int error = errno;
             row.reason =
                 error != 0 ? OpenFailureText(mailbox.path, error) : "cannot open " + mailbox.path;
+        } else if (stopRequested()) {
+            // The split was cut short: its spans are not the whole mailbox.
+            row.outcome = ExportOutcome::Stopped;
+            row.reason = "Stopped by the user before its messages were saved";
         } else {
             const MailboxExportResult exported =
                 splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);
@@ -108,10 +119,14 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             row.mailboxFolder = exported.mailboxFolder;
             row.messagesWritten = exported.messagesWritten;
         }
+        result.stopped = row.outcome == ExportOutcome::Stopped;
         if (hooks.addLogRow) {
             hooks.addLogRow(row);
         }
         result.rows.push_back(std::move(row));
+        if (result.stopped) {
+            break;
+        }
     }
     return result;
 }

@@ -23,11 +23,16 @@ struct SaveLogRow {
     // SourceUnavailable when the mailbox could not be opened; every other outcome means the
     // output root was made (or found) for it.
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
+    // Message files written in full.
+    uint64_t messagesWritten = 0;
 };
 
 // What a save did: one row per mailbox, in walk order.
 struct SaveWalkResult {
     std::vector<SaveLogRow> rows;
+    // True when the progress sink asked to stop: rows then end with the stopped mailbox, and the
+    // mailboxes after it were not touched.
+    bool stopped = false;
     // True when every mailbox was saved (also when there was none).
     [[nodiscard]] bool AllSaved() const;
     [[nodiscard]] size_t MailboxesSaved() const;
@@ -47,7 +52,8 @@ struct SaveWalkHooks {
     // opened. The GUI runs the split under its progress dialog here; when empty,
     // SplitMailboxFile(mailbox.path, nullptr) runs.
     std::function<std::unique_ptr<MailboxSplitter>(const MailboxRef&)> splitMailbox;
-    // Receives each export's progress (the saving log); may be null.
+    // Receives each export's progress (the saving log); may be null. Its stop request ends the
+    // walk between messages: a mailbox whose split was cut short is not exported.
     ProgressSink* exportProgress = nullptr;
     // Receives each row as soon as its mailbox is done, in walk order.
     std::function<void(const SaveLogRow&)> addLogRow;

@@ -1,6 +1,5 @@
 #include "gui/controls/CWindowMessageTarget.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 intptr_t CWindowMessageTarget::Send(int code, uintptr_t wParam, intptr_t lParam) {
@@ -8,11 +7,7 @@ intptr_t CWindowMessageTarget::Send(int code, uintptr_t wParam, intptr_t lParam)
     if (owner == nullptr) {
         return 0;
     }
-    if (owner->thread() == QThread::currentThread()) {
-        return HandleMessage(code, wParam, lParam);
-    }
-    intptr_t result = 0;
-    QMetaObject::invokeMethod(
-        owner, [&] { result = HandleMessage(code, wParam, lParam); }, Qt::BlockingQueuedConnection);
-    return result;
+    // Workers report through their jobs' queued signals, never through a window.
+    Q_ASSERT(owner->thread() == QThread::currentThread());
+    return HandleMessage(code, wParam, lParam);
 }

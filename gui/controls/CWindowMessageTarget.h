@@ -7,10 +7,8 @@
 
 #include "gui/controls/MessageTarget.h"
 
-// Base of every window that receives application messages. Send runs HandleMessage on the
-// thread that owns the window: directly when the caller is on it, otherwise through a blocking
-// queued call, so a worker waits exactly as for a sent window message. A window that is gone
-// answers 0.
+// Base of every window that receives application messages. Send runs HandleMessage at once; it
+// is called on the window's own (GUI) thread only. A window that is gone answers 0.
 class CWindowMessageTarget : public MessageTarget {
 public:
     explicit CWindowMessageTarget(QObject* owner) : m_owner(owner) {}
@@ -24,8 +22,8 @@ private:
     QPointer<QObject> m_owner;
 };
 
-// Sends to a plain function on owner's thread with the same synchronous rule: for receivers
-// that are not windows of their own (a callback standing in for a page, a test probe).
+// Sends to a plain function with the same rule: for receivers that are not windows of their own (a
+// callback standing in for a page, a test probe).
 class CCallbackTarget final : public CWindowMessageTarget {
 public:
     using Handler = std::function<intptr_t(int, uintptr_t, intptr_t)>;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// A window (or anything else) that receives application messages. Send returns only after the
-// receiver has handled the message, on the receiver's own thread: the worker waits meanwhile.
+// A window (or anything else) that receives application messages on the GUI thread. Send
+// returns once the receiver has handled the message.
 class MessageTarget {
 public:
     virtual ~MessageTarget() = default;

@@ -1,5 +1,6 @@
 #include "gui/drives/FoundFilesSave.h"
 
+#include <memory>
 #include <vector>
 
 #include "engine/drives/SaveFoundFiles.h"
@@ -20,12 +21,12 @@ void RunFoundFilesSave(AppShell& shell, const std::string& destination, const Sa
     const std::string drive = DriveRecoveryState::GetSelectedDriveName();
     const std::string folder = BuildFoundFilesFolder(destination, clock);
     SharedSettings::SetRecoveredRootFolder(folder);
-    CDlgRecoveredItems log(
-        shell, shell.Window(), folder, [files, drive, folder](SaveLogWindow& window) {
-            SharedSettings::SetLastOutputFolder(folder);
-            SaveFoundFiles(drive, files, folder, [&window](const std::string& path, bool ok) {
-                window.AddLogRow(path, ok);
-            });
+    SharedSettings::SetLastOutputFolder(folder);
+    auto job = std::make_unique<SaveJob>([files, drive, folder](SaveJob& save) {
+        SaveFoundFiles(drive, files, folder, [&save](const std::string& path, bool ok) {
+            save.AddRow({path, path, ok, ok ? "" : "could not be copied", 0, false});
         });
+    });
+    CDlgRecoveredItems log(shell, shell.Window(), folder, std::move(job));
     log.exec();
 }

@@ -1,15 +1,14 @@
 #include "gui/recovery/CDlgRecoveredItems.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTableWidget>
-#include <QThread>
 
 #include <algorithm>
 
@@ -20,6 +19,7 @@
 #include "gui/controls/Pictures.h"
 #include "gui/controls/WindowMessages.h"
 #include "gui/shell/AppShell.h"
+#include "gui/shell/SharedSettings.h"
 
 namespace {
 
@@ -44,17 +44,13 @@ void FitActionButtons(GradientButton* first, GradientButton* second) {
 
 }  // namespace
 
-CDlgRecoveredItems::Work CDlgRecoveredItems::DefaultWork() {
-    return [](SaveLogWindow& log) { RunSaveChecked(log); };
-}
-
 CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::string outputRoot,
-                                       Work work)
+                                       std::unique_ptr<SaveJob> job)
     : QDialog(parent),
       CWindowMessageTarget(this),
       m_shell(shell),
       m_outputRoot(std::move(outputRoot)),
-      m_work(std::move(work)) {
+      m_job(std::move(job)) {
     setObjectName("recoveredItemsDialog");
     setWindowTitle("Save Emails");
     setFixedSize(DialogRect(0, 0, 390, 186 + kNoticeGrowth).size());
@@ -83,7 +79,9 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
     m_progress->setGeometry(DialogRect(7, 19, 376, 15));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
+    // The item being saved and the time left, inside the bar.
     m_progress->setTextVisible(false);
+    m_progress->setAlignment(Qt::AlignCenter);
 
     m_notice = new CTxStaticWnd(this, IDC_NOTICE);
     m_notice->setObjectName("savingNotice");
@@ -123,11 +121,16 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
     m_close = new GradientButton(this, IDC_CLOSE);
     m_close->setObjectName("savingClose");
     m_close->setGeometry(DialogRect(319, 161 + kNoticeGrowth, 64, 22));
+    // In the place of Close while the save runs.
+    m_stop = new GradientButton(this, IDC_STOP);
+    m_stop->setObjectName("savingStop");
+    m_stop->setGeometry(m_close->geometry());
 
     m_close->SetText("Close");
+    m_stop->SetText("Stop");
     m_openFolder->SetText("Open Recovered Folder");
     m_import->SetText("Import Recovered Emails");
-    for (GradientButton* button : {m_close, m_openFolder, m_import}) {
+    for (GradientButton* button : {m_close, m_stop, m_openFolder, m_import}) {
         button->SetFont(16, "Segoe UI", 400);
     }
     FitActionButtons(m_openFolder, m_import);
@@ -138,84 +141,141 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
     }
     m_openFolder->Enable(false);
     m_import->Enable(false);
-    // Closing is refused until the worker has ended; the disabled button says so.
+    // Closing is refused until the job has ended; Stop stands in its place until then.
     m_close->Enable(false);
-}
-
-CDlgRecoveredItems::~CDlgRecoveredItems() {
-    // Normally the worker ended before the dialog could close. Should the dialog be destroyed
-    // any other way, the worker may be waiting for this thread: serve it until it is done, or
-    // joining would wait for ever.
-    if (m_worker.joinable()) {
-        while (!m_complete) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        m_worker.join();
+    m_close->hide();
+    if (m_job != nullptr) {
+        connect(m_job.get(), &SaveJob::rowsReady, this, &CDlgRecoveredItems::AddRows);
+        connect(m_job.get(), &SaveJob::progressChanged, this, &CDlgRecoveredItems::ShowProgress);
+        connect(m_job.get(), &WorkerJob::finished, this, &CDlgRecoveredItems::OnSavingComplete);
     }
 }
+
+// The job, if still running, is asked to stop and joined by its own destructor.
+CDlgRecoveredItems::~CDlgRecoveredItems() = default;
 
 void CDlgRecoveredItems::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!m_worker.joinable() && !m_complete) {
-        m_worker = std::jthread([this] { SavingWorker(); });
+    if (m_started) {
+        return;
     }
-}
-
-void CDlgRecoveredItems::SavingWorker() {
-    if (m_work) {
-        m_work(*this);
+    m_started = true;
+    if (m_job == nullptr) {
+        OnSavingComplete();
+        return;
     }
-    RunOnOwnerThread([this] { OnSavingComplete(); });
+    m_job->Start();
 }
 
 void CDlgRecoveredItems::OnSavingComplete() {
-    m_state->setText("Saving complete.");
-    m_openFolder->Enable(true);
-    m_import->Enable(true);
-    m_close->Enable(true);
-    m_percent->hide();
-    m_complete = true;
-}
-
-void CDlgRecoveredItems::RunOnOwnerThread(const std::function<void()>& task) {
-    if (thread() == QThread::currentThread()) {
-        task();
+    if (m_complete) {
         return;
     }
-    QMetaObject::invokeMethod(this, task, Qt::BlockingQueuedConnection);
+    // Rows and progress sent before finished have arrived; take any left in the batch.
+    AddRows();
+    const bool stopped = m_job != nullptr && m_job->Stopped();
+    m_complete = true;
+    m_state->setText(stopped ? "Stopped by the user." : "Saving complete.");
+    m_progress->setTextVisible(true);
+    m_progress->setFormat(TotalsText());
+    m_progress->setToolTip(TotalsText());
+    m_openFolder->Enable(true);
+    m_import->Enable(true);
+    m_stop->hide();
+    m_close->show();
+    m_close->Enable(true);
+    m_percent->hide();
 }
 
-void CDlgRecoveredItems::AddLogRow(const std::string& path, bool ok) {
-    RunOnOwnerThread([this, &path, ok] {
+QString CDlgRecoveredItems::TotalsText() const {
+    const QLocale locale(QLocale::English);
+    // A stopped save counts the mailboxes it never reached as well.
+    const bool mailboxes = m_job != nullptr && m_job->SavesMailboxes();
+    const auto total = mailboxes ? std::max<qulonglong>(m_job->MailboxCount(),
+                                                        static_cast<qulonglong>(m_log->rowCount()))
+                                 : static_cast<qulonglong>(m_log->rowCount());
+    const char* noun =
+        mailboxes ? (total == 1 ? " mailbox" : " mailboxes") : (total == 1 ? " file" : " files");
+    QString text = "Saved " + locale.toString(m_saved) + " of " + locale.toString(total) + noun;
+    if (m_messages > 0) {
+        text += ", " + locale.toString(static_cast<qulonglong>(m_messages)) +
+                (m_messages == 1 ? " message" : " messages");
+    }
+    return text;
+}
+
+void CDlgRecoveredItems::AddRows() {
+    if (m_job == nullptr) {
+        return;
+    }
+    for (const SaveLogEntry& entry : m_job->TakeRows()) {
+        // The folder commands open the last output folder that a save reached.
+        if (entry.outputReached) {
+            SharedSettings::SetLastOutputFolder(entry.outputFolder);
+        }
+        m_saved += entry.success ? 1 : 0;
+        m_messages += entry.messages;
         const int row = m_log->rowCount();
         m_log->insertRow(row);
         // Rows are never removed or sorted, so each row's colours are fixed when it is added.
         const QColor background = row % 2 == 1 ? kAlternateRow : QColor(Qt::white);
-        const QString texts[] = {QString::fromStdString(path), ok ? kSuccess : kFail};
+        const QString folder = QString::fromStdString(entry.outputFolder);
+        const QString texts[] = {folder, entry.success ? kSuccess : kFail};
+        QString tip = QString::fromStdString(entry.item);
+        if (tip != folder) {
+            tip += "\n→ " + folder;
+        }
+        if (!entry.reason.empty()) {
+            tip += "\n" + QString::fromStdString(entry.reason);
+        }
         for (int column = 0; column < 2; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             item->setBackground(background);
-            if (!ok) {
+            if (!entry.success) {
                 item->setForeground(kFailText);
             }
-            item->setToolTip(texts[column]);
+            item->setToolTip(tip);
             m_log->setItem(row, column, item);
         }
         m_log->scrollToBottom();
-    });
+    }
 }
 
-intptr_t CDlgRecoveredItems::OnSaveProgress(uintptr_t percent) {
-    const int value = static_cast<int>(std::min<uintptr_t>(percent, 100));
+void CDlgRecoveredItems::ShowProgress() {
+    const std::optional<SaveProgress> progress = m_job->TakeProgress();
+    if (!progress || m_complete) {
+        return;
+    }
+    const int value = std::clamp(progress->percent, 0, 100);
     m_progress->setValue(value);
     m_percent->SetText(QString::number(value) + " %");
-    return 1;
+    if (progress->item.empty()) {
+        return;
+    }
+    QString text = QString::fromStdString(progress->item);
+    if (progress->count > 1) {
+        text += QString(" (%1 of %2)").arg(progress->index + 1).arg(progress->count);
+    }
+    if (progress->msecsLeft >= 0) {
+        const int64_t seconds = (progress->msecsLeft + 999) / 1000;
+        text += seconds < 60 ? QString(" · %1 s left").arg(seconds)
+                             : QString(" · about %1 min left").arg((seconds + 59) / 60);
+    }
+    m_progress->setTextVisible(true);
+    m_progress->setFormat(text);
 }
 
 intptr_t CDlgRecoveredItems::OnControlClick(int id) {
     switch (id) {
         case IDC_CLOSE:
             accept();
+            break;
+        case IDC_STOP:
+            if (m_job != nullptr && !m_complete) {
+                m_job->RequestStop();
+                m_stop->Enable(false);
+                m_state->setText("Stopping…");
+            }
             break;
         case IDC_OPEN_FOLDER:
             if (m_complete) {
@@ -234,26 +294,19 @@ intptr_t CDlgRecoveredItems::OnControlClick(int id) {
 }
 
 intptr_t CDlgRecoveredItems::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    switch (code) {
-        case WM_APP_PROGRESS:
-            return OnSaveProgress(wParam);
-        case WM_APP_CONTROL_CLICK:
-            return OnControlClick(static_cast<int>(wParam));
-        default:
-            return 0;
-    }
+    return code == WM_APP_CONTROL_CLICK ? OnControlClick(static_cast<int>(wParam)) : 0;
 }
 
 void CDlgRecoveredItems::done(int result) {
-    // Close, Esc and the close box all end here: refused while the worker runs.
-    if (m_worker.joinable() && !m_complete) {
+    // Close, Esc and the close box all end here: refused while the job runs.
+    if (m_started && !m_complete) {
         return;
     }
     QDialog::done(result);
 }
 
 void CDlgRecoveredItems::closeEvent(QCloseEvent* event) {
-    if (m_worker.joinable() && !m_complete) {
+    if (m_started && !m_complete) {
         event->ignore();
         return;
     }

@@ -3,13 +3,12 @@
 #include <QDialog>
 #include <QString>
 
-#include <atomic>
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "gui/controls/CWindowMessageTarget.h"
-#include "gui/recovery/RecoveryHooks.h"
+#include "gui/recovery/SaveJob.h"
 
 class AppShell;
 class GradientButton;
@@ -18,29 +17,22 @@ class QLabel;
 class QProgressBar;
 class QTableWidget;
 
-// The saving log: runs a save on its own worker thread and shows its progress and one row per
-// saved item ("Success" or "Fail"), then "Saving complete." with Open Recovered Folder and
-// Import Recovered Emails.
+// The saving log: runs a SaveJob and shows its progress (the item being saved, time left) and
+// one row per saved item ("Success" or "Fail", the reason as tooltip), then "Saving complete."
+// or "Stopped by the user." with totals, and Open Recovered Folder and Import Recovered Emails.
 //
 // Calling order: construct with the shell (its folder commands serve the two buttons), the
-// parent (the main frame), the run's output root (kept, not used) and the work to run, then
-// exec(). The worker starts when the dialog is first shown and
-// runs work(*this) once; work reports through AddLogRow and ProgressTarget (WM_APP_PROGRESS),
-// both carried out on the GUI thread while the worker waits. The default work is
-// RunSaveChecked, the ticked mailboxes of the recovery page; another save (files found on a
-// drive) passes its own.
+// parent (the main frame), the run's output root and the job, then exec(). The job starts when
+// the dialog is first shown; its reports arrive queued. Stop asks the job to end between
+// messages; what was saved stays.
 //
-// The dialog refuses to close until "Saving complete.": Close stays disabled, Esc and the close
-// box are ignored. Its worker reports into it through blocking calls and the save has no point
-// at which it could stop half way, so closing early could only hide a save still writing. The
-// worker is joined before the dialog goes away; should the dialog be destroyed while saving
-// all the same, its destructor serves the worker's calls until the work has ended.
-class CDlgRecoveredItems : public QDialog, public CWindowMessageTarget, public SaveLogWindow {
+// Close stays disabled until the job has finished, and Esc and the close box are ignored until
+// then, so that the dialog never hides a save still writing. The job is destroyed (and joined)
+// with the dialog.
+class CDlgRecoveredItems : public QDialog, public CWindowMessageTarget {
     Q_OBJECT
 
 public:
-    using Work = std::function<void(SaveLogWindow& log)>;
-
     enum ControlId : int {
         IDC_CLOSE = 1007,
         IDC_PROGRESS = 1017,
@@ -50,28 +42,23 @@ public:
         IDC_NOTICE = 1059,
         IDC_LOG = 1065,
         IDC_PERCENT = 1066,
+        IDC_STOP = 1067,
     };
     static constexpr const char* kSuccess = "Success";
     static constexpr const char* kFail = "Fail";
 
     CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::string outputRoot,
-                       Work work = DefaultWork());
+                       std::unique_ptr<SaveJob> job);
     ~CDlgRecoveredItems() override;
 
-    [[nodiscard]] static Work DefaultWork();
-
-    // SaveLogWindow: any thread.
-    void AddLogRow(const std::string& path, bool ok) override;
-    MessageTarget* ProgressTarget() override { return this; }
-
-    // WM_APP_PROGRESS: wParam is the percent of the current item written. Answers 1.
-    intptr_t OnSaveProgress(uintptr_t percent);
-    // WM_APP_CONTROL_CLICK from the three buttons. Answers 1.
+    // WM_APP_CONTROL_CLICK from the buttons. Answers 1.
     intptr_t OnControlClick(int id);
 
-    // True from the worker's end on ("Saving complete.").
+    // True from the job's end on.
     [[nodiscard]] bool IsComplete() const { return m_complete; }
     [[nodiscard]] const std::string& OutputRoot() const { return m_outputRoot; }
+    // What the save did, as shown at its end ("Saved 9 of 10 mailboxes, 1,234 messages").
+    [[nodiscard]] QString TotalsText() const;
 
     void done(int result) override;
 
@@ -82,23 +69,24 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void SavingWorker();
+    void AddRows();
+    void ShowProgress();
     void OnSavingComplete();
-    // Runs task on the GUI thread and returns when it has run, as a sent message would.
-    void RunOnOwnerThread(const std::function<void()>& task);
 
     AppShell& m_shell;
     std::string m_outputRoot;
-    Work m_work;
-    std::atomic<bool> m_complete = false;
+    std::unique_ptr<SaveJob> m_job;
+    bool m_started = false;
+    bool m_complete = false;
+    int m_saved = 0;
+    uint64_t m_messages = 0;
     QLabel* m_state = nullptr;
     CTxStaticWnd* m_percent = nullptr;
     QProgressBar* m_progress = nullptr;
     CTxStaticWnd* m_notice = nullptr;
     QTableWidget* m_log = nullptr;
     GradientButton* m_close = nullptr;
+    GradientButton* m_stop = nullptr;
     GradientButton* m_openFolder = nullptr;
     GradientButton* m_import = nullptr;
-    // Last member: joined first when the dialog goes away, while every widget still exists.
-    std::jthread m_worker;
 };

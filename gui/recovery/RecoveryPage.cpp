@@ -10,14 +10,13 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabBar>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <type_traits>
 
 #include "engine/mailbox/MailboxSplitter.h"
-#include "engine/mailbox/SaveWalk.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CMailBodyView.h"
@@ -33,27 +32,6 @@
 #include "gui/shell/SharedSettings.h"
 
 namespace {
-
-// The page that answers RunSaveChecked; set and cleared on the GUI thread.
-QPointer<RecoveryPage> g_savingPage;
-
-// Runs work on the thread of context and waits for it, like a sent message: directly when the
-// caller is on that thread. A context that is gone gives the default value.
-template <typename Work>
-auto CallOn(QObject* context, Work work) -> std::invoke_result_t<Work> {
-    using Result = std::invoke_result_t<Work>;
-    QPointer<QObject> guard(context);
-    if (guard.isNull()) {
-        return Result();
-    }
-    if (guard->thread() == QThread::currentThread()) {
-        return work();
-    }
-    Result result{};
-    QMetaObject::invokeMethod(
-        guard.data(), [&] { result = work(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
 
 const char kCannotOpen[] =
     "Source file could not open. Please check the file is being used by some other process.";
@@ -184,20 +162,11 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
 
     m_shell.SetBackEnabled(true);
     m_shell.SetNextEnabled(false);
-    // A page replaced by a newer one is deleted later than the newer one is made: the handler
-    // always serves the newest page, and only that page's destruction removes it.
-    g_savingPage = this;
-    SetSaveCheckedHandler([](SaveLogWindow& log) {
-        RecoveryPage* page = CallOn(qApp, [] { return g_savingPage.data(); });
-        return page != nullptr && page->SaveChecked(log);
-    });
+    m_shell.SetCheckedMailboxesSource([this] { return m_tree->CheckedMailboxes(); });
 }
 
 RecoveryPage::~RecoveryPage() {
-    if (g_savingPage == this) {
-        g_savingPage = nullptr;
-        SetSaveCheckedHandler({});
-    }
+    m_shell.SetCheckedMailboxesSource({});
     m_shell.SetSaveEnabled(false);
 }
 
@@ -339,22 +308,4 @@ std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
         return std::move(m_splitter);
     }
     return nullptr;
-}
-
-bool RecoveryPage::SaveChecked(SaveLogWindow& log) {
-    const std::vector<MailboxRef> mailboxes =
-        CallOn(this, [this] { return m_tree->CheckedMailboxes(); });
-    QPointer<RecoveryPage> page(this);
-    SaveMailboxesWithLog(
-        mailboxes, SharedSettings::GetRecoveredRootFolder(), log, [page](const MailboxRef&) {
-            return CallOn(page.data(), [page] { return page->RunMailbox(RunMode::kSave); });
-        });
-    // The list now shows the last mailbox saved, not the one the tree marks as opened.
-    if (!mailboxes.empty()) {
-        CallOn(page.data(), [page] {
-            page->m_tree->ForgetOpenedMailbox();
-            return 0;
-        });
-    }
-    return true;
 }

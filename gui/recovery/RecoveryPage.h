@@ -19,7 +19,6 @@ class QFrame;
 class QLabel;
 class QSplitter;
 class QTabBar;
-class SaveLogWindow;
 
 // The recovery page, object name "repairFile": the source tabs "Profiles" and "Find"
 // above the folder tree on the left; the message list above the header and body panes on the
@@ -27,8 +26,8 @@ class SaveLogWindow;
 // their positions are kept in the GUI settings between runs. Every run over a mailbox goes
 // through RunMailbox, under the progress dialog.
 //
-// While the page exists it answers RunSaveChecked (the saving dialogs' save of the ticked
-// mailboxes). It runs a display run of the last opened mailbox when it is first shown.
+// While the page exists it is the shell's source of the mailboxes ticked for Save. It runs a
+// display run of the last opened mailbox when it is first shown.
 class RecoveryPage final : public QWidget {
     Q_OBJECT
 
@@ -42,9 +41,6 @@ public:
     // dialog. In save mode the splitter is handed back for the export (null when the mailbox
     // could not be opened); in display mode the page keeps it and null is returned.
     std::unique_ptr<MailboxSplitter> RunMailbox(RunMode mode);
-    // On the saving thread: saves every ticked mailbox below RecoveredRootFolder, one log row
-    // each. Always true.
-    bool SaveChecked(SaveLogWindow& log);
     // Empties tree, list and panes, then builds the tab's source page (when one is registered).
     void SelectTab(int index);
     // A line in the page telling why the tree or the list is empty (no profile, a missing

@@ -1,5 +1,7 @@
 #include "gui/recovery/SaveCommand.h"
 
+#include <memory>
+
 #include "gui/drives/FoundFilesSave.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
@@ -33,7 +35,8 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
                                  : created.path;
     SharedSettings::SetRecoveredRootFolder(root);
     {
-        CDlgRecoveredItems log(shell, shell.Window(), root);
+        auto job = std::make_unique<SaveJob>(SaveRequest{shell.CheckedMailboxes(), root});
+        CDlgRecoveredItems log(shell, shell.Window(), root, std::move(job));
         log.exec();
     }
     // The save changed LastOutputFolder, which enables Open Recovered Folder in the menu.

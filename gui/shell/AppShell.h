@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
+#include "engine/mailbox/MailboxRef.h"
+
 class QWidget;
 
 // The pages the page host can show.
@@ -39,6 +44,12 @@ public:
     virtual void OpenImportHelp() = 0;
     // Re-applies the menu's enable rules (a save changes what Open Recovered Folder offers).
     virtual void UpdateCommandStates() = 0;
+
+    // The mailboxes ticked for Save. The recovery page hands in its source when it is made and
+    // an empty one when it goes; without a source there are none.
+    using CheckedMailboxesSource = std::function<std::vector<MailboxRef>()>;
+    virtual void SetCheckedMailboxesSource(CheckedMailboxesSource source) = 0;
+    [[nodiscard]] virtual std::vector<MailboxRef> CheckedMailboxes() const = 0;
 
     // The main window: the parent of the dialogs the shell's commands open.
     [[nodiscard]] virtual QWidget* Window() = 0;

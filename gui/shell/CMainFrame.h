@@ -43,6 +43,12 @@ public:
     void OpenRecoveredFolder() override { OnOpenRecoveredFolder(); }
     void OpenHelpManual() override { OnHelpManual(); }
     void OpenImportHelp() override { OnImportRecoveredFile(); }
+    void SetCheckedMailboxesSource(CheckedMailboxesSource source) override {
+        m_checkedMailboxes = std::move(source);
+    }
+    [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
+        return m_checkedMailboxes ? m_checkedMailboxes() : std::vector<MailboxRef>{};
+    }
     [[nodiscard]] QWidget* Window() override { return this; }
 
     // The commands of the menu and the banner.
@@ -69,6 +75,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    CheckedMailboxesSource m_checkedMailboxes;
     void BuildMenu();
 
     // Set while the frame is being destroyed: the flags are no longer shown anywhere.

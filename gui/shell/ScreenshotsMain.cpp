@@ -419,12 +419,11 @@ void SavingDialogs(CMainFrame& frame) {
         return ClockTime{9, 5, 7};
     });
     SharedSettings::SetRecoveredRootFolder(root);
-    SetSaveCheckedHandler(
-        [&](SaveLogWindow& log) { return SaveMailboxesWithLog(mailboxes, root, log); });
     // Trash is held exclusively, as a running mail client would hold it.
     FileHandle held = OpenFile((folders / "Trash").string(), OpenKind::Exclusive);
     {
-        CDlgRecoveredItems log(frame, &frame, root);
+        CDlgRecoveredItems log(frame, &frame, root,
+                               std::make_unique<SaveJob>(SaveRequest{mailboxes, root}));
         log.show();
         while (!log.IsComplete()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -432,7 +431,6 @@ void SavingDialogs(CMainFrame& frame) {
         QApplication::processEvents();
         Save(log, "saving-log");
     }
-    SetSaveCheckedHandler(nullptr);
     fs::remove_all(work);
 }
 

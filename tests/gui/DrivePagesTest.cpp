@@ -414,10 +414,13 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
     CTempDir destination;
     CRegisteredPages pages;
     bool mailboxSave = false;
-    SetSaveCheckedHandler([&mailboxSave](SaveLogWindow&) { return mailboxSave = true; });
     std::vector<std::pair<QString, QString>> logRows;
     {
         CMainFrame frame;
+        frame.SetCheckedMailboxesSource([&mailboxSave] {
+            mailboxSave = true;
+            return std::vector<MailboxRef>{};
+        });
         frame.View()->OnInitialUpdate();
         frame.View()->Host()->ShowPage(PageId::FoundFiles);
         auto* page = frame.View()->Host()->PageAs<CRecoverFoundFileDlg>();
@@ -453,7 +456,6 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
         driver.start(5);
         frame.OnSave();
     }
-    SetSaveCheckedHandler(nullptr);
 
     std::vector<std::filesystem::path> folders;
     for (const auto& entry : std::filesystem::directory_iterator(destination.Path())) {

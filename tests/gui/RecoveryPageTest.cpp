@@ -35,7 +35,6 @@
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
-#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -461,120 +460,29 @@ TEST_F(RecoveryPageTest, AMailboxLockedBetweenSplitAndListShowsInUse) {
     EXPECT_EQ(CMessageBox::Shown()[0].text, "Source file is in use.");
 }
 
-// A saving log that records what the save run tells it.
-class CFakeSaveLog final : public SaveLogWindow {
-public:
-    void AddLogRow(const std::string& path, bool ok) override { rows.emplace_back(path, ok); }
-    MessageTarget* ProgressTarget() override { return &progress; }
-
-    std::vector<std::pair<std::string, bool>> rows;
-    testing_support::CMessageRecorder progress;
-};
-
-// The GUI's save walk remembers the output root for Open Recovered Folder only once an export
-// reached it: a save whose one mailbox is held elsewhere leaves the last output folder alone.
-TEST(SaveMailboxesWithLog, RemembersTheOutputRootOnlyWhenAnExportReachedIt) {
-    CTempDir dir;
-    const std::string held = dir.Write("Mail/Local/Inbox", "From - a\r\n\r\nx\r\n").string();
-    const std::string free = dir.Write("Mail/Local/Sent", "From - b\r\n\r\ny\r\n").string();
-    const std::string root = (dir.Path() / "Saved").string();
-    const FileHandle holder = MailboxSplitter::OpenMailboxFile(held);
-    ASSERT_TRUE(holder.IsOpen());
-    SharedSettings::SetLastOutputFolder("earlier");
-    CFakeSaveLog log;
-    EXPECT_FALSE(SaveMailboxesWithLog({{held, "Mail/Local/Inbox"}}, root, log));
-    EXPECT_EQ(log.rows, (std::vector<std::pair<std::string, bool>>{{root, false}}));
-    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), "earlier");
-    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(), held) << "the dialogs show the mailbox";
-
-    EXPECT_TRUE(SaveMailboxesWithLog({{free, "Mail/Local/Sent"}}, root, log));
-    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), root);
-    EXPECT_FALSE(log.progress.WParams(WM_APP_PROGRESS).empty());
-    SharedSettings::SetLastOutputFolder("");
-    SharedSettings::SetCurrentSourcePath("");
-    SharedSettings::SetCurrentRelativePath("");
-}
-
-TEST_F(RecoveryPageTest, SaveCheckedExportsEveryTickedMailboxFromTheSavingThread) {
+// Save asks the shell for the ticked mailboxes; the page is their source while it exists.
+TEST_F(RecoveryPageTest, ThePageIsTheShellsSourceOfTickedMailboxes) {
     m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
     const std::string folder = m_dir.Path().string();
     FolderTreeView* tree = m_page.Tree();
     tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    EXPECT_TRUE(m_shell.CheckedMailboxes().empty());
     // Tick the folder "Local Folders": both mailboxes below it.
     const QModelIndex root = tree->model()->index(0, 0);
     const QModelIndex mail = tree->model()->index(0, 0, root);
     const QModelIndex local = tree->model()->index(0, 0, mail);
     ASSERT_EQ(local.data().toString(), "Local Folders");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->TickBoxRect(local).center());
-    ASSERT_TRUE(tree->HasCheckedMailbox());
-
-    CTempDir out;
-    SharedSettings::SetRecoveredRootFolder((out.Path() / "Saved").string());
-    CFakeSaveLog log;
-    std::atomic<bool> finished{false};
-    bool answered = false;
-    std::jthread saving([&] {
-        answered = RunSaveChecked(log);
-        finished = true;
-    });
-    while (!finished) {
-        QTest::qWait(5);
-    }
-    saving.join();
-    EXPECT_TRUE(answered);
-    ASSERT_EQ(log.rows.size(), 2u);
-    EXPECT_TRUE(log.rows[0].second);
-    EXPECT_TRUE(log.rows[1].second);
-    EXPECT_FALSE(log.progress.sent.empty()) << "the export reports to the log's progress target";
-    const auto inbox = out.Path() / "Saved" / "Local Folders" / "Inbox";
-    EXPECT_EQ(testing_support::ReadFile(inbox / "2.eml"),
-              "From - Mon Jan 01 00:00:02 2024\r\nX-Nothing: here\r\n\r\nbody\r\n");
+    const std::vector<MailboxRef> ticked = m_shell.CheckedMailboxes();
+    ASSERT_EQ(ticked.size(), 2u);
+    EXPECT_EQ(ticked, tree->CheckedMailboxes());
 }
 
-TEST_F(RecoveryPageTest, AfterASaveAClickOnTheMailboxOpenedBeforeListsItAgain) {
-    m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
-    const std::string folder = m_dir.Path().string();
-    FolderTreeView* tree = m_page.Tree();
-    tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
-    const QModelIndex mail = tree->model()->index(0, 0, tree->model()->index(0, 0));
-    const QModelIndex local = tree->model()->index(0, 0, mail);
-    QModelIndex inbox;
-    QModelIndex sent;
-    for (int row = 0; row < tree->model()->rowCount(local); ++row) {
-        const QModelIndex item = tree->model()->index(row, 0, local);
-        (item.data().toString() == "Inbox" ? inbox : sent) = item;
-    }
-    ASSERT_EQ(sent.data().toString(), "Sent");
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
-    ASSERT_EQ(m_page.List()->model()->rowCount(), 3);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->TickBoxRect(sent).center());
-
-    CTempDir out;
-    SharedSettings::SetRecoveredRootFolder((out.Path() / "Saved").string());
-    CFakeSaveLog log;
-    std::atomic<bool> finished{false};
-    std::jthread saving([&] {
-        (void)RunSaveChecked(log);
-        finished = true;
-    });
-    while (!finished) {
-        QTest::qWait(5);
-    }
-    saving.join();
-    ASSERT_EQ(m_page.List()->model()->rowCount(), 1) << "the save listed the mailbox it saved";
-    EXPECT_EQ(inbox.data(Qt::BackgroundRole), QVariant()) << "Inbox is no longer marked opened";
-
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
-    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(), m_mailbox);
-    EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
-}
-
-TEST(RecoveryHandlerTest, WithoutThePageNothingIsSaved) {
-    CFakeSaveLog log;
+TEST(RecoveryPageSource, WithoutThePageNothingIsTicked) {
     testing_support::CShellStandIn shell;
     { RecoveryPage page(shell, nullptr); }
-    EXPECT_FALSE(RunSaveChecked(log));
-    EXPECT_TRUE(log.rows.empty());
+    EXPECT_FALSE(shell.checkedSource);
+    EXPECT_TRUE(shell.CheckedMailboxes().empty());
 }
 
 }  // namespace

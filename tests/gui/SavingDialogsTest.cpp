@@ -34,6 +34,7 @@
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/SaveCommand.h"
+#include "gui/recovery/SaveJob.h"
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMainFrame.h"
 #include "gui/shell/CShellOpen.h"
@@ -121,54 +122,6 @@ LogSnapshot Snapshot(QDialog& dialog) {
     return shot;
 }
 
-// Passes the export's progress on to the log dialog and notes, after each message has been
-// handled, what its bar and percent label show; one group per mailbox.
-class CProgressSpy final : public MessageTarget {
-public:
-    struct Seen {
-        int bar;
-        QString label;
-    };
-
-    explicit CProgressSpy(MessageTarget* dialog) : m_dialog(dialog) { groups.emplace_back(); }
-
-    intptr_t Send(int code, uintptr_t wParam, intptr_t lParam) override {
-        const intptr_t result = m_dialog->Send(code, wParam, lParam);
-        QMetaObject::invokeMethod(
-            qApp,
-            [this] {
-                QWidget* dialog = QApplication::activeModalWidget();
-                groups.back().push_back(
-                    {dialog->findChild<QProgressBar*>("savingProgress")->value(),
-                     dialog->findChild<CTxStaticWnd*>("savingPercent")->Text()});
-            },
-            Qt::BlockingQueuedConnection);
-        return result;
-    }
-    void NextMailbox() { groups.emplace_back(); }
-
-    std::vector<std::vector<Seen>> groups;
-
-private:
-    MessageTarget* m_dialog;
-};
-
-// The saving log as the save run sees it, with the export's progress passing the spy first and
-// a new spy group opened after each row.
-class CSpiedLog final : public SaveLogWindow {
-public:
-    CSpiedLog(SaveLogWindow& log, CProgressSpy& spy) : m_log(log), m_spy(spy) {}
-    void AddLogRow(const std::string& path, bool ok) override {
-        m_log.AddLogRow(path, ok);
-        m_spy.NextMailbox();
-    }
-    MessageTarget* ProgressTarget() override { return &m_spy; }
-
-private:
-    SaveLogWindow& m_log;
-    CProgressSpy& m_spy;
-};
-
 std::string Message(int mailbox, int n, size_t bodyBytes) {
     return "From - Mon Jan 1 00:00:00 2024\r\nSubject: " + std::to_string(mailbox) + "." +
            std::to_string(n) + "\r\n\r\n" + std::string(bodyBytes, 'a' + static_cast<char>(n)) +
@@ -206,17 +159,12 @@ protected:
             m_opened.push_back(url);
             return true;
         });
-        SetSaveCheckedHandler([this](SaveLogWindow& log) {
-            m_spy = std::make_unique<CProgressSpy>(log.ProgressTarget());
-            CSpiedLog spied(log, *m_spy);
-            return SaveMailboxesWithLog(m_checked, SharedSettings::GetRecoveredRootFolder(), spied);
-        });
+        m_frame->SetCheckedMailboxesSource([this] { return m_checked; });
         SharedSettings::SetLastOutputFolder("");
         CFileDialogs::AskedTitles().clear();
     }
 
     void TearDown() override {
-        SetSaveCheckedHandler(nullptr);
         CMainFrame::SetSaveCommand(nullptr);
         // What RegisterPages installed, so that later tests build pages without tabs.
         for (PageId page : {PageId::Drives, PageId::FoundFiles, PageId::Recovery}) {
@@ -293,7 +241,6 @@ protected:
     std::vector<MailboxRef> m_checked;
     std::map<std::string, std::vector<std::string>> m_messages;
     std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CProgressSpy> m_spy;
     std::unique_ptr<CModalDriver> m_driver;
     std::vector<QUrl> m_opened;
 };
@@ -334,21 +281,30 @@ TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
     EXPECT_TRUE(m_frame->findChild<QAction*>("actionOpenRecoveredFolder")->isEnabled());
 }
 
-TEST_F(SaveFlowTest, ProgressReachesOneHundredForEachMailboxAndStartsLowForTheNext) {
+TEST_F(SaveFlowTest, ProgressNamesEachMailboxAndReachesOneHundredForIt) {
     Tick({"Inbox", "Sent", "Work"});
-    SaveToDestination();
-    ASSERT_NE(m_spy, nullptr);
-    // One group per mailbox, plus the empty one opened after the last row.
-    ASSERT_EQ(m_spy->groups.size(), 4u);
-    for (size_t i = 0; i < 3; ++i) {
-        const auto& group = m_spy->groups[i];
-        ASSERT_EQ(group.size(), m_messages.at(m_checked[i].relativePath).size());
-        for (const CProgressSpy::Seen& seen : group) {
-            EXPECT_EQ(seen.label, QString::number(seen.bar) + " %");
+    SaveJob job(SaveRequest{m_checked, ExpectedRoot()});
+    std::vector<SaveProgress> seen;
+    QObject context;
+    QObject::connect(&job, &SaveJob::progressChanged, &context, [&] {
+        if (auto progress = job.TakeProgress()) {
+            seen.push_back(*progress);
         }
-        EXPECT_LT(group.front().bar, 100) << m_checked[i].relativePath;
-        EXPECT_EQ(group.back().bar, 100) << m_checked[i].relativePath;
+    });
+    bool finished = false;
+    QObject::connect(&job, &WorkerJob::finished, &context, [&] { finished = true; });
+    job.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
+    ASSERT_FALSE(seen.empty());
+    for (const SaveProgress& progress : seen) {
+        ASSERT_LT(progress.index, 3u);
+        EXPECT_EQ(progress.item, m_checked[progress.index].relativePath);
+        EXPECT_EQ(progress.count, 3u);
     }
+    EXPECT_EQ(seen.back().index, 2u);
+    EXPECT_EQ(seen.back().percent, 100);
+    EXPECT_EQ(job.TakeRows().size(), 3u);
+    EXPECT_FALSE(job.Stopped());
 }
 
 TEST_F(SaveFlowTest, AMailboxLockedElsewhereGetsARedFailRowWhileTheOthersAreSaved) {
@@ -380,7 +336,10 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
     Tick({"Sent"});
     SharedSettings::SetRecoveredRootFolder("before");
     bool saved = false;
-    SetSaveCheckedHandler([&saved](SaveLogWindow&) { return saved = true; });
+    m_frame->SetCheckedMailboxesSource([&saved] {
+        saved = true;
+        return std::vector<MailboxRef>{};
+    });
     CFileDialogs::PushFolderAnswer(QString::fromStdString(Destination().string()));
     CModalDriver driver({[](QDialog& option) {
         Click(option, "saveOptionBrowse");
@@ -446,17 +405,20 @@ TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
 TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     std::atomic<bool> release = false;
     testing_support::CShellStandIn shell;
-    CDlgRecoveredItems dialog(shell, nullptr, "/dest/root", [&release](SaveLogWindow& log) {
-        log.ProgressTarget()->Send(WM_APP_PROGRESS, 40, 0);
-        log.AddLogRow("/dest/File#1.dbx", true);
+    auto job = std::make_unique<SaveJob>([&release](SaveJob& save) {
+        save.SetCurrentItem("File#1.dbx", 0, 2);
+        save.Progress().OnProgress(40);
+        save.AddRow({"/dest/File#1.dbx", "/dest/File#1.dbx", true, "", 0, false});
         while (!release) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        log.AddLogRow("/dest/File#2.dbx", false);
+        save.AddRow({"/dest/File#2.dbx", "/dest/File#2.dbx", false, "unreadable", 0, false});
     });
+    CDlgRecoveredItems dialog(shell, nullptr, "/dest/root", std::move(job));
     dialog.show();
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1; }, 10000));
+    auto* bar = dialog.findChild<QProgressBar*>("savingProgress");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1 && bar->value() == 40; }, 10000));
 
     Click(dialog, "savingClose");
     dialog.OnControlClick(CDlgRecoveredItems::IDC_CLOSE);
@@ -466,8 +428,8 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     const auto* state = dialog.findChild<QLabel*>("savingState");
     EXPECT_EQ(state->text(), "Saving is in progress.");
     EXPECT_GE(state->height(), QFontMetrics(state->font()).height()) << "no descender cut off";
-    EXPECT_EQ(dialog.findChild<QProgressBar*>("savingProgress")->value(), 40);
     EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("savingPercent")->Text(), "40 %");
+    EXPECT_TRUE(bar->text().startsWith("File#1.dbx (1 of 2)")) << bar->text().toStdString();
     EXPECT_FALSE(dialog.findChild<QWidget*>("savingOpenFolder")->isEnabled());
     for (const char* name : {"savingOpenFolder", "savingImport", "savingClose"}) {
         EXPECT_TRUE(dialog.rect().contains(dialog.findChild<QWidget*>(name)->geometry()))
@@ -479,28 +441,62 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     ASSERT_EQ(log->rowCount(), 2);
     EXPECT_EQ(log->item(1, 0)->text(), "/dest/File#2.dbx");
     EXPECT_EQ(log->item(1, 1)->text(), "Fail");
+    EXPECT_TRUE(log->item(1, 1)->toolTip().contains("unreadable"));
+    EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 2 files");
     EXPECT_EQ(log->horizontalHeaderItem(0)->text(), "File Path");
-    EXPECT_EQ(log->columnWidth(0), 3 * (dialog.width() / 4));
-    EXPECT_EQ(log->columnWidth(1), dialog.width() / 4);
     Click(dialog, "savingClose");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-TEST(RecoveredItemsDialog, DestroyedWhileSavingServesItsWorkerInsteadOfDeadlocking) {
-    std::atomic<bool> release = false;
+// Stop ends the save between messages: every file written stays whole, the stopped mailbox
+// says so, the mailboxes after it are not touched, and the totals say how far it got.
+TEST_F(SaveFlowTest, StopDuringASaveKeepsWhatIsSavedAndSaysSo) {
+    Tick({"Inbox", "Sent", "Work"});
+    ASSERT_EQ(m_checked.size(), 3u);
     testing_support::CShellStandIn shell;
-    auto dialog = std::make_unique<CDlgRecoveredItems>(
-        shell, nullptr, "/dest/root", [&release](SaveLogWindow& log) {
-            while (!release) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            log.AddLogRow("/dest/late", true);
-        });
-    dialog->show();
-    QTimer::singleShot(20, qApp, [&release] { release = true; });
-    dialog.reset();  // returns once the worker's last row has been served
-    EXPECT_TRUE(release);
+    // Stop is asked on the worker as the first mailbox's row goes out, so that it lands at a
+    // known point; the Stop button raises the same flag.
+    auto job = std::make_unique<SaveJob>(SaveRequest{m_checked, ExpectedRoot()});
+    SaveJob* raw = job.get();
+    QObject::connect(
+        raw, &SaveJob::rowsReady, raw, [raw] { raw->RequestStop(); }, Qt::DirectConnection);
+    CDlgRecoveredItems dialog(shell, nullptr, ExpectedRoot(), std::move(job));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
+
+    EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Stopped by the user.");
+    auto* log = dialog.findChild<QTableWidget*>("savingLog");
+    ASSERT_EQ(log->rowCount(), 1);
+    EXPECT_EQ(log->item(0, 1)->text(), "Success");
+    ExpectMailboxSaved(m_checked[0].relativePath);
+    EXPECT_FALSE(fs::exists(MailboxFolder(m_checked[1].relativePath)));
+    EXPECT_FALSE(fs::exists(MailboxFolder(m_checked[2].relativePath)));
+    const std::string messages = std::to_string(m_messages.at(m_checked[0].relativePath).size());
+    EXPECT_TRUE(dialog.TotalsText().startsWith("Saved 1 of 3 mailboxes, " +
+                                               QString::fromStdString(messages)))
+        << dialog.TotalsText().toStdString();
+    EXPECT_TRUE(dialog.findChild<QWidget*>("savingClose")->isVisible());
+    EXPECT_FALSE(dialog.findChild<QWidget*>("savingStop")->isVisible());
+}
+
+// The Stop button asks the job to end; the log then says it was stopped.
+TEST(RecoveredItemsDialog, StopButtonEndsTheSaveAndSaysSo) {
+    testing_support::CShellStandIn shell;
+    auto job = std::make_unique<SaveJob>([](SaveJob& save) {
+        save.AddRow({"/dest/File#1.dbx", "/dest/File#1.dbx", true, "", 0, false});
+        while (!save.StopRequested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    CDlgRecoveredItems dialog(shell, nullptr, "/dest/root", std::move(job));
+    dialog.show();
+    auto* log = dialog.findChild<QTableWidget*>("savingLog");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1; }, 10000));
+    Click(dialog, "savingStop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
+    EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Stopped by the user.");
+    EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 1 file");
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ public:
     void OpenHelpManual() override { ++manualOpens; }
     void OpenImportHelp() override { ++manualOpens; }
     void UpdateCommandStates() override { ++commandUpdates; }
+    void SetCheckedMailboxesSource(CheckedMailboxesSource source) override {
+        checkedSource = std::move(source);
+    }
+    [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
+        return checkedSource ? checkedSource() : std::vector<MailboxRef>{};
+    }
     [[nodiscard]] QWidget* Window() override { return nullptr; }
 
     bool back = false;
@@ -39,6 +45,7 @@ public:
     int folderOpens = 0;
     int manualOpens = 0;
     int commandUpdates = 0;
+    CheckedMailboxesSource checkedSource;
 };
 
 }  // namespace testing_support

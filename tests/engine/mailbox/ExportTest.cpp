@@ -301,3 +301,36 @@ TEST_F(ExportTest, TheSourceIsNeverChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asks to stop once it has been told of a given number of messages.
+class CStopAfter final : public ProgressSink {
+public:
+    explicit CStopAfter(int messages) : m_left(messages) {}
+    void OnProgress(int) override { --m_left; }
+    [[nodiscard]] bool StopRequested() const override { return m_left <= 0; }
+
+private:
+    int m_left;
+};
+
+// A stop between messages keeps every file written whole and names how far the save got.
+TEST_F(ExportTest, AStopBetweenMessagesKeepsTheWholeFilesAndSaysHowFarItGot) {
+    const std::string first = Message("first");
+    const std::string second = Message("second", kExportBlockSize + 10);
+    const fs::path mailbox =
+        m_dir.Write("p/Mail/Local Folders/Inbox", first + second + Message("third"));
+    CStopAfter stop(2);
+    const MailboxExportResult result =
+        ExportMailbox(mailbox, "Mail/Local Folders/Inbox", Root(), nullptr, &stop);
+    EXPECT_EQ(result.outcome, ExportOutcome::Stopped);
+    EXPECT_EQ(result.messagesWritten, 2u);
+    EXPECT_EQ(result.reason, "Stopped by the user; 2 of 3 messages saved");
+    const fs::path folder = fs::path(Root()) / "Local Folders/Inbox";
+    EXPECT_EQ(ReadFile(folder / "0.eml"), first);
+    EXPECT_EQ(ReadFile(folder / "1.eml"), second);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Sinks.h"
+#include "engine/mailbox/MailboxRef.h"
+#include "gui/jobs/WorkerJob.h"
+
+// What the saving log shows for one saved item (a mailbox or a found file).
+struct SaveLogEntry {
+    std::string item;          // the mailbox as the tree shows it, or the file written
+    std::string outputFolder;  // where it went
+    bool success = false;
+    std::string reason;  // why it failed or stopped, in words; empty on success
+    uint64_t messages = 0;
+    // True once the output folder was reached (it then holds what was saved).
+    bool outputReached = false;
+};
+
+// The save of the ticked mailboxes, as one value.
+struct SaveRequest {
+    std::vector<MailboxRef> mailboxes;
+    std::string outputRoot;
+};
+
+// Where the save stands, for the progress bar.
+struct SaveProgress {
+    int percent = 0;         // of the current step of the current item
+    std::string item;        // the item being saved
+    size_t index = 0;        // 0-based, of count
+    size_t count = 0;        // 0 when the work does not say
+    int64_t msecsLeft = -1;  // estimate; -1 while unknown
+};
+
+// A save on a worker: either the ticked mailboxes of a SaveRequest (each split with progress,
+// exported, one row each; Stop ends it between messages), or any other work that reports rows
+// (files found on a drive). Reports rows in batches (rowsReady, TakeRows) and the newest
+// progress (progressChanged, TakeProgress); once finished, Stopped tells whether the user ended
+// it early. Threads as WorkerJob.
+class SaveJob final : public WorkerJob, private ProgressSink {
+    Q_OBJECT
+
+public:
+    using Work = std::function<void(SaveJob& job)>;
+
+    explicit SaveJob(SaveRequest request);
+    explicit SaveJob(Work work);
+    ~SaveJob() override;
+
+    // Worker, for a Work: one row, and the item now being saved.
+    void AddRow(SaveLogEntry entry);
+    void SetCurrentItem(std::string item, size_t index, size_t count);
+    [[nodiscard]] ProgressSink& Progress() { return *this; }
+
+    // GUI thread.
+    [[nodiscard]] std::vector<SaveLogEntry> TakeRows();
+    [[nodiscard]] std::optional<SaveProgress> TakeProgress() { return m_progress.Take(); }
+    // Any thread: the job saves mailboxes (not other files), this many.
+    [[nodiscard]] bool SavesMailboxes() const { return !m_work; }
+    [[nodiscard]] size_t MailboxCount() const { return m_request.mailboxes.size(); }
+    // GUI thread, after finished: the user stopped the save before its end.
+    [[nodiscard]] bool Stopped() const { return m_stopped; }
+
+    [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
+
+signals:
+    void rowsReady();
+    void progressChanged();
+
+protected:
+    void Run() override;
+
+private:
+    void OnProgress(int percent) override;
+    void SaveMailboxes();
+
+    SaveRequest m_request;
+    Work m_work;
+    ReportBatch<SaveLogEntry> m_rows;
+    LatestReport<SaveProgress> m_progress;
+    // Worker only.
+    SaveProgress m_current;
+    bool m_exporting = false;
+    QElapsedTimer m_clock;
+    // Written by Run; read after finished.
+    bool m_stopped = false;
+};
