@@ -23,8 +23,6 @@ struct SaveLogRow {
     // SourceUnavailable when the mailbox could not be opened; every other outcome means the
     // output root was made (or found) for it.
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
-    // Message files written in full.
-    uint64_t messagesWritten = 0;
 };
 
 // What a save did: one row per mailbox, in walk order.
