@@ -306,8 +306,7 @@ std::string CMessageSummary::AttachmentNames() const {
     return out;
 }
 
-bool CMessageSummary::ContentById(std::string_view cid, std::string& bytes) const {
-    bytes.clear();
+bool CMessageSummary::ParseStored(CMimeMessage& message) const {
     if (m_length == 0) {
         return false;
     }
@@ -316,8 +315,16 @@ bool CMessageSummary::ContentById(std::string_view cid, std::string& bytes) cons
     while (data < end && *data == '\0') {
         ++data;
     }
-    CMimeMessage message;
     (void)message.Parse(data, end - data);
+    return true;
+}
+
+bool CMessageSummary::ContentById(std::string_view cid, std::string& bytes) const {
+    bytes.clear();
+    CMimeMessage message;
+    if (!ParseStored(message)) {
+        return false;
+    }
     std::vector<const CMimeBody*> leaves;
     message.CollectLeaves(leaves);
     const std::string wanted = TrimAngles(cid);

@@ -8,6 +8,7 @@
 #include "engine/platform/FileIo.h"
 
 class CMimeBody;
+class CMimeMessage;
 
 enum class SummaryMode {
     // The list row: From, To, Subject and Date texts and the attachment flag. Reads headers and
@@ -74,6 +75,8 @@ private:
               size_t section);
     void Compose(std::vector<Section>& sections, std::string_view nl);
     bool ReadSpan(const FileHandle& file, const MessageSpan& span);
+    // Parses the stored message again (past its leading zero bytes); false when none is stored.
+    bool ParseStored(CMimeMessage& message) const;
     bool StoreBytes(std::string_view bytes);
     void Summarise(SummaryMode mode);
     void ClearFor(SummaryMode mode);

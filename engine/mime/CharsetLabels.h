@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-// Charset labels as mail names them, mapped through the label table of the WHATWG Encoding
-// Standard (https://encoding.spec.whatwg.org/#names-and-labels), which records what mail and
-// web programs actually mean by each label: "ks_c_5601-1987" is Windows code page 949,
-// "gb2312" is GBK, "iso-8859-1" and "us-ascii" are Windows-1252, and so on.
+// Charset labels as mail names them, mapped through the WHATWG Encoding Standard's table of
+// names and labels, which records what mail and web programs actually mean by each label:
+// "ks_c_5601-1987" is Windows code page 949, "gb2312" is GBK, "iso-8859-1" and "us-ascii" are
+// Windows-1252, and so on.
 namespace CharsetLabels {
 
 // The iconv name of the encoding the label stands for (leading and trailing blanks ignored,

@@ -35,16 +35,10 @@ const CMimeBody* FindAttachment(const CMimeBody& body, size_t& left) {
 
 bool CMessageSummary::AttachmentContent(size_t index, std::string& bytes) const {
     bytes.clear();
-    if (m_length == 0) {
+    CMimeMessage message;
+    if (!ParseStored(message)) {
         return false;
     }
-    const char* data = m_buffer.data();
-    const char* const end = data + m_length;
-    while (data < end && *data == '\0') {
-        ++data;
-    }
-    CMimeMessage message;
-    (void)message.Parse(data, end - data);
     size_t left = index;
     const CMimeBody* attachment = FindAttachment(message, left);
     // An attached message is kept parsed, without its bytes: it has no content to hand out.
