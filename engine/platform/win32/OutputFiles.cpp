@@ -1,12 +1,52 @@
 #include "engine/platform/OutputFiles.h"
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/win32/Wide.h"
 
 // Folders and files take the ACL they inherit from where they are made; an owner-only ACL is
 // not set here yet.
+
+namespace {
+
+std::string JoinPath(const std::string& parent, const std::string& name) {
+    return parent.empty() || parent.back() == '/' || parent.back() == '\\' ? parent + name
+                                                                            : parent + '/' + name;
+}
+
+// Opens the folder at path without following a reparse point (a junction or symbolic link is
+// refused with ELOOP). The handle shares reading and writing but not deletion: while it is
+// open the folder can be neither renamed nor removed, nor can any folder above it, so the path
+// it was opened by keeps naming it and names made below it by joining stay inside it. That is
+// what openat gives on POSIX.
+HANDLE OpenFolderNoFollow(const std::string& path) {
+    HANDLE handle = ::CreateFileW(win32::WidePath(path).c_str(), FILE_LIST_DIRECTORY,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        win32::SetErrnoFromLast();
+        return INVALID_HANDLE_VALUE;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        win32::SetErrnoFromLast();
+        ::CloseHandle(handle);
+        return INVALID_HANDLE_VALUE;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        ::CloseHandle(handle);
+        errno = link ? ELOOP : ENOTDIR;
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+}  // namespace
 
 bool MakeFolder(const std::string& path, FolderAccess /*access*/) {
     if (!::CreateDirectoryW(win32::WidePath(path).c_str(), nullptr)) {
@@ -23,6 +63,148 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
         return false;
     }
     return true;
+}
+
+OutputFolder::OutputFolder(OutputFolder&& other) noexcept
+    : m_native(other.m_native), m_path(std::move(other.m_path)) {
+    other.m_native = kNone;
+}
+
+OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_native = other.m_native;
+        m_path = std::move(other.m_path);
+        other.m_native = kNone;
+    }
+    return *this;
+}
+
+OutputFolder::~OutputFolder() {
+    Close();
+}
+
+void OutputFolder::Close() {
+    if (m_native != kNone) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(m_native));
+        m_native = kNone;
+    }
+}
+
+bool OutputFolder::Open(const std::string& path) {
+    Close();
+    HANDLE handle = OpenFolderNoFollow(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    m_native = reinterpret_cast<std::intptr_t>(handle);
+    m_path = path;
+    return true;
+}
+
+bool OutputFolder::MakeNew(const OutputFolder& parent, const std::string& name,
+                           FolderAccess access) {
+    Close();
+    if (!parent.IsOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    const std::string path = JoinPath(parent.m_path, name);
+    if (!MakeFolder(path, access)) {
+        return false;
+    }
+    HANDLE handle = OpenFolderNoFollow(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    m_native = reinterpret_cast<std::intptr_t>(handle);
+    m_path = path;
+    return true;
+}
+
+bool OutputFolder::OpenOrMake(const OutputFolder& parent, const std::string& name,
+                              FolderAccess access) {
+    if (MakeNew(parent, name, access)) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    const std::string path = JoinPath(parent.m_path, name);
+    HANDLE handle = OpenFolderNoFollow(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    m_native = reinterpret_cast<std::intptr_t>(handle);
+    m_path = path;
+    return true;
+}
+
+bool OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
+    if (!IsOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    return ::RenameNoReplace(JoinPath(m_path, from), JoinPath(m_path, to));
+}
+
+bool FreeSpaceAt(const std::string& path, uint64_t& freeBytes) {
+    ULARGE_INTEGER available{};
+    if (!::GetDiskFreeSpaceExW(win32::WidePath(path).c_str(), &available, nullptr, nullptr)) {
+        win32::SetErrnoFromLast();
+        return false;
+    }
+    freeBytes = available.QuadPart;
+    return true;
+}
+
+uint64_t RegularFileSizeAt(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!::GetFileAttributesExW(win32::WidePath(path).c_str(), GetFileExInfoStandard, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return 0;
+    }
+    return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+bool IsWritableFolder(const std::string& path) {
+    // The folder's ACL checked against this process's token for the right to add a file; the
+    // read-only attribute does not stop that for a folder, so it is not looked at.
+    const std::wstring wide = win32::WidePath(path);
+    const SECURITY_INFORMATION wanted =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD needed = 0;
+    ::GetFileSecurityW(wide.c_str(), wanted, nullptr, 0, &needed);
+    if (needed == 0) {
+        return false;
+    }
+    std::vector<unsigned char> descriptor(needed);
+    if (!::GetFileSecurityW(wide.c_str(), wanted, descriptor.data(), needed, &needed)) {
+        return false;
+    }
+    HANDLE process = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(),
+                            TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_IMPERSONATE, &process)) {
+        return false;
+    }
+    HANDLE token = nullptr;
+    const bool duplicated = ::DuplicateToken(process, SecurityImpersonation, &token) != 0;
+    ::CloseHandle(process);
+    if (!duplicated) {
+        return false;
+    }
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                            FILE_ALL_ACCESS};
+    DWORD access = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+    ::MapGenericMask(&access, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    const bool checked = ::AccessCheck(descriptor.data(), token, access, &mapping, &privileges,
+                                       &privilegesSize, &granted, &allowed) != 0;
+    ::CloseHandle(token);
+    return checked && allowed != FALSE;
 }
 
 OutputFile::~OutputFile() {
@@ -43,6 +225,17 @@ bool OutputFile::Create(const std::string& path, CreateMode mode) {
     }
     m_native = reinterpret_cast<std::intptr_t>(handle);
     return true;
+}
+
+bool OutputFile::CreateIn(const OutputFolder& folder, const std::string& name) {
+    Close();
+    if (!folder.IsOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    // The folder is held open against renaming (see OpenFolderNoFollow), so the joined path is
+    // inside it; CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT never writes through a link.
+    return Create(JoinPath(folder.Path(), name), CreateMode::New);
 }
 
 bool OutputFile::Write(const std::byte* data, size_t size) {

@@ -134,6 +134,9 @@ TEST_F(SaveWalkTest, ADestinationThatCannotHoldTheSaveIsRefusedUpFront) {
 
 // A FIFO is reported as what it is and never opened (opening one waits for a writer).
 TEST_F(SaveWalkTest, ANonRegularFileIsAFailRowWithItsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs in the file system are POSIX; Windows has no such file";
+#else
     const fs::path fifo = m_profile.Path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string root = (m_dest.Path() / "out").string();
@@ -143,6 +146,7 @@ TEST_F(SaveWalkTest, ANonRegularFileIsAFailRowWithItsReason) {
     EXPECT_FALSE(result.rows[0].success);
     EXPECT_EQ(result.rows[0].reason, "cannot open " + fifo.string() + ": not a regular file");
     EXPECT_EQ(result.TotalsText(), "Saved 0 of 1 mailbox, 0 messages");
+#endif
 }
 
 TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {

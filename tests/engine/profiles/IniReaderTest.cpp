@@ -104,7 +104,7 @@ TEST(IniReader, AnswersAreCutAtTheBufferLimit) {
 }
 
 // Sections of one name are each their own entry, and a file with more sections than the classic
-// answer buffer holds is read whole; a FIFO is no settings file and is never waited on.
+// answer buffer holds is read whole.
 TEST(IniReader, GetSectionsReadsEverySectionOnItsOwnInFileOrder) {
     CTempDir dir;
     std::string text = "[Profile0]\nName=a\n[Profile0]\nName=b\n[Profile0]\nName=c\n";
@@ -120,12 +120,21 @@ TEST(IniReader, GetSectionsReadsEverySectionOnItsOwnInFileOrder) {
     EXPECT_EQ(sections[2].lines, Lines{"Name=c"});
     EXPECT_EQ(sections[1002].name, "Profile1000");
     EXPECT_EQ(sections[1002].lines, Lines{"Name=p999"});
+}
 
+// A FIFO is no settings file and is never waited on.
+TEST(IniReader, AFifoIsReadAsNoSections) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs in the file system are POSIX; Windows has no such file";
+#else
+    CTempDir dir;
+    CIniReader reader;
     const fs::path fifo = dir.Path() / "fifo.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     reader.SetFile(fifo.string());
     EXPECT_TRUE(reader.GetSections().empty());
     EXPECT_TRUE(reader.GetSectionNames().empty());
+#endif
 }
 
 }  // namespace
