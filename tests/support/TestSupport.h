@@ -39,6 +39,40 @@ private:
     std::filesystem::path m_path;
 };
 
+// What a test says when it skips because the system cannot make symbolic links: wine cannot,
+// and Windows needs developer mode or an administrator for them.
+inline constexpr const char* kNoSymlinks =
+    "symbolic links cannot be made here (wine has none; Windows needs developer mode)";
+// Makes a symbolic link at link naming target (a folder link when folder is true); false when
+// the system cannot make one. Tests that need links skip when this fails.
+bool MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link,
+                 bool folder = false);
+
+// Holds a mailbox the way a running mail program does, so that the engine's exclusive open
+// finds it in use: on Windows an open for writing (Thunderbird writes its mailboxes in place;
+// readers and writers are shared, the most a writer can allow); on POSIX, where writers take
+// no share mode, the engine's own exclusive open (a flock) as a second Mailvane would.
+class CMailProgramHold {
+public:
+    explicit CMailProgramHold(const std::filesystem::path& path);
+    ~CMailProgramHold();
+    CMailProgramHold(const CMailProgramHold&) = delete;
+    CMailProgramHold& operator=(const CMailProgramHold&) = delete;
+
+    [[nodiscard]] bool IsHeld() const { return m_native != -1; }
+    void Release();
+
+private:
+    std::intptr_t m_native = -1;
+};
+
+// Sets the size of the file at path, growing it sparse where the file system allows (a hole
+// that takes no space); false when it cannot.
+bool ResizeSparse(const std::filesystem::path& path, uint64_t size);
+
+// The file name of a program built here: "name" on POSIX, "name.exe" on Windows.
+std::string ProgramFileName(const std::string& name);
+
 // Path of a committed fixture under tests/data.
 std::filesystem::path FixturePath(const std::string& relative);
 // Path of a file in the shared corpus, an extra beside the checkout that may be absent.

@@ -85,6 +85,25 @@ FileHandle OpenFile(const std::string& name, OpenKind kind) {
         errno = EISDIR;
         return {};
     }
+    // The share mode lets other readers in, a second exclusive opener (another Mailvane, the
+    // CLI beside the GUI) too. A lock on one byte far past any end of file keeps those out, as
+    // flock does on POSIX, without stopping a read of the file's own bytes; it goes with the
+    // handle.
+    if (kind == OpenKind::Exclusive) {
+        OVERLAPPED at{};
+        at.Offset = 0xFFFFFFF0U;
+        at.OffsetHigh = 0x7FFFFFFFU;
+        if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                          &at)) {
+            // A file system without locks (some network shares) still has the share mode.
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+                ::CloseHandle(handle);
+                errno = EBUSY;
+                return {};
+            }
+        }
+    }
     return FileHandle(reinterpret_cast<FileHandle::Native>(handle));
 }
 

@@ -13,6 +13,10 @@ using testing_support::CTempDir;
 namespace {
 
 // A stand-in for /sys and /proc/self/mountinfo in a temporary folder.
+// The inventory read from a fake /sys/block and mountinfo; Windows asks the disks themselves.
+[[maybe_unused]] constexpr const char* kLinuxOnly =
+    "reads Linux's /sys/block and mountinfo, which Windows does not have";
+
 class SysFixture {
 public:
     SysFixture() { std::filesystem::create_directories(m_dir.Path() / "sys" / "block"); }
@@ -75,6 +79,9 @@ std::vector<std::string> Summary(const std::vector<DriveTreeRow>& rows) {
 }
 
 TEST(DriveInventoryTest, NoDisksGiveTheTwoGroupsOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << kLinuxOnly;
+#endif
     SysFixture sys;
     sys.Write("loop0/size", "0\n").Write("zram0/size", "8\n");  // virtual, not disks
     EXPECT_TRUE(sys.Collect().empty());
@@ -83,10 +90,16 @@ TEST(DriveInventoryTest, NoDisksGiveTheTwoGroupsOnly) {
 }
 
 TEST(DriveInventoryTest, MissingSysFolderGivesNoDisks) {
+#ifdef _WIN32
+    GTEST_SKIP() << kLinuxOnly;
+#endif
     EXPECT_TRUE(CollectDrives({"/nonexistent/sys", "/nonexistent/mountinfo"}).empty());
 }
 
 TEST(DriveInventoryTest, DisksPartitionsAndMountsMakeTheTree) {
+#ifdef _WIN32
+    GTEST_SKIP() << kLinuxOnly;
+#endif
     SysFixture sys;
     sys.Disk("sdb", 2097152, "Card Reader")  // 1 GiB, two partitions, only one mounted
         .Partition("sdb", "sdb2", 2, 1048576, "8:18")
@@ -131,6 +144,9 @@ TEST(DriveInventoryTest, DisksPartitionsAndMountsMakeTheTree) {
 }
 
 TEST(DriveInventoryTest, LogicalDrivesAboveTheDiskSizeGiveTheirSum) {
+#ifdef _WIN32
+    GTEST_SKIP() << kLinuxOnly;
+#endif
     SysFixture sys;
     sys.Disk("sda", 2048, "Odd Disk")  // 1 MiB, yet its partitions claim 3 MiB
         .Partition("sda", "sda1", 1, 4096, "8:1")
@@ -144,6 +160,9 @@ TEST(DriveInventoryTest, LogicalDrivesAboveTheDiskSizeGiveTheirSum) {
 }
 
 TEST(DriveInventoryTest, UnreadableSizesCountAsZero) {
+#ifdef _WIN32
+    GTEST_SKIP() << kLinuxOnly;
+#endif
     SysFixture sys;
     sys.Disk("sda", 0).Write("sda/size", "garbage\n").Disk("sdb", 0).Write("sdb/size", "-5\n");
     const std::vector<PhysicalDriveRecord> disks = sys.Collect();

@@ -127,11 +127,13 @@ TEST_F(ExportTest, OneMessageMailboxGivesItsBytesFromTheFirstSeparator) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     EXPECT_EQ(log.percents, (std::vector<int>{100}));
     EXPECT_EQ(result.outputFolder, Root());
-    EXPECT_EQ(result.mailboxFolder, folder.string());
+    EXPECT_EQ(fs::path(result.mailboxFolder).generic_string(), folder.generic_string());
     EXPECT_EQ(result.messagesWritten, 1u);
     EXPECT_TRUE(result.reason.empty());
+#ifndef _WIN32  // Windows has ACLs, not modes: OutputFilesTest checks those
     EXPECT_EQ(fs::status(Root()).permissions() & fs::perms::all, fs::perms::owner_all)
         << "the copies of private mail are not readable by other users";
+#endif
 }
 
 TEST_F(ExportTest, MessagesLargerThanABlockAreCopiedWholeByEitherCopyPath) {
@@ -186,7 +188,8 @@ TEST_F(ExportTest, MailboxesWhoseFolderIsTakenAreSavedUnderTheNextFreeName) {
     EXPECT_EQ(ReadFile(host / "Trash/1.eml"), Message("p2"));
     EXPECT_EQ(ReadFile(host / "Trash (2)/0.eml"), Message("i1"));
     EXPECT_EQ(ReadFile(host / "Trash (3)/0.eml"), Message("i2"));
-    EXPECT_EQ(second.mailboxFolder, (host / "Trash (2)").string());
+    EXPECT_EQ(fs::path(second.mailboxFolder).generic_string(),
+              (host / "Trash (2)").generic_string());
     EXPECT_EQ(second.note, "the output folder name Trash was taken; saved as Trash (2)");
     EXPECT_EQ(ReadFile(fs::path(Root()) / "Inbox/0.eml"), Message("a"));
     EXPECT_EQ(ReadFile(fs::path(Root()) / "Inbox (2)/0.eml"), Message("b"));
@@ -197,14 +200,18 @@ TEST_F(ExportTest, MailboxesWhoseFolderIsTakenAreSavedUnderTheNextFreeName) {
 TEST_F(ExportTest, PlantedLinksBelowTheRootAreNeverFollowed) {
     const fs::path victim = m_dir.Write("victim", "keep");
     fs::create_directories(fs::path(Root()) / "L");
-    fs::create_directory_symlink(m_dir.Path() / "elsewhere", fs::path(Root()) / "L" / "Sent");
     fs::create_directories(m_dir.Path() / "elsewhere");
-    fs::create_directory_symlink(m_dir.Path(), fs::path(Root()) / "Host");
+    if (!testing_support::MakeSymlink(m_dir.Path() / "elsewhere", fs::path(Root()) / "L" / "Sent",
+                                      true)) {
+        GTEST_SKIP() << testing_support::kNoSymlinks;
+    }
+    ASSERT_TRUE(testing_support::MakeSymlink(m_dir.Path(), fs::path(Root()) / "Host", true));
     const fs::path sent = m_dir.Write("p/Mail/L/Sent", Message("s"));
     const fs::path inbox = m_dir.Write("p/Mail/Host/victim", Message("v"));
     const MailboxExportResult result = ExportMailbox(sent, "Mail/L/Sent", Root());
     ASSERT_TRUE(result.Saved()) << result.reason;
-    EXPECT_EQ(result.mailboxFolder, (fs::path(Root()) / "L" / "Sent (2)").string());
+    EXPECT_EQ(fs::path(result.mailboxFolder).generic_string(),
+              (fs::path(Root()) / "L" / "Sent (2)").generic_string());
     EXPECT_TRUE(fs::is_empty(m_dir.Path() / "elsewhere"));
     const MailboxExportResult linked = ExportMailbox(inbox, "Mail/Host/victim", Root());
     EXPECT_EQ(linked.outcome, ExportOutcome::FolderUnavailable);
@@ -217,13 +224,17 @@ TEST(RecoveredRoot, ATakenNameIsNeverReusedButGetsTheNextFreeSuffix) {
     CTempDir dest;
     const SaveClock sameSecond = [] { return ClockTime{6, 1, 2}; };
     const std::string base = BuildRecoveredRootFolder(dest.Path().string(), sameSecond);
-    fs::create_directory_symlink(dest.Path(), base + "_2");  // planted by someone else
+    if (!testing_support::MakeSymlink(dest.Path(), base + "_2", true)) {  // planted by another
+        GTEST_SKIP() << testing_support::kNoSymlinks;
+    }
     const NewRecoveredRoot first = CreateRecoveredRoot(dest.Path().string(), sameSecond);
     const NewRecoveredRoot second = CreateRecoveredRoot(dest.Path().string(), sameSecond);
     EXPECT_EQ(first.path, base);
     EXPECT_EQ(second.path, base + "_3");
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(second.path)));
+#ifndef _WIN32  // Windows has ACLs, not modes: OutputFilesTest checks those
     EXPECT_EQ(fs::status(second.path).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
     const NewRecoveredRoot missing = CreateRecoveredRoot((dest.Path() / "no").string(), sameSecond);
     EXPECT_TRUE(missing.path.empty());
     EXPECT_NE(missing.error.find("No such file or directory"), std::string::npos) << missing.error;
@@ -239,10 +250,8 @@ TEST_F(ExportTest, RelativePathsThatWouldLeaveTheRootFail) {
 
 TEST_F(ExportTest, AMailboxInUseFailsAndCreatesNothing) {
     const fs::path mailbox = m_dir.Write("p/Mail/A/Inbox", Message("a"));
-    // flock locks belong to the open file: a second exclusive open fails as if another
-    // process held the mailbox.
-    FileHandle held = MailboxSplitter::OpenMailboxFile(mailbox.string());
-    ASSERT_TRUE(held.IsOpen());
+    const testing_support::CMailProgramHold held(mailbox);
+    ASSERT_TRUE(held.IsHeld());
     MailboxSplitter splitter(nullptr);
     splitter.AppendSpan({0, 10});
     const MailboxExportResult result =

@@ -84,7 +84,7 @@ TEST_F(SaveWalkTest, AWholeProfileExportsEveryMailboxInItsMirroredFolder) {
         const std::string rel = mailboxes[i].relativePath;
         const fs::path folder = fs::path(root) / rel.substr(rel.find('/') + 1);
         ASSERT_TRUE(fs::is_directory(folder));
-        EXPECT_EQ(rows[i].mailboxFolder, folder.string());
+        EXPECT_EQ(fs::path(rows[i].mailboxFolder).generic_string(), folder.generic_string());
         std::string joined;
         for (int n = 0; fs::exists(folder / (std::to_string(n) + ".eml")); ++n) {
             joined += ReadFile(folder / (std::to_string(n) + ".eml"));
@@ -122,10 +122,11 @@ TEST_F(SaveWalkTest, ADestinationThatCannotHoldTheSaveIsRefusedUpFront) {
     const std::string missing = (m_dest.Path() / "missing").string();
     EXPECT_EQ(CheckSaveDestination(missing, mailboxes),
               "the destination " + missing + " is not an existing folder");
-    // A sparse mailbox larger than any free space here.
+    // A sparse mailbox larger than the free space here.
     const fs::path huge = m_profile.Path() / "huge";
     m_profile.Write("huge", "From - x\r\n");
-    fs::resize_file(huge, uint64_t{1} << 43);
+    ASSERT_TRUE(testing_support::ResizeSparse(
+        huge, fs::space(m_dest.Path()).available + (uint64_t{1} << 30)));
     const std::string reason = CheckSaveDestination(
         m_dest.Path().string(), {{huge.string(), huge.string(), MailboxKind::PickedFile}});
     EXPECT_NE(reason.find(" free; the ticked mailboxes need "), std::string::npos) << reason;
@@ -153,8 +154,8 @@ TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {
     m_tree.Tick(m_tree.Root());
     const auto mailboxes = m_tree.CheckedMailboxes();
     const std::string busy = (m_profile.Path() / "p/Mail/Local Folders/Inbox").string();
-    FileHandle held = MailboxSplitter::OpenMailboxFile(busy);
-    ASSERT_TRUE(held.IsOpen());
+    const testing_support::CMailProgramHold held(busy);
+    ASSERT_TRUE(held.IsHeld());
     std::map<std::string, bool> outcome;
     SaveWalkHooks hooks;
     hooks.addLogRow = [&](const SaveLogRow& row) { outcome[row.mailbox] = row.success; };

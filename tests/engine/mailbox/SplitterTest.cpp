@@ -339,7 +339,7 @@ TEST(SplitterProgress, PercentIsCappedAndNeverOverflows) {
 std::string MakeSparseMailbox(const CTempDir& dir, uint64_t size, const std::vector<uint64_t>& at) {
     const std::string path = (dir.Path() / "big").string();
     { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
-    std::filesystem::resize_file(path, size);  // sparse where the file system allows
+    EXPECT_TRUE(testing_support::ResizeSparse(path, size));
     std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     for (const uint64_t offset : at) {
         const char line[] = "\nFrom - x\n";

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 #include "engine/mailbox/MailboxSplitter.h"
@@ -46,9 +47,6 @@ INSTANTIATE_TEST_SUITE_P(Table, FormatFileSizeTest, testing::ValuesIn(kSizeCases
                          testing_support::RowName());
 
 TEST(OpenFile, ExclusiveOpenFailsWhileAnotherDescriptorHoldsTheFile) {
-#ifdef _WIN32
-    GTEST_SKIP() << "flock, fork and FIFOs are POSIX";
-#else
     CTempDir dir;
     const std::string path = dir.Write("Inbox", "From - a\nx\n").string();
     FileHandle first = OpenFile(path, OpenKind::Exclusive);
@@ -61,12 +59,27 @@ TEST(OpenFile, ExclusiveOpenFailsWhileAnotherDescriptorHoldsTheFile) {
     EXPECT_TRUE(raw.IsOpen()) << "a shared read must still work";
     first = FileHandle();
     EXPECT_TRUE(OpenFile(path, OpenKind::Exclusive).IsOpen());
-#endif
+}
+
+// A running mail program holds its mailbox as a writer; the exclusive open refuses to read a
+// file that may change under it, while a shared read still works.
+TEST(OpenFile, ExclusiveOpenFailsWhileAMailProgramHoldsTheFile) {
+    CTempDir dir;
+    const std::string path = dir.Write("Inbox", "From - a\nx\n").string();
+    testing_support::CMailProgramHold writer(path);
+    ASSERT_TRUE(writer.IsHeld());
+    errno = 0;
+    EXPECT_FALSE(MailboxSplitter::OpenMailboxFile(path).IsOpen());
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_TRUE(OpenFile(path, OpenKind::Raw).IsOpen());
+    writer.Release();
+    EXPECT_TRUE(MailboxSplitter::OpenMailboxFile(path).IsOpen());
 }
 
 TEST(OpenFile, ExclusiveOpenFailsWhileAnotherProcessHoldsTheFile) {
 #ifdef _WIN32
-    GTEST_SKIP() << "flock, fork and FIFOs are POSIX";
+    GTEST_SKIP() << "fork is POSIX; a share mode or lock on Windows holds alike for any "
+                    "process (the test above)";
 #else
     CTempDir dir;
     const std::string path = dir.Write("Inbox", "From - a\n").string();
@@ -112,7 +125,7 @@ TEST(OpenFile, MissingFilesAndFoldersFail) {
 // A FIFO picked as a mailbox has no size and no messages; the open must not wait for a writer.
 TEST(OpenFile, AFifoOpensAtOnceAsAnEmptyFile) {
 #ifdef _WIN32
-    GTEST_SKIP() << "flock, fork and FIFOs are POSIX";
+    GTEST_SKIP() << "FIFOs in the file system are POSIX; Windows has no such file";
 #else
     CTempDir dir;
     const std::string path = (dir.Path() / "fifo").string();
@@ -164,14 +177,11 @@ TEST(SectorSize, ImageFilesAnswer512AndAFailedQueryKeepsTheLastValue) {
 }
 
 TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
-#ifdef _WIN32
-    GTEST_SKIP() << "flock, fork and FIFOs are POSIX";
-#else
     CTempDir dir;
     const std::string content = "From - a\r\nSubject: x\r\n\r\nbody\r\nFrom - b\r\n\r\nz\r\n";
     const std::string path = dir.Write("Inbox", content).string();
-    struct timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const auto then = std::filesystem::last_write_time(path) - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(path, then);
     {
         FileHandle file = MailboxSplitter::OpenMailboxFile(path);
         ASSERT_TRUE(file.IsOpen());
@@ -179,11 +189,8 @@ TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
         EXPECT_TRUE(splitter.SplitMailbox(file));
         EXPECT_EQ(splitter.SpanCount(), 2);
     }
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
+    EXPECT_EQ(std::filesystem::last_write_time(path), then);
     EXPECT_EQ(testing_support::ReadFile(path), content);
-#endif
 }
 
 }  // namespace

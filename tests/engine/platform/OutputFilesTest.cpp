@@ -25,8 +25,10 @@ TEST(MakeFolder, MakesANewFolderWithItsAccessAndRefusesATakenName) {
     const std::string shared = (dir.Path() / "shared").string();
     ASSERT_TRUE(MakeFolder(mine, FolderAccess::OwnerOnly));
     ASSERT_TRUE(MakeFolder(shared, FolderAccess::Shared));
+#ifndef _WIN32  // Windows has ACLs, not modes
     EXPECT_EQ(fs::status(mine).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_NE(fs::status(shared).permissions() & fs::perms::others_read, fs::perms::none);
+#endif
     errno = 0;
     EXPECT_FALSE(MakeFolder(mine, FolderAccess::OwnerOnly));
     EXPECT_EQ(errno, EEXIST);
@@ -41,8 +43,14 @@ TEST(OutputFile, WritesCopiesAndReplacesOrRefusesATakenName) {
     ASSERT_TRUE(out.Write(Bytes(head).data(), head.size()));
     const fs::path source = dir.Write("source", "0123456789");
     const FileHandle in = OpenFile(source.string(), OpenKind::Raw);
+#ifdef _WIN32
+    // No kernel copy between two files at an offset: the caller reads and writes instead.
+    EXPECT_EQ(out.CopyFrom(in, 3, 4), -1);
+    ASSERT_TRUE(out.Write(Bytes("3456").data(), 4));
+#else
     EXPECT_EQ(out.CopyFrom(in, 3, 4), 4);
     EXPECT_EQ(out.CopyFrom(in, 10, 4), 0) << "the end of the source";
+#endif
     EXPECT_EQ(out.CopyFrom(FileHandle(), 0, 4), -1);
     EXPECT_TRUE(out.Close());
     EXPECT_EQ(ReadFile(path), "From - a\r\n3456");
@@ -50,15 +58,18 @@ TEST(OutputFile, WritesCopiesAndReplacesOrRefusesATakenName) {
     errno = 0;
     EXPECT_FALSE(out.Create(path, CreateMode::New));
     EXPECT_EQ(errno, EEXIST);
-    fs::create_symlink("elsewhere", dir.Path() / "link.eml");
-    EXPECT_FALSE(out.Create((dir.Path() / "link.eml").string(), CreateMode::New))
-        << "a planted link is never written through";
-    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere"));
 
     ASSERT_TRUE(out.Create(path, CreateMode::Replace));
     EXPECT_TRUE(out.Close());
     EXPECT_EQ(ReadFile(path), "");
     EXPECT_FALSE(out.Write(Bytes(head).data(), head.size())) << "no file is open";
+
+    if (!testing_support::MakeSymlink("elsewhere", dir.Path() / "link.eml")) {
+        GTEST_SKIP() << testing_support::kNoSymlinks;
+    }
+    EXPECT_FALSE(out.Create((dir.Path() / "link.eml").string(), CreateMode::New))
+        << "a planted link is never written through";
+    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere"));
 }
 
 TEST(RenameNoReplace, MovesAFileButNeverOverAnother) {

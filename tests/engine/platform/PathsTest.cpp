@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/platform/Paths.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ TEST(ProgramDirectory, IsTheFolderOfTheRunningProgramWithATrailingSeparator) {
     const std::string dir = ProgramDirectory();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
-    EXPECT_TRUE(std::filesystem::exists(dir + "engine_tests"));
+    EXPECT_TRUE(std::filesystem::exists(dir + testing_support::ProgramFileName("engine_tests")));
 }
 
 }  // namespace

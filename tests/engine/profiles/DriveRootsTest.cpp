@@ -67,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Mounts, DriveRootsTable, testing::ValuesIn(kMountCases)
                          testing_support::RowName());
 
 TEST(DriveRoots, OnlyExistingFoldersAreOffered) {
+#ifdef _WIN32
+    GTEST_SKIP() << "reads Linux's mountinfo, whose mount points are POSIX paths";
+#endif
     testing_support::CTempDir dir;
     const std::string folder = dir.Path().string();
     const std::string file = dir.Write("hosts", "").string();
@@ -84,6 +87,9 @@ TEST(DriveRoots, OnlyExistingFoldersAreOffered) {
 }
 
 TEST(DriveRoots, ThisMachineOffersItsRootFirst) {
+#ifdef _WIN32
+    GTEST_SKIP() << "reads Linux's /proc/self/mountinfo; Windows has drive letters";
+#endif
     const Roots roots = ListDriveRoots();
     ASSERT_FALSE(roots.empty());
     EXPECT_EQ(roots.front(), "/");

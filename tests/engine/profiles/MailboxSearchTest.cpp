@@ -94,7 +94,9 @@ protected:
         m_dir.Write("Inbox", "From - 1\r\n");
         m_dir.Write("Inbox.msf", std::string(2048, 'm'));
         m_dir.Write("Inboxes old", "");
+#ifndef _WIN32  // names differing in case only are one file on Windows
         m_dir.Write("inbox", "");
+#endif
         m_dir.Write("MyInbox", "");
         m_dir.Write("a/Inbox", "");
         m_dir.Write("a/deep/InboxOld", "");
