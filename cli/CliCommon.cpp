@@ -1,12 +1,11 @@
 #include "cli/CliCommon.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
+#include "engine/platform/Console.h"
 #include "engine/platform/FileIo.h"
 
 int Fail(std::string_view text) {
@@ -24,7 +23,7 @@ std::string OpenErrorText(const std::string& path, int error) {
 }
 
 CTerminalProgress::CTerminalProgress(std::string label)
-    : m_label(std::move(label)), m_enabled(::isatty(STDERR_FILENO) == 1) {}
+    : m_label(std::move(label)), m_enabled(IsTerminal(StandardStream::Error)) {}
 
 CTerminalProgress::~CTerminalProgress() {
     Clear();

@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +8,8 @@
 #include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/CollectDrives.h"
 #include "engine/drives/DriveTreeRows.h"
+#include "engine/platform/Console.h"
+#include "engine/platform/Directory.h"
 #include "engine/platform/FileIo.h"
 
 namespace {
@@ -64,21 +63,25 @@ private:
     uint64_t m_scanSize;
     CTerminalProgress m_progress{"scanning"};
     // Both streams on one terminal: the bar's line is cleared before a hit is printed.
-    bool m_clearBar = ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
+    bool m_clearBar = IsTerminal(StandardStream::Output) && IsTerminal(StandardStream::Error);
     bool m_writeFailed = false;
 };
 
 // OpenFile reads a name without a slash as a device under /dev; an image file in the current
-// folder is meant when no such device exists.
+// folder is meant when no such device exists. (On Windows devices have names of their own,
+// "PhysicalDrive0" and "C:", and any other name is a file.)
 std::string DriveNameFor(const std::string& argument) {
+#ifdef _WIN32
+    return argument;
+#else
     if (argument.find('/') != std::string::npos) {
         return argument;
     }
-    struct stat st {};
-    if (::stat(("/dev/" + argument).c_str(), &st) != 0 && ::stat(argument.c_str(), &st) == 0) {
+    if (!PathExistsNoFollow("/dev/" + argument) && PathExistsNoFollow(argument)) {
         return "./" + argument;
     }
     return argument;
+#endif
 }
 
 bool ParseSize(std::string_view text, uint64_t& size) {

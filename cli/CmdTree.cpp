@@ -16,11 +16,19 @@ namespace {
 
 using ItemId = CFolderTree::ItemId;
 
-// The tree's text of a listed file: its full path, as the GUI's file dialog gives it.
+// The tree's text of a listed file: its full path, as the GUI's file dialog gives it, in UTF-8
+// with "/" between the names (a std::filesystem narrow string is in the ANSI code page on
+// Windows, hence the u8 forms).
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                  error);
+    if (error) {
+        return path;
+    }
+    const std::u8string full = absolute.lexically_normal().generic_u8string();
+    return std::string(full.begin(), full.end());
 }
 
 std::vector<std::string> FullPaths(const std::vector<std::string>& paths) {

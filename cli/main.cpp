@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/CliCommon.h"
+#include "engine/platform/Console.h"
 
 namespace {
 
@@ -41,16 +45,28 @@ int main(int argc, char* argv[]) {
     // is reported at the end instead.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    if (argc < 2) {
+    PrepareStandardStreams();
+    // UTF-8 from here on, whatever the system's own encoding of argv.
+    std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    std::vector<char*> args;
+    for (std::string& argument : arguments) {
+#ifdef _WIN32
+        // Windows takes either separator and no name holds a backslash; the engine's paths
+        // use "/" ("\\.\PhysicalDrive0" becomes "//./PhysicalDrive0", which it also knows).
+        std::replace(argument.begin(), argument.end(), '\\', '/');
+#endif
+        args.push_back(argument.data());
+    }
+    if (args.empty()) {
         return PrintUsage(std::cerr, kExitUsage);
     }
-    const std::string_view name = argv[1];
+    const std::string_view name = args[0];
     if (name == "--help" || name == "-h" || name == "help") {
         return PrintUsage(std::cout, kExitOk);
     }
     for (const Command& command : kCommands) {
         if (command.name == name) {
-            return command.run(std::span<char* const>(argv + 2, static_cast<size_t>(argc - 2)));
+            return command.run(CliArgs(args).subspan(1));
         }
     }
     std::cerr << "mailvane-cli: unknown command '" << name << "'\n";

@@ -8,6 +8,7 @@
 #include "engine/base/AlignedBuffer.h"
 #include "engine/drives/ReadFully.h"
 #include "engine/mailbox/MessageFileWriter.h"
+#include "engine/platform/Directory.h"
 #include "engine/platform/FileIo.h"
 #include "engine/platform/OutputFiles.h"
 
@@ -19,9 +20,12 @@ constexpr size_t kCopyBlockSize = size_t{1} << 20;
 // The found files may hold private mail: the new folder is the owner's alone.
 bool CreateFolder(const std::string& folder) {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    // The path is UTF-8; a narrow std::filesystem path would be read in the ANSI code page on
+    // Windows.
+    const std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
+    std::filesystem::create_directories(path.parent_path(), error);
     (void)MakeFolder(folder, FolderAccess::OwnerOnly);  // an existing folder is fine
-    return std::filesystem::is_directory(folder, error);
+    return KindOfPath(folder) == EntryKind::Folder;
 }
 
 bool SaveAll(ByteReader& drive, const std::vector<FoundFileToSave>& files,

@@ -1,10 +1,10 @@
 #include "engine/profiles/CIniReader.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 
 #include "engine/platform/Directory.h"
+#include "engine/platform/FileIo.h"
 
 namespace {
 
@@ -34,13 +34,19 @@ std::string ReadHead(const std::string& path) {
     if (KindOfPath(path) != EntryKind::File) {
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
+    // Through the platform layer: the path is UTF-8, which a stream's narrow path on Windows
+    // is not. A bare name is a file here, never a device.
+    const FileHandle in =
+        OpenFile(path.find('/') == std::string::npos ? "./" + path : path, OpenKind::Raw);
     std::string bytes;
     char chunk[4096];
-    while (in && bytes.size() < kMaxFileBytes) {
-        in.read(chunk,
-                static_cast<std::streamsize>(std::min(sizeof chunk, kMaxFileBytes - bytes.size())));
-        bytes.append(chunk, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    while (in.IsOpen() && bytes.size() < kMaxFileBytes) {
+        const int64_t n =
+            ReadFileNext(in, chunk, std::min(sizeof chunk, kMaxFileBytes - bytes.size()));
+        if (n <= 0) {
+            break;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
     }
     return bytes;
 }

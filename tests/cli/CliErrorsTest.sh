@@ -7,6 +7,7 @@ cli=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+windows=$([[ ${MAILVANE_CLI_TARGET:-} == windows ]] && echo 1 || true)
 
 # expect STATUS TEXT ARGS...: the exit status and a single error line that contains TEXT.
 # With lock=FILE set, the command runs while another process holds FILE locked.
@@ -31,7 +32,11 @@ head -c 4096 /dev/zero >img
 
 expect 1 "missing: No such file or directory" spans missing
 expect 1 "folder: Is a directory" list folder
-lock=box expect 1 "in use" show box 1
+if [[ -n $windows ]]; then
+    echo "skipped on Windows: a flock is no share mode (the engine tests hold a file as a writer)"
+else
+    lock=box expect 1 "in use" show box 1
+fi
 expect 1 "holds 0 messages" show empty 1
 expect 1 "holds 1 message" show box 2
 expect 2 "number" show box 0
@@ -43,11 +48,15 @@ expect 1 "empty is empty" scan empty
 expect 2 "less than one sector (512 bytes)" scan img --size 511
 
 # A FIFO named profiles.ini is no settings file: profiles lists nothing and never waits on it.
-mkdir -p users/ann/.thunderbird
-mkfifo users/ann/.thunderbird/profiles.ini
-timeout 20 "$cli" profiles --users-root users >"$work/out" || fail "profiles on a FIFO failed"
-[[ ! -s "$work/out" ]] || fail "profiles read a FIFO: $(cat "$work/out")"
-rm -r users
+if [[ -n $windows ]]; then
+    echo "skipped on Windows: there are no FIFOs in its file systems"
+else
+    mkdir -p users/ann/.thunderbird
+    mkfifo users/ann/.thunderbird/profiles.ini
+    timeout 20 "$cli" profiles --users-root users >"$work/out" || fail "profiles on a FIFO failed"
+    [[ ! -s "$work/out" ]] || fail "profiles read a FIFO: $(cat "$work/out")"
+    rm -r users
+fi
 [[ $(ls folder) == "" ]] || fail "a failed command wrote into the destination"
 
 # A mailbox of blank lines holds no message: its save fails and says so.

@@ -5,6 +5,12 @@
 set -euo pipefail
 cli=$1
 command -v script >/dev/null || { echo "script(1) is missing: skipped"; exit 0; }
+if [[ ${MAILVANE_CLI_TARGET:-} == windows ]]; then
+    # wine puts its own console between the program and a pseudo-terminal and redraws every
+    # cell with control sequences of its own, which the reading below cannot follow.
+    echo "skipped on Windows: wine's console redraws the terminal in sequences of its own"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

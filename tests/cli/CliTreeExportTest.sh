@@ -7,6 +7,11 @@ cli=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A Windows build (under wine) names a picked file by its full path with a drive letter: wine's
+# Z: is the root of this file system.
+windows=$([[ ${MAILVANE_CLI_TARGET:-} == windows ]] && echo 1 || true)
+picked=$work
+[[ -z $windows ]] || picked=Z:$work
 
 p=$work/p
 mkdir -p "$p/Mail/Local Folders/Inbox.sbd" "$p/ImapMail/srv" "$p/cache" "$work/dest"
@@ -21,6 +26,8 @@ tree=$("$cli" tree "$p" | sort)
 expected=$(printf '%s\n' 'Root' '  ImapMail' '    srv' '  Mail' '    Local Folders' \
     '      Inbox.sbd' '        Work' '      Inbox' | sort)
 [[ $tree == "$expected" ]] || fail "tree printed: $tree"
+# Lines end with LF alone, on Windows too (its standard output is in binary mode).
+[[ $("$cli" tree "$p" | tr -cd '\r' | wc -c) == 0 ]] || fail "tree printed a CR"
 
 log=$("$cli" export --dest "$work/dest" --profile "$p") || fail "export of a profile failed"
 root=$(echo "$work/dest"/Brivane_Thunderbird_Recovered_Emails_*)
@@ -43,12 +50,15 @@ log=$("$cli" export --dest "$work/dest" --files "$p/Mail/Local Folders/Inbox" "$
     2>/dev/null) || status=$?
 [[ $status == 1 ]] || fail "a missing file gave exit $status"
 [[ $(grep -c '^Success' <<<"$log") == 1 && $(grep -c '^Fail' <<<"$log") == 1 ]] || fail "$log"
-grep -qF "$(printf '\t%s\tcannot open %s: ' "$work/missing" "$work/missing")" <<<"$log" ||
+grep -qF "$(printf '\t%s\tcannot open %s: ' "$picked/missing" "$picked/missing")" <<<"$log" ||
     fail "the Fail row names no reason: $log"
 
 # Two picked files of one name (a search for "Inbox" in two profiles) are both saved, the second
 # as "Inbox (2)"; a FIFO is a Fail row with a reason, never waited on; a newline in a name is
 # escaped; the totals go to standard error; a reader that goes away stops no save.
+if [[ -n $windows ]]; then
+    echo "skipped on Windows: FIFOs and a newline in a file name do not exist there"
+else
 rm -rf "$work/dest"/*
 mkdir -p "$work/q" "$work/odd"
 printf 'From - q\r\nq\r\n' >"$work/q/Inbox"
@@ -68,6 +78,7 @@ grep -qF 'Success	'"$root"'/new\nline	'"$work"'/odd/new\nline	' <<<"$log" || fai
 [[ $(wc -l <<<"$log") == 4 ]] || fail "a name broke a line: $log"
 grep -qxF "Saved 3 of 4 mailboxes, 4 messages" "$work/err" || fail "totals: $(cat "$work/err")"
 [[ $(cat "$root/new"$'\n'"line/0.eml") == $'From - n\r\nn\r' ]] || fail "the odd name was not saved"
+fi
 
 rm -rf "$work/dest"/*
 status=0
