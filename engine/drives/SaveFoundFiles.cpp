@@ -120,7 +120,10 @@ bool SaveFoundFiles(const std::string& driveName, const std::vector<FoundFileToS
         }
         return files.empty();
     }
-    const auto isDrive = [&drive](const std::string& path) { return IsSameFile(drive, path); };
+    // Fails closed: a target whose identity cannot be told from the drive's is never written.
+    const auto isDrive = [&drive](const std::string& path) {
+        return CompareFiles(drive, path) != SameFile::No;
+    };
     CFileReader reader(drive);
     DiskMessageFileWriter writer;
     return SaveAll(reader, files, outputFolder, writer, onFile, isDrive);

@@ -59,8 +59,13 @@ enum class OpenKind {
 // Reads at the current file position, retrying short reads; the count read, or -1.
 [[nodiscard]] int64_t ReadFileNext(const FileHandle& file, void* buffer, size_t size);
 
-// True when path names the very file or device that file has open (a link followed).
-[[nodiscard]] bool IsSameFile(const FileHandle& file, const std::string& path);
+// Whether path names the very file or device that file has open (a link followed).
+enum class SameFile {
+    No,       // known to differ: nothing is at path, or both identities were read and differ
+    Yes,      // one file (one device and inode; one volume serial and file index)
+    Unknown,  // an identity could not be read: a writer must take it for Yes
+};
+[[nodiscard]] SameFile CompareFiles(const FileHandle& file, const std::string& path);
 
 // "cannot open <path>: <reason>" for the errno a failed open left ("the file is in use by
 // another process" for an exclusive open that another holder refused).

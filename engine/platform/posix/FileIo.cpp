@@ -150,9 +150,15 @@ int64_t ReadFileNext(const FileHandle& file, void* buffer, size_t size) {
     return ReadFully(size, [&](size_t done) { return ::read(fd, out + done, size - done); });
 }
 
-bool IsSameFile(const FileHandle& file, const std::string& path) {
-    struct stat open {};
+SameFile CompareFiles(const FileHandle& file, const std::string& path) {
     struct stat named {};
-    return ::fstat(Fd(file), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    if (::stat(path.c_str(), &named) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? SameFile::No : SameFile::Unknown;
+    }
+    struct stat open {};
+    if (!file.IsOpen() || ::fstat(Fd(file), &open) != 0) {
+        return SameFile::Unknown;
+    }
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino ? SameFile::Yes
+                                                                      : SameFile::No;
 }

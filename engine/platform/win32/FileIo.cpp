@@ -200,21 +200,40 @@ int64_t ReadFileNext(const FileHandle& file, void* buffer, size_t size) {
     return static_cast<int64_t>(done);
 }
 
-bool IsSameFile(const FileHandle& file, const std::string& path) {
-    BY_HANDLE_FILE_INFORMATION open{};
-    if (!file.IsOpen() || !::GetFileInformationByHandle(H(file), &open)) {
-        return false;
-    }
-    // Opening for no access at all succeeds even while others hold the file.
+SameFile CompareFiles(const FileHandle& file, const std::string& path) {
+    // Opening for no access at all succeeds even while others hold the file; a link is
+    // followed to what it names.
     HANDLE named = ::CreateFileW(win32::WidePath(path).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) {
-        return false;
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SameFile::No
+                                                                             : SameFile::Unknown;
     }
     BY_HANDLE_FILE_INFORMATION other{};
-    const bool ok = ::GetFileInformationByHandle(named, &other) != 0;
+    const bool namedKnown = ::GetFileInformationByHandle(named, &other) != 0;
     ::CloseHandle(named);
-    return ok && open.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-           open.nFileIndexHigh == other.nFileIndexHigh && open.nFileIndexLow == other.nFileIndexLow;
+    // A file index of 0 is what some file systems (network shares, RAM disks) answer for every
+    // file: no identity at all.
+    if (!namedKnown || (other.nFileIndexHigh == 0 && other.nFileIndexLow == 0)) {
+        return SameFile::Unknown;
+    }
+    if (!file.IsOpen()) {
+        return SameFile::Unknown;
+    }
+    BY_HANDLE_FILE_INFORMATION open{};
+    if (!::GetFileInformationByHandle(H(file), &open)) {
+        // A raw disk or volume has no file identity; what path names has one, so it is a file
+        // on some volume and not the device itself.
+        return IsDevice(H(file)) ? SameFile::No : SameFile::Unknown;
+    }
+    if (open.nFileIndexHigh == 0 && open.nFileIndexLow == 0) {
+        return SameFile::Unknown;
+    }
+    return open.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+                   open.nFileIndexHigh == other.nFileIndexHigh &&
+                   open.nFileIndexLow == other.nFileIndexLow
+               ? SameFile::Yes
+               : SameFile::No;
 }

@@ -175,6 +175,19 @@ TEST(SaveFoundFilesTest, TheScannedDriveIsOnlyRead) {
     EXPECT_FALSE(saved[1].ok);
     EXPECT_EQ(ReadFile(image), drive);
 
+    // The image under another name (a hard link) is the image too.
+    const std::string other = dir.Path().string() + "/other";
+    std::filesystem::create_directories(other);
+    std::filesystem::create_hard_link(image, other + "/File#1.dbx");
+    saved.clear();
+    EXPECT_FALSE(SaveFoundFiles(image, {{1, {0, 10, 1}}}, other,
+                                [&](const std::string& path, bool ok) {
+                                    saved.push_back({path, ok});
+                                }));
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_FALSE(saved[0].ok);
+    EXPECT_EQ(ReadFile(image), drive);
+
     saved.clear();
     EXPECT_FALSE(SaveFoundFiles(dir.Path().string() + "/missing.img", {{1, {0, 10, 1}}}, folder,
                                 [&](const std::string& path, bool ok) {

@@ -176,6 +176,25 @@ TEST(SectorSize, ImageFilesAnswer512AndAFailedQueryKeepsTheLastValue) {
 #endif
 }
 
+// The found-file save writes only where CompareFiles says No: the same file however named (a
+// hard link too) is Yes, and a path whose identity cannot be read is Unknown, never No.
+TEST(CompareFiles, TellsTheOpenFileFromOthersAndFailsClosed) {
+    CTempDir dir;
+    const std::filesystem::path image = dir.Write("disk.img", std::string(4096, 'x'));
+    const std::filesystem::path other = dir.Write("other", "y");
+    std::filesystem::create_hard_link(image, dir.Path() / "alias.img");
+    const FileHandle file = OpenFile(image.string(), OpenKind::Raw);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(CompareFiles(file, image.string()), SameFile::Yes);
+    EXPECT_EQ(CompareFiles(file, (dir.Path() / "alias.img").string()), SameFile::Yes)
+        << "one file by another name (volume serial and file index on Windows)";
+    EXPECT_EQ(CompareFiles(file, other.string()), SameFile::No);
+    EXPECT_EQ(CompareFiles(file, (dir.Path() / "missing").string()), SameFile::No);
+    EXPECT_EQ(CompareFiles(file, (dir.Path() / "no/such/file").string()), SameFile::No);
+    EXPECT_EQ(CompareFiles(FileHandle(), other.string()), SameFile::Unknown)
+        << "without the source's identity an existing file may be it";
+}
+
 TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
     CTempDir dir;
     const std::string content = "From - a\r\nSubject: x\r\n\r\nbody\r\nFrom - b\r\n\r\nz\r\n";
