@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Checks what scripts/package.sh made: the Debian package's files and declared dependencies, the
 # packaged mailvane-cli run from an extracted copy, and the Windows zip's files when it exists.
+#   scripts/check-package.sh [zip]      zip: the Windows zip alone, which must then exist
 set -euo pipefail
 cd "$(dirname "$0")/.."
+only=${1:-}
 deb=dist/mailvane_1.0_amd64.deb
 fail() { echo "FAIL: $*" >&2; exit 1; }
+if [[ $only != zip ]]; then
 [ -f "$deb" ] || fail "$deb is missing; run scripts/package.sh"
 
 echo "== files of $deb"
@@ -65,6 +68,7 @@ grep -qx 'Icon=mailvane' "$root/usr/share/applications/mailvane.desktop" || fail
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/mailvane.desktop"
 fi
+fi
 
 zip=dist/mailvane-cli-windows-x64.zip
 if [ -f "$zip" ]; then
@@ -74,6 +78,7 @@ if [ -f "$zip" ]; then
      $zipped == $'mailvane-cli-windows-x64/LICENSE.txt\nmailvane-cli-windows-x64/README.txt\nmailvane-cli-windows-x64/mailvane-cli.exe' ]] ||
     fail "the zip holds: $zipped"
 else
+  [[ $only != zip ]] || fail "$zip is missing; run scripts/package.sh zip"
   echo "no $zip to check (it is made only when the Windows build exists)"
 fi
 echo "packages ok"

@@ -7,11 +7,15 @@
 #                                       leaves in build/windows/cli/, with the README's
 #                                       command-line section and the licence; skipped, saying
 #                                       so, when that exe is not there
+#   scripts/package.sh [zip]            zip: the Windows zip alone (CI makes it after
+#                                       scripts/test-windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+only=${1:-}
 scripts/setup.sh
 mkdir -p dist
 
+if [[ $only != zip ]]; then
 echo "== Debian package"
 cmake --preset ci >/dev/null
 cmake --build --preset ci
@@ -20,6 +24,7 @@ rm -rf build/ci/cpack
 deb=(build/ci/cpack/mailvane_*_amd64.deb)
 cp "${deb[@]}" dist/
 echo "made dist/$(basename "${deb[0]}")"
+fi
 
 echo "== Windows zip of mailvane-cli"
 exe=build/windows/cli/mailvane-cli.exe
@@ -27,6 +32,7 @@ zip=dist/mailvane-cli-windows-x64.zip
 if [ ! -f "$exe" ]; then
   rm -f "$zip"
   echo "SKIPPED $zip: $exe does not exist (scripts/test-windows.sh builds it)"
+  [[ $only != zip ]] || exit 1
   exit 0
 fi
 stage=$(mktemp -d)

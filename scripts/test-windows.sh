@@ -55,7 +55,20 @@ echo "== engine, mailvane-cli and engine tests for Windows"
 SECONDS=0
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-echo "built in ${SECONDS}s"
+echo "cross-built in ${SECONDS}s"
 
-echo "== tests under wine"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# One wine server for every test, started before and ended after: each program of a test would
+# otherwise start and stop its own.
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+cli_tests='^Cli(TreeExport|Errors|Terminal)$'
+
+echo "== engine tests under wine"
+SECONDS=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -E "$cli_tests"
+echo "engine tests ran in ${SECONDS}s"
+
+echo "== mailvane-cli script tests under wine, against $build/cli/mailvane-cli.exe"
+SECONDS=0
+ctest --test-dir "$build" --output-on-failure --timeout 300 -R "$cli_tests"
+echo "CLI tests ran in ${SECONDS}s"
