@@ -57,10 +57,12 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 echo "cross-built in ${SECONDS}s"
 
-# One wine server for every test, started before and ended after: each program of a test would
-# otherwise start and stop its own.
-"$wineserver" -p
+# One wine server and its device services for every test, started here with no pipe of ours
+# and ended at the end. Started by the first test, they would keep that test's output pipe open
+# (CTest would wait on it to the last test), and each program would start and stop its own.
+"$wineserver" -p </dev/null >/dev/null 2>&1
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$wine" wineboot </dev/null >/dev/null 2>&1
 cli_tests='^Cli(TreeExport|Errors|Terminal)$'
 
 echo "== engine tests under wine"

@@ -25,8 +25,9 @@ struct ThunderbirdProfile {
     friend bool operator==(const ThunderbirdProfile&, const ThunderbirdProfile&) = default;
 };
 
-// The users root for a home folder: its parent ("/home/ann" -> "/home"), or "/home" when that
-// parent is "/" (an account such as root). Empty when home is empty or not absolute.
+// The users root for a home folder: its parent ("/home/ann" -> "/home", "C:/Users/ann" ->
+// "C:/Users"), or "/home" when that parent is "/" (an account such as root). Empty when home is
+// empty or not absolute.
 [[nodiscard]] std::string UsersRootOfHome(std::string_view home);
 // UsersRootOfHome of the logged-on user's home ($HOME, else the password database); empty when
 // neither gives one.

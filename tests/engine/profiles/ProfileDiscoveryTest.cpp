@@ -40,6 +40,9 @@ const HomeCase kHomeCases[] = {
     {"HomeIsSlash", "/", "/home"},
     {"RelativeHomeGivesNothing", "ann", ""},
     {"EmptyHomeGivesNothing", "", ""},
+    {"WindowsProfileFolder", "C:/Users/ann", "C:/Users"},
+    {"WindowsHomeOnADrivesRoot", "D:/ann/", "D:/"},
+    {"DriveRelativeGivesNothing", "C:ann", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Home, UsersRootTable, testing::ValuesIn(kHomeCases),
