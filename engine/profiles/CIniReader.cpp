@@ -36,8 +36,8 @@ std::string ReadHead(const std::string& path) {
     }
     // Through the platform layer: the path is UTF-8, which a stream's narrow path on Windows
     // is not. A bare name is a file here, never a device.
-    const FileHandle in =
-        OpenFile(path.find('/') == std::string::npos ? "./" + path : path, OpenKind::Raw);
+    const FileHandle in = OpenFile(
+        path.find_first_of("/\\:") == std::string::npos ? "./" + path : path, OpenKind::Raw);
     std::string bytes;
     char chunk[4096];
     while (in.IsOpen() && bytes.size() < kMaxFileBytes) {
