@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MessageFolder.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/WindowMessages.h"
@@ -193,7 +194,11 @@ std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
         case MailboxRunOutcome::CannotOpen:
             // In save mode the export fails on the same file and the log says "Fail".
             if (mode == RunMode::kDisplay) {
-                CMessageBox::Error(this, kCannotOpen);
+                // An index file gets the engine's reason: it names the file to pick instead.
+                const std::string refused =
+                    RefusedMailboxReason(SharedSettings::GetCurrentSourcePath());
+                CMessageBox::Error(
+                    this, refused.empty() ? QString(kCannotOpen) : QString::fromStdString(refused));
             }
             break;
         case MailboxRunOutcome::InUse:
