@@ -49,10 +49,14 @@ int RunList(CliArgs args) {
     // One summary and one open file serve the whole list, as in the message list.
     CMessageSummary summary;
     std::string out;
+    size_t unread = 0;
     const auto& spans = splitter.Spans();
     for (size_t i = 0; i < spans.size(); ++i) {
         const MessageSpan& span = spans[i];
         summary.Load(file, span, SummaryMode::Light);
+        if (summary.LoadFailed()) {
+            ++unread;
+        }
         out += "{\"n\":" + std::to_string(i + 1) + ",\"offset\":" + std::to_string(span.offset) +
                ",\"length\":" + std::to_string(span.length);
         AppendField(out, "from", summary.FromText());
@@ -73,6 +77,10 @@ int RunList(CliArgs args) {
     progress.Clear();
     if (!WriteOut(out) || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
+    }
+    if (unread > 0) {
+        return Fail("not enough memory to read the headers of " + std::to_string(unread) +
+                    (unread == 1 ? " message" : " messages") + " (listed as Unknown)");
     }
     return kExitOk;
 }
@@ -103,6 +111,9 @@ int RunShow(CliArgs args) {
     }
     CMessageSummary summary;
     summary.Load(file, spans[n - 1], SummaryMode::Full);
+    if (summary.LoadFailed()) {
+        return Fail("not enough memory to read message " + std::to_string(n));
+    }
     std::string out = "{\"n\":" + std::to_string(n);
     AppendField(out, "html", summary.HtmlBody());
     AppendField(out, "plain", summary.PlainBody());

@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -44,7 +46,13 @@ int main(int argc, char* argv[]) {
     }
     for (const Command& command : kCommands) {
         if (command.name == name) {
-            return command.run(std::span<char* const>(argv + 2, static_cast<size_t>(argc - 2)));
+            // The engine reports its own allocation failures; this catches the CLI's.
+            try {
+                return command.run(std::span<char* const>(argv + 2, static_cast<size_t>(argc - 2)));
+            } catch (const std::bad_alloc&) {
+                std::fputs("mailvane-cli: not enough memory\n", stderr);
+                return kExitFail;
+            }
         }
     }
     std::cerr << "mailvane-cli: unknown command '" << name << "'\n";
