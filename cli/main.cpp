@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
                 return command.run(std::span<char* const>(argv + 2, static_cast<size_t>(argc - 2)));
             } catch (const std::bad_alloc&) {
                 std::fputs("mailvane-cli: not enough memory\n", stderr);
-                return kExitFail;
+                return kExitFailed;
             }
         }
     }
