@@ -183,8 +183,8 @@ void CMessageSummary::Summarise(SummaryMode mode) {
 void CMessageSummary::AddLeftOutNote(std::string_view nl) {
     std::string note;
     if (m_outline.TextBytesLeftOut() > 0) {
-        note = "[The text is cut here: " + std::to_string(m_outline.TextBytesLeftOut()) +
-               " more bytes of it are not shown.]";
+        note = "[A text of this message is longer than shown: " +
+               std::to_string(m_outline.TextBytesLeftOut()) + " bytes of it are left out.]";
     } else if (m_outline.Truncated()) {
         note = "[The message is cut here: it has more parts or header lines than are read.]";
     } else {
