@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr size_t kTerminator = 10;  // zero bytes after the message for the parser's look-ahead
 constexpr std::string_view kUnknown = "Unknown";
 constexpr std::string_view kNameSeparator = "???#";
 
