@@ -47,6 +47,7 @@ int RunList(CliArgs args) {
     // One summary and one open file serve the whole list, as in the message list.
     CMessageSummary summary;
     std::string out;
+    size_t unread = 0;
     const auto& spans = messages.Spans();
     // A message file that cannot be read keeps its row ("Unknown" texts) and fails the list.
     std::string failures;
@@ -59,6 +60,9 @@ int RunList(CliArgs args) {
             failures += "mailvane-cli: " + messages.FailureText() + "\n";
         }
         summary.Load(file != nullptr ? *file : unreadable, inFile, SummaryMode::Light);
+        if (summary.LoadFailed()) {
+            ++unread;
+        }
         out += "{\"n\":" + std::to_string(i + 1) + ",\"offset\":" + std::to_string(span.offset) +
                ",\"length\":" + std::to_string(span.length);
         AppendField(out, "from", summary.FromText());
@@ -84,6 +88,10 @@ int RunList(CliArgs args) {
     if (!failures.empty()) {
         std::fputs(failures.c_str(), stderr);
         return Fail("some messages could not be read");
+    }
+    if (unread > 0) {
+        return Fail("not enough memory to read the headers of " + std::to_string(unread) +
+                    (unread == 1 ? " message" : " messages") + " (listed as Unknown)");
     }
     const std::string damage = messages.DamageText();
     return damage.empty() ? kExitOk : Fail(path + ": " + damage);
@@ -119,6 +127,9 @@ int RunShow(CliArgs args) {
     }
     CMessageSummary summary;
     summary.Load(*file, inFile, SummaryMode::Full);
+    if (summary.LoadFailed()) {
+        return Fail("not enough memory to read message " + std::to_string(n));
+    }
     std::string out = "{\"n\":" + std::to_string(n);
     AppendField(out, "html", summary.HtmlBody());
     AppendField(out, "plain", summary.PlainBody());

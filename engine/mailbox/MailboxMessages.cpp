@@ -3,6 +3,7 @@
 #include <cerrno>
 
 bool MailboxMessages::Open(const std::string& path, ProgressSink* progress, std::string& reason) {
+    m_path = path;
     reason = RefusedMailboxReason(path);
     if (!reason.empty()) {
         return false;
@@ -31,6 +32,13 @@ const std::vector<MessageSpan>& MailboxMessages::Spans() const {
         return m_folder->Spans();
     }
     return m_splitter ? m_splitter->Spans() : kNone;
+}
+
+std::string MailboxMessages::MessagePath(size_t index) const {
+    if (m_folder && index < m_folder->Files().size()) {
+        return m_folder->Files()[index].path;
+    }
+    return m_folder ? std::string() : m_path;
 }
 
 std::string MailboxMessages::DamageText() const {

@@ -34,10 +34,13 @@ public:
     [[nodiscard]] const FileHandle* Message(size_t index, MessageSpan& span);
     // The unreadable byte ranges of an mbox file in words; empty when every byte was read.
     [[nodiscard]] std::string DamageText() const;
+    // The file holding message index: the mbox file, or the message's own file.
+    [[nodiscard]] std::string MessagePath(size_t index) const;
     // The reason the last Message call returned null.
     [[nodiscard]] const std::string& FailureText() const { return m_failure; }
 
 private:
+    std::string m_path;
     FileHandle m_file;
     std::unique_ptr<MailboxSplitter> m_splitter;
     std::unique_ptr<MessageFolderReader> m_folder;

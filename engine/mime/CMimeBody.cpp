@@ -32,17 +32,15 @@ Delimiter FindDelimiter(const char* from, const char* end, std::string_view need
     return {MimeLines::LineBreakStart(hit, from), hit + 1};
 }
 
-// Types whose content is a whole message (RFC 2046 5.2.1, RFC 6532 3.7, and the older news
-// form of the same).
-bool IsEmbeddedMessageType(const MediaType& type) {
+}  // namespace
+
+bool CMimeBody::IsEmbeddedMessageType(const MediaType& type) {
     return type.IsType("message") && (MimeChar::EqualsNoCase(type.subtype, "rfc822") ||
                                       MimeChar::EqualsNoCase(type.subtype, "global") ||
                                       MimeChar::EqualsNoCase(type.subtype, "news"));
 }
 
-// Transfer encodings that leave the bytes as they are (RFC 2046 5.2.1 allows only these for a
-// message; anything unknown is copied as well).
-bool IsIdentityEncoding(const char* name) {
+bool CMimeBody::IsIdentityEncoding(const char* name) {
     if (name == nullptr) {
         return true;
     }
@@ -55,8 +53,6 @@ bool IsIdentityEncoding(const char* name) {
     }
     return !MimeChar::EqualsNoCase(n, "base64") && !MimeChar::EqualsNoCase(n, "quoted-printable");
 }
-
-}  // namespace
 
 void CMimeBody::OpenEmbedded(const char* body, const char* end, const Nesting& nesting) {
     try {

@@ -28,6 +28,13 @@ class CMimeBody : public CMimeHeader {
 public:
     static constexpr int kMaxNesting = 64;
 
+    // Types whose content is a whole message (RFC 2046 5.2.1, RFC 6532 3.7, and the older news
+    // form of the same).
+    [[nodiscard]] static bool IsEmbeddedMessageType(const MediaType& type);
+    // Transfer encodings that leave the bytes as they are (RFC 2046 5.2.1 allows only these for
+    // a message; anything unknown is copied as well). Null counts as none.
+    [[nodiscard]] static bool IsIdentityEncoding(const char* name);
+
     void Reset() override;
     // Parses the header and the body that follows it (size bytes at data; data[size] must be
     // readable: pass the text followed by a zero byte). Returns the bytes consumed, or a value

@@ -44,12 +44,16 @@ void PreviewJob::Run() {
                 const FileHandle* file = nullptr;
                 if (spans[i].offset == m_span.offset && (file = folder.Message(i, inFile))) {
                     summary->Load(*file, inFile, SummaryMode::Full);
+                    m_result.messagePath = folder.MessagePath(i);
+                    m_result.messageSpan = inFile;
                     break;
                 }
             }
         }
     } else {
         summary->Load(path, m_span, SummaryMode::Full);
+        m_result.messagePath = path;
+        m_result.messageSpan = m_span;
     }
     if (!summary->HtmlBody().empty()) {
         m_result.body = QString::fromStdString(summary->HtmlBody());

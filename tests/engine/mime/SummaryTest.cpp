@@ -11,6 +11,7 @@
 #include "engine/mime/CMimeMessage.h"
 #include "engine/mime/DisplayText.h"
 #include "engine/mime/HeaderText.h"
+#include "engine/mime/MessageOutline.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CTempDir;
@@ -461,3 +462,52 @@ TEST(SummaryFixtures, MailboxRowsFromOneOpenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message with a text longer than the preview keeps, a large attachment, and a part after
+// them: the reading is bounded, yet nothing after the large parts is missed.
+std::string LargeMessage() {
+    std::string text(MessageOutline::kPlainLimit + 1000, 'x');
+    for (size_t i = 76; i < text.size(); i += 78) {
+        text[i] = '\n';
+    }
+    std::string base64;
+    for (int i = 0; i < 200000; ++i) {
+        base64 += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\n";
+    }
+    return "From: a@b\nSubject: big\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+           "Content-Type: text/plain\n\n" +
+           text +
+           "\n--b\nContent-Type: application/octet-stream; name=big.bin\n"
+           "Content-Transfer-Encoding: base64\n\n" +
+           base64 +
+           "--b\nContent-Type: message/rfc822\n\nSubject: inner\nContent-Type: text/plain; "
+           "name=last.txt\n\ninner text\n--b--\n";
+}
+
+}  // namespace
+
+TEST(SummaryBounded, LargePartsAreSkippedOrCutAndSaidSo) {
+    const std::string message = LargeMessage();
+    MessageOutline outline;
+    const auto read = [&message](uint64_t offset, char* buffer, size_t size) -> int64_t {
+        const size_t n = std::min(size, message.size() - static_cast<size_t>(offset));
+        std::copy_n(message.data() + offset, n, buffer);
+        return static_cast<int64_t>(n);
+    };
+    ASSERT_TRUE(outline.Build(read, message.size(), MessageOutline::Keep::Structure));
+    EXPECT_LT(outline.Length(), 1000u);  // headers and delimiters only
+
+    CMessageSummary summary;
+    summary.LoadBytes(message, SummaryMode::Light);
+    EXPECT_EQ(summary.SubjectText(), "big");
+    EXPECT_TRUE(summary.HasAttachments());
+    summary.LoadBytes(message, SummaryMode::Full);
+    EXPECT_FALSE(summary.LoadFailed());
+    EXPECT_EQ(summary.AttachmentList(), (std::vector<std::string>{"big.bin", "last.txt"}));
+    const std::string& plain = summary.PlainBody();
+    EXPECT_LT(plain.size(), MessageOutline::kPlainLimit + 1000);
+    EXPECT_NE(plain.find("[A text of this message is longer than shown: "), std::string::npos);
+    EXPECT_NE(plain.find("inner text"), std::string::npos);  // the forwarded part still read
+}
