@@ -6,7 +6,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-
 #include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
