@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,7 +68,13 @@ int main(int argc, char* argv[]) {
     }
     for (const Command& command : kCommands) {
         if (command.name == name) {
-            return command.run(CliArgs(args).subspan(1));
+            // The engine reports its own allocation failures; this catches the CLI's.
+            try {
+                return command.run(CliArgs(args).subspan(1));
+            } catch (const std::bad_alloc&) {
+                std::fputs("mailvane-cli: not enough memory\n", stderr);
+                return kExitFailed;
+            }
         }
     }
     std::cerr << "mailvane-cli: unknown command '" << name << "'\n";

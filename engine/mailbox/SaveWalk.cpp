@@ -4,6 +4,8 @@
 #include <cerrno>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MessageFolder.h"
+#include "engine/mailbox/MessageFolderExport.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/OutputFiles.h"
 
@@ -76,6 +78,62 @@ std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, Progr
     return splitter;
 }
 
+namespace {
+
+// The row of one mailbox: refused, a message folder's export, or an mbox file split and
+// exported.
+SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
+                       const SaveWalkHooks& hooks) {
+    const auto stopRequested = [&hooks] {
+        return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
+    };
+    SaveLogRow row;
+    row.outputFolder = outputRoot;
+    row.mailbox = mailbox.relativePath;
+    row.reason = RefusedMailboxReason(mailbox.path);
+    if (!row.reason.empty()) {
+        return row;
+    }
+    const auto take = [&row](const MailboxExportResult& exported) {
+        row.success = exported.Saved();
+        row.reason = exported.Saved() ? exported.note : exported.reason;
+        row.outcome = exported.outcome;
+        row.mailboxFolder = exported.mailboxFolder;
+        row.messagesWritten = exported.messagesWritten;
+    };
+    if (IsMessageFolder(mailbox.path)) {
+        take(ExportMessageFolder(mailbox, outputRoot, hooks.exportProgress));
+        return row;
+    }
+    // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
+    if (KindOfPath(mailbox.path) != EntryKind::File) {
+        row.reason = PathExistsNoFollow(mailbox.path)
+                         ? "cannot open " + mailbox.path + ": not a regular file"
+                         : OpenFailureText(mailbox.path, ENOENT);
+        return row;
+    }
+    errno = 0;
+    const std::unique_ptr<MailboxSplitter> splitter =
+        hooks.splitMailbox ? hooks.splitMailbox(mailbox) : SplitMailboxFile(mailbox.path, nullptr);
+    if (splitter == nullptr) {
+        // A hook that split on another thread leaves this thread's errno at 0.
+        const int error = errno;
+        row.reason =
+            error != 0 ? OpenFailureText(mailbox.path, error) : "cannot open " + mailbox.path;
+        return row;
+    }
+    if (stopRequested()) {
+        // The split was cut short: its spans are not the whole mailbox.
+        row.outcome = ExportOutcome::Stopped;
+        row.reason = "Stopped by the user before its messages were saved";
+        return row;
+    }
+    take(splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress));
+    return row;
+}
+
+}  // namespace
+
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks) {
     SaveWalkResult result;
@@ -87,38 +145,7 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             result.stopped = true;
             break;
         }
-        SaveLogRow row;
-        row.outputFolder = outputRoot;
-        row.mailbox = mailbox.relativePath;
-        // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
-        const EntryKind kind = KindOfPath(mailbox.path);
-        errno = 0;
-        const std::unique_ptr<MailboxSplitter> splitter =
-            kind != EntryKind::File ? nullptr
-            : hooks.splitMailbox    ? hooks.splitMailbox(mailbox)
-                                    : SplitMailboxFile(mailbox.path, nullptr);
-        if (kind != EntryKind::File) {
-            row.reason = PathExistsNoFollow(mailbox.path)
-                             ? "cannot open " + mailbox.path + ": not a regular file"
-                             : OpenFailureText(mailbox.path, ENOENT);
-        } else if (splitter == nullptr) {
-            // A hook that split on another thread leaves this thread's errno at 0.
-            const int error = errno;
-            row.reason =
-                error != 0 ? OpenFailureText(mailbox.path, error) : "cannot open " + mailbox.path;
-        } else if (stopRequested()) {
-            // The split was cut short: its spans are not the whole mailbox.
-            row.outcome = ExportOutcome::Stopped;
-            row.reason = "Stopped by the user before its messages were saved";
-        } else {
-            const MailboxExportResult exported =
-                splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);
-            row.success = exported.Saved();
-            row.reason = exported.Saved() ? exported.note : exported.reason;
-            row.outcome = exported.outcome;
-            row.mailboxFolder = exported.mailboxFolder;
-            row.messagesWritten = exported.messagesWritten;
-        }
+        SaveLogRow row = SaveMailbox(mailbox, outputRoot, hooks);
         result.stopped = row.outcome == ExportOutcome::Stopped;
         if (hooks.addLogRow) {
             hooks.addLogRow(row);

@@ -63,6 +63,8 @@ struct SaveWalkHooks {
                                                                 ProgressSink* progress);
 
 // The save of the ticked mailboxes, shared by the GUI's saving thread and the command line: for
-// each mailbox in order, split it, export it below outputRoot and add one log row.
+// each mailbox in order, split it, export it below outputRoot and add one log row. An index file
+// is a Fail row with the reason; a message folder (see MessageFolder.h) is saved file by file
+// without the split hook.
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks);
