@@ -21,9 +21,8 @@ using ItemId = CFolderTree::ItemId;
 // Windows, hence the u8 forms).
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                                  error);
+    const std::filesystem::path absolute = std::filesystem::absolute(
+        std::filesystem::path(std::u8string(path.begin(), path.end())), error);
     if (error) {
         return path;
     }

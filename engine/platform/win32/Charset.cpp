@@ -214,7 +214,7 @@ bool AppendUtf16(std::string_view bytes, bool bigEndian, InvalidBytes onInvalid,
 bool AppendIso2022Jp(std::string_view bytes, InvalidBytes onInvalid, std::wstring& out) {
     enum class Set { Ascii, Jis0208, Jis0212, Katakana, Gb2312, Ksc5601 };
     Set set = Set::Ascii;
-    char g2 = 0;  // the 96-character set ESC . designates for ESC N: 'A' Latin-1, 'F' Greek
+    char g2 = 0;      // the 96-character set ESC . designates for ESC N: 'A' Latin-1, 'F' Greek
     std::string run;  // EUC bytes of the current two-byte set, not yet decoded
     const auto flush = [&]() {
         if (run.empty()) {
@@ -240,9 +240,9 @@ bool AppendIso2022Jp(std::string_view bytes, InvalidBytes onInvalid, std::wstrin
         Set set;
     };
     static constexpr Escape kEscapes[] = {
-        {"\x1B(B", Set::Ascii},      {"\x1B(J", Set::Ascii},      {"\x1B(I", Set::Katakana},
-        {"\x1B$@", Set::Jis0208},    {"\x1B$B", Set::Jis0208},    {"\x1B$A", Set::Gb2312},
-        {"\x1B$(C", Set::Ksc5601},   {"\x1B$(D", Set::Jis0212},
+        {"\x1B(B", Set::Ascii},    {"\x1B(J", Set::Ascii},    {"\x1B(I", Set::Katakana},
+        {"\x1B$@", Set::Jis0208},  {"\x1B$B", Set::Jis0208},  {"\x1B$A", Set::Gb2312},
+        {"\x1B$(C", Set::Ksc5601}, {"\x1B$(D", Set::Jis0212},
     };
     for (size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
@@ -271,8 +271,8 @@ bool AppendIso2022Jp(std::string_view bytes, InvalidBytes onInvalid, std::wstrin
                     return false;
                 }
                 const char high = static_cast<char>(bytes[i + 2] | 0x80);
-                if (!AppendDecoded(g2 == 'A' ? 28591 : 28597, std::string_view(&high, 1),
-                                   onInvalid, out)) {
+                if (!AppendDecoded(g2 == 'A' ? 28591 : 28597, std::string_view(&high, 1), onInvalid,
+                                   out)) {
                     return false;
                 }
                 i += 3;
@@ -332,7 +332,8 @@ bool WideToUtf8(const std::wstring& wide, std::string& out) {
         return true;
     }
     const int size = static_cast<int>(wide.size());
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    const int n =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
     if (n <= 0) {
         return false;
     }

@@ -209,7 +209,7 @@ SameFile CompareFiles(const FileHandle& file, const std::string& path) {
     if (named == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SameFile::No
-                                                                             : SameFile::Unknown;
+                                                                              : SameFile::Unknown;
     }
     BY_HANDLE_FILE_INFORMATION other{};
     const bool namedKnown = ::GetFileInformationByHandle(named, &other) != 0;

@@ -13,7 +13,7 @@ namespace {
 
 std::string JoinPath(const std::string& parent, const std::string& name) {
     return parent.empty() || parent.back() == '/' || parent.back() == '\\' ? parent + name
-                                                                            : parent + '/' + name;
+                                                                           : parent + '/' + name;
 }
 
 // Opens the folder at path without following a reparse point (a junction or symbolic link is
@@ -22,10 +22,9 @@ std::string JoinPath(const std::string& parent, const std::string& name) {
 // it was opened by keeps naming it and names made below it by joining stay inside it. That is
 // what openat gives on POSIX.
 HANDLE OpenFolderNoFollow(const std::string& path) {
-    HANDLE handle = ::CreateFileW(win32::WidePath(path).c_str(), FILE_LIST_DIRECTORY,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr);
+    HANDLE handle = ::CreateFileW(
+        win32::WidePath(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         win32::SetErrnoFromLast();
         return INVALID_HANDLE_VALUE;

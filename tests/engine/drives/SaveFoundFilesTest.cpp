@@ -180,10 +180,10 @@ TEST(SaveFoundFilesTest, TheScannedDriveIsOnlyRead) {
     std::filesystem::create_directories(other);
     std::filesystem::create_hard_link(image, other + "/File#1.dbx");
     saved.clear();
-    EXPECT_FALSE(SaveFoundFiles(image, {{1, {0, 10, 1}}}, other,
-                                [&](const std::string& path, bool ok) {
-                                    saved.push_back({path, ok});
-                                }));
+    EXPECT_FALSE(
+        SaveFoundFiles(image, {{1, {0, 10, 1}}}, other, [&](const std::string& path, bool ok) {
+            saved.push_back({path, ok});
+        }));
     ASSERT_EQ(saved.size(), 1U);
     EXPECT_FALSE(saved[0].ok);
     EXPECT_EQ(ReadFile(image), drive);
