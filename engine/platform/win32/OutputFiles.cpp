@@ -1,15 +1,63 @@
 #include "engine/platform/OutputFiles.h"
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/platform/win32/Wide.h"
 
-// Folders and files take the ACL they inherit from where they are made; an owner-only ACL is
-// not set here yet.
+// An owner-only folder gets a protected ACL with one entry, the current user's full control,
+// which every file and folder made below it inherits; a shared folder takes the ACL it inherits
+// from where it is made.
 
 namespace {
+
+// The security descriptor of an owner-only folder, built once per call; empty when the
+// current user's SID cannot be read (the folder is then not made: fail closed).
+class COwnerOnlySecurity {
+public:
+    COwnerOnlySecurity() {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            return;
+        }
+        DWORD size = 0;
+        ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        m_user.resize(size);
+        const bool haveUser =
+            size > 0 && ::GetTokenInformation(token, TokenUser, m_user.data(), size, &size);
+        ::CloseHandle(token);
+        if (!haveUser) {
+            return;
+        }
+        PSID sid = reinterpret_cast<TOKEN_USER*>(m_user.data())->User.Sid;
+        const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(sid);
+        m_acl.resize(aclSize);
+        auto* acl = reinterpret_cast<ACL*>(m_acl.data());
+        m_ok =
+            ::InitializeAcl(acl, aclSize, ACL_REVISION) &&
+            ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                    FILE_ALL_ACCESS, sid) &&
+            ::InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+            ::SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE) &&
+            // Protected: nothing the parent grants (Users, Everyone) is inherited.
+            ::SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+        m_attributes = {sizeof m_attributes, &m_descriptor, FALSE};
+    }
+    COwnerOnlySecurity(const COwnerOnlySecurity&) = delete;
+    COwnerOnlySecurity& operator=(const COwnerOnlySecurity&) = delete;
+
+    [[nodiscard]] bool IsValid() const { return m_ok; }
+    [[nodiscard]] SECURITY_ATTRIBUTES* Attributes() { return &m_attributes; }
+
+private:
+    std::vector<unsigned char> m_user;
+    std::vector<unsigned char> m_acl;
+    SECURITY_DESCRIPTOR m_descriptor{};
+    SECURITY_ATTRIBUTES m_attributes{};
+    bool m_ok = false;
+};
 
 std::string JoinPath(const std::string& parent, const std::string& name) {
     return parent.empty() || parent.back() == '/' || parent.back() == '\\' ? parent + name
@@ -47,8 +95,17 @@ HANDLE OpenFolderNoFollow(const std::string& path) {
 
 }  // namespace
 
-bool MakeFolder(const std::string& path, FolderAccess /*access*/) {
-    if (!::CreateDirectoryW(win32::WidePath(path).c_str(), nullptr)) {
+bool MakeFolder(const std::string& path, FolderAccess access) {
+    std::optional<COwnerOnlySecurity> ownerOnly;
+    if (access == FolderAccess::OwnerOnly) {
+        ownerOnly.emplace();
+        if (!ownerOnly->IsValid()) {
+            errno = EACCES;
+            return false;
+        }
+    }
+    SECURITY_ATTRIBUTES* security = ownerOnly ? ownerOnly->Attributes() : nullptr;
+    if (!::CreateDirectoryW(win32::WidePath(path).c_str(), security)) {
         win32::SetErrnoFromLast();
         return false;
     }

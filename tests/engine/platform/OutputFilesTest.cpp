@@ -1,7 +1,16 @@
+#ifdef _WIN32
+#include <windows.h>
+// aclapi.h needs the types of windows.h first.
+#include <aclapi.h>
+#include <sddl.h>
+#endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/platform/Charset.h"
 #include "engine/platform/Clock.h"
@@ -33,6 +42,81 @@ TEST(MakeFolder, MakesANewFolderWithItsAccessAndRefusesATakenName) {
     EXPECT_FALSE(MakeFolder(mine, FolderAccess::OwnerOnly));
     EXPECT_EQ(errno, EEXIST);
 }
+
+#ifdef _WIN32
+// The ACL of path: whether it is protected from what the parent grants, and the SIDs it grants
+// access to, in order.
+struct Grants {
+    bool isProtected = false;
+    std::vector<std::string> sids;
+};
+
+Grants GrantsOf(const fs::path& path) {
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    Grants grants;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot read the ACL of " << path.string();
+        return grants;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    grants.isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; acl != nullptr && i < acl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (::GetAce(acl, i, &ace) &&
+            static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            LPSTR text = nullptr;
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            if (::ConvertSidToStringSidA(&allowed->SidStart, &text)) {
+                grants.sids.emplace_back(text);
+                ::LocalFree(text);
+            }
+        }
+    }
+    ::LocalFree(descriptor);
+    return grants;
+}
+
+std::string CurrentUserSid() {
+    HANDLE token = nullptr;
+    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+    std::vector<unsigned char> user(256);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+    ::CloseHandle(token);
+    LPSTR text = nullptr;
+    ::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
+    std::string sid = text != nullptr ? text : "";
+    ::LocalFree(text);
+    return sid;
+}
+
+// An owner-only folder grants its owner alone, and what is made below it inherits that.
+TEST(MakeFolder, AnOwnerOnlyFolderHasAProtectedAclForItsUserAlone) {
+    CTempDir dir;
+    const fs::path mine = dir.Path() / "mine";
+    ASSERT_TRUE(MakeFolder(mine.string(), FolderAccess::OwnerOnly));
+    const std::string user = CurrentUserSid();
+    ASSERT_FALSE(user.empty());
+    const Grants folder = GrantsOf(mine);
+    EXPECT_NE(std::find(folder.sids.begin(), folder.sids.end(), user), folder.sids.end());
+    EXPECT_EQ(std::find(folder.sids.begin(), folder.sids.end(), "S-1-1-0"), folder.sids.end())
+        << "Everyone is granted nothing";
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+        GTEST_SKIP() << "wine keeps no ACLs: it maps them onto POSIX modes (nothing for "
+                        "others), so protection and inheritance exist only on Windows";
+    }
+    EXPECT_TRUE(folder.isProtected) << "nothing the parent grants is inherited";
+    EXPECT_EQ(folder.sids, std::vector<std::string>{user});
+    ASSERT_TRUE(MakeFolder((mine / "box").string(), FolderAccess::Shared));
+    const fs::path file = dir.Write("mine/box/0.eml", "x");
+    EXPECT_EQ(GrantsOf(mine / "box").sids, std::vector<std::string>{user});
+    EXPECT_EQ(GrantsOf(file).sids, std::vector<std::string>{user});
+}
+#endif
 
 TEST(OutputFile, WritesCopiesAndReplacesOrRefusesATakenName) {
     CTempDir dir;
