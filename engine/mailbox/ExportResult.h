@@ -8,9 +8,14 @@ enum class ExportOutcome {
     Saved,              // every message written in full
     SourceUnavailable,  // the mailbox could not be opened; nothing was created
     FolderUnavailable,  // its output folder could not be made
-    Incomplete,         // some message file could not be created, written or read in full
+    Incomplete,         // some message file could not be created or written in full
+    Damaged,            // every file written, but some bytes of the source could not be read
+    SourceChanged,      // the mailbox changed after its split; the export ended there
     Stopped,            // the user stopped the save; the files written so far are whole and stay
 };
+
+// The reason given when the mailbox no longer holds the spans its split found.
+inline constexpr const char* kSourceChanged = "the mailbox changed while it was being saved";
 
 // What ExportSpans did for one mailbox.
 struct MailboxExportResult {
