@@ -101,6 +101,25 @@ OutputFolder MakeMailboxFolder(const OutputFolder& root, const MailboxRef& mailb
     }
 }
 
+// The ranges of both lists in file order, overlapping and adjacent ones merged.
+std::vector<ByteRange> MergedRanges(std::vector<ByteRange> ranges,
+                                    const std::vector<ByteRange>& more) {
+    ranges.insert(ranges.end(), more.begin(), more.end());
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    std::vector<ByteRange> merged;
+    for (const ByteRange& range : ranges) {
+        if (!merged.empty() && range.offset <= merged.back().offset + merged.back().length) {
+            ByteRange& last = merged.back();
+            last.length =
+                std::max(last.offset + last.length, range.offset + range.length) - last.offset;
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
 // Copies spans from the source to files. When the source is an open file, the kernel copies
 // each span straight into its file; whatever it does not copy (a writer without that path, a
 // failure) is served from one large read block, shared by consecutive messages, with one write
@@ -111,6 +130,7 @@ class CSpanCopier {
 public:
     enum class End {
         Whole,          // every byte of the span is in the file (unreadable sectors as zeros)
+        Unreadable,     // not one byte of the span could be read: the file holds nothing of it
         Failed,         // the file could not be created or fully written
         SourceChanged,  // the mailbox no longer holds the span the split found
     };
@@ -168,7 +188,12 @@ public:
         if (!closed && m_error == 0) {
             m_error = errno;
         }
-        return !closed && result == End::Whole ? End::Failed : result;
+        if (!closed && result == End::Whole) {
+            return End::Failed;
+        }
+        return result == End::Whole && Unread(span) >= span.length && span.length > 0
+                   ? End::Unreadable
+                   : result;
     }
 
     // The system's error of the last failed create or write; 0 when none was reported.
@@ -177,6 +202,25 @@ public:
     [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_damage; }
 
 private:
+    // The bytes of span inside the unreadable ranges recorded so far (a block read for an
+    // earlier message may have met them).
+    [[nodiscard]] uint64_t Unread(const MessageSpan& span) const {
+        std::vector<ByteRange> inside;
+        const uint64_t end = span.offset + span.length;
+        for (const ByteRange& range : m_damage) {
+            const uint64_t low = std::max(span.offset, range.offset);
+            const uint64_t high = std::min(end, range.offset + range.length);
+            if (high > low) {
+                inside.push_back({low, high - low});
+            }
+        }
+        uint64_t unread = 0;
+        for (const ByteRange& range : MergedRanges(std::move(inside), {})) {
+            unread += range.length;
+        }
+        return unread;
+    }
+
     // True when the source is shorter than the span's end, or no longer holds "From " where the
     // split found a separator line. A read that fails says nothing about a change: the copy
     // meets it and records it.
@@ -260,25 +304,6 @@ private:
     std::vector<ByteRange> m_damage;
 };
 
-// The ranges of both lists in file order, overlapping and adjacent ones merged.
-std::vector<ByteRange> MergedRanges(std::vector<ByteRange> ranges,
-                                    const std::vector<ByteRange>& more) {
-    ranges.insert(ranges.end(), more.begin(), more.end());
-    std::sort(ranges.begin(), ranges.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
-    std::vector<ByteRange> merged;
-    for (const ByteRange& range : ranges) {
-        if (!merged.empty() && range.offset <= merged.back().offset + merged.back().length) {
-            ByteRange& last = merged.back();
-            last.length =
-                std::max(last.offset + last.length, range.offset + range.length) - last.offset;
-        } else {
-            merged.push_back(range);
-        }
-    }
-    return merged;
-}
-
 // ExportSpans after the source is open; sourceFile is null when source is no file.
 MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& source,
                                    const FileHandle* sourceFile, const MailboxRef& mailbox,
@@ -312,6 +337,7 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
     CSpanCopier copier(source, sourceFile, writer);
     const auto count = static_cast<uint64_t>(spans.size());
     uint64_t partFiles = 0;
+    uint64_t writeFailures = 0;
     int writeError = 0;
     bool changed = false;
     for (uint64_t n = 0; n < count && !changed; ++n) {
@@ -328,20 +354,26 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
         const auto index = static_cast<size_t>(n);
         // A failed file does not stop the others: the mailbox is reported failed at the end. A
         // changed source does: its later spans name bytes that are no longer there.
-        switch (copier.Copy(spans[index], split.StartsWithSeparator(index), folder, partName)) {
+        const CSpanCopier::End end =
+            copier.Copy(spans[index], split.StartsWithSeparator(index), folder, partName);
+        switch (end) {
             case CSpanCopier::End::Whole:
                 if (folder.RenameNoReplace(partName, name)) {
                     ++result.messagesWritten;
                 } else {
                     ++partFiles;
+                    ++writeFailures;
                     writeError = writeError != 0 ? writeError : errno;
                 }
                 break;
+            case CSpanCopier::End::Unreadable:
+                ++partFiles;  // the damage names it; its name shows it holds nothing
+                break;
             case CSpanCopier::End::SourceChanged:
-                changed = true;
-                [[fallthrough]];
             case CSpanCopier::End::Failed:
+                changed = end == CSpanCopier::End::SourceChanged;
                 if (!changed) {
+                    ++writeFailures;
                     writeError = writeError != 0 ? writeError : copier.LastWriteError();
                 }
                 if (PathExistsNoFollow(folder.Path() + kSeparator + partName)) {
@@ -362,10 +394,10 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
         reasons.push_back(std::string(kSourceChanged) + "; " +
                           std::to_string(result.messagesWritten) + " of " + std::to_string(count) +
                           " messages saved");
-    } else if (result.messagesWritten < count) {
+    } else if (writeFailures > 0) {
         result.outcome = ExportOutcome::Incomplete;
-        std::string text = std::to_string(count - result.messagesWritten) + " of " +
-                           std::to_string(count) + " messages could not be written in full";
+        std::string text = std::to_string(writeFailures) + " of " + std::to_string(count) +
+                           " messages could not be written in full";
         if (writeError != 0) {
             text += " (" + ErrorText(writeError) + ")";
         }

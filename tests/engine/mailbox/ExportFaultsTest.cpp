@@ -177,6 +177,16 @@ const FaultCase kFaultCases[] = {
      ExportOutcome::Damaged,
      "1024 bytes unreadable at offsets 0-511, 4608-5119; 2 of 4 messages whole",
      {{"0.eml", 0, 1536, 0, 512}, Whole(1), Whole(2), {"3.eml", 4608, 6144, 4608, 5120}}},
+    // Nothing of message 2 can be read: its file keeps the name of an incomplete one.
+    {"WholeMessageUnreadable",
+     {},
+     {{3072, 1536}},
+     nullptr,
+     SIZE_MAX,
+     ExportOutcome::Damaged,
+     "1536 bytes unreadable at offset 3072-4607; 3 of 4 messages whole; 1 incomplete file is "
+     "kept with the name ending .eml.part",
+     {Whole(0), Whole(1), {"2.eml.part", 3072, 4608, 3072, 4608}, Whole(3)}},
     {"DestinationFullInMessage1",
      {},
      {},
