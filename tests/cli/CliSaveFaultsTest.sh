@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # mailvane-cli export when things go wrong part way: a destination that fills up during the
-# save, and a split that runs out of memory. Each exits 1 and names the failure; no file with a
-# final .eml name differs from its source span.
+# save, a split that runs out of memory, a folder that cannot be listed. Each is named (a Fail
+# row, a warning of tree); no file with a final .eml name differs from its source span.
 #   CliSaveFaultsTest.sh MAILVANE_CLI
 set -euo pipefail
 cli=$1
@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # message NAME BODY-BYTES: one CR LF message with a body of that many x's in 76-column lines.
 message() {
     printf 'From - Thu Jan  5 10:00:00 2023\r\nSubject: %s\r\n\r\n' "$1"
-    head -c "$2" /dev/zero | tr '\0' x | fold -w 76 | sed 's/$/\r/'
+    { head -c "$2" /dev/zero | tr '\0' x | fold -w 76 && echo; } | sed 's/$/\r/'
 }
 
 # A profile of about 150 KB in 61 messages: it passes the free-space check of a 256 KiB
@@ -67,6 +67,29 @@ else
     ((whole > 0)) || fail "no message was saved before the destination filled up"
     ((parts > 0)) || fail "no incomplete file kept the .part name: $(cat "$work/log")"
 fi
+
+# A folder nested past PATH_MAX cannot be listed: tree warns and still prints the rest, the
+# save makes it a Fail row naming the folder and saves the other mailboxes.
+q=$work/q
+mkdir -p "$q/Mail/Local Folders/Deep.sbd"
+printf 'From - a\r\n\r\nx\r\n' >"$q/Mail/Local Folders/Inbox"
+name=$(printf 'd%.0s' $(seq 1 250))
+(cd "$q/Mail/Local Folders/Deep.sbd" &&
+    for _ in $(seq 1 18); do mkdir "$name.sbd" && cd "$name.sbd"; done &&
+    printf 'From - b\r\n\r\ny\r\n' >Lost)
+"$cli" tree "$q" >"$work/tree" 2>"$work/err" ||
+    fail "tree of a too deep profile failed: $(cat "$work/err")"
+grep -qx '      Inbox' "$work/tree" || fail "tree left out the readable mailbox: $(cat "$work/tree")"
+[[ $(grep -c '' "$work/err") == 1 &&
+    $(cat "$work/err") == "mailvane-cli: warning: Mail/Local Folders/Deep.sbd/"*": folder unreadable: file name too long" ]] ||
+    fail "tree warned: $(cat "$work/err")"
+mkdir -p "$work/deep-dest"
+status=0
+"$cli" export --dest "$work/deep-dest" --profile "$q" >"$work/log" 2>/dev/null || status=$?
+[[ $status == 1 ]] || fail "the save of a too deep profile exited $status"
+grep -q $'^Success\t.*\tMail/Local Folders/Inbox\t$' "$work/log" || fail "$(cat "$work/log")"
+grep -q $'^Fail\t[^\t]*\tMail/Local Folders/Deep.sbd/d[^\t]*\tfolder unreadable: file name too long$' \
+    "$work/log" || fail "no Fail row for the folder past PATH_MAX: $(cat "$work/log")"
 
 # A split whose span list outgrows memory says so, instead of giving fewer messages. Sanitizer
 # and emulated builds need more address space than the limit; they skip this.
