@@ -23,7 +23,8 @@ struct MailboxExportResult {
     std::string outputFolder;
     // The folder holding its message files; empty when none was made.
     std::string mailboxFolder;
-    // Message files written in full.
+    // Message files written in full under their final name; a damaged one among them holds
+    // zeros where its source could not be read (the reason says how many are whole).
     uint64_t messagesWritten = 0;
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
     // Why it failed, in words; empty when saved.

@@ -19,7 +19,7 @@ struct SaveLogRow {
     std::string reason;   // why it failed, in words; on success a note (a name clash resolved)
     // The folder holding the mailbox's message files; empty when none was made.
     std::string mailboxFolder;
-    uint64_t messagesWritten = 0;  // message files saved whole
+    uint64_t messagesWritten = 0;  // message files saved in full (see MailboxExportResult)
     // SourceUnavailable when the mailbox could not be opened; every other outcome means the
     // output root was made (or found) for it.
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
