@@ -152,6 +152,11 @@ int RunTree(CliArgs args) {
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
     }
+    // The tree is still printed: the folders that could be listed are all in it.
+    for (const CFolderTree::UnreadableFolder& folder : tree.UnreadableFolders()) {
+        std::fprintf(stderr, "mailvane-cli: warning: %s: %s\n", LineField(folder.path).c_str(),
+                     folder.reason.c_str());
+    }
     return kExitOk;
 }
 

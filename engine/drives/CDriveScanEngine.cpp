@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "engine/base/AlignedBuffer.h"
 #include "engine/drives/DbxScanner.h"
@@ -76,26 +77,34 @@ bool CDriveScanEngine::ScanSteps(const ScanDrive& drive, uint64_t driveSize, std
     uint64_t step = ScanChunkSectors;
     uint64_t offset = 0;
     bool result = true;
+    std::array<bool, ScanChunkSectors> sectorReadable{};  // of the current step
     while (remaining > 0 && !StopRequested()) {
         step = std::min(step, remaining);
         const size_t stepBytes = static_cast<size_t>(step * sectorBytes);
         errno = 0;
-        const int64_t read = ReadFully(drive.reader, offset, std::span(buffer, stepBytes));
+        int64_t read = ReadFully(drive.reader, offset, std::span(buffer, stepBytes));
         if (read < 0) {
+            // Only the sectors that fail again are lost: the readable ones of the step are
+            // scanned like any other.
+            const int error = errno;
             if (result) {
-                StoreError(errorCode, errno);
+                StoreError(errorCode, error);
             }
+            read = RetrySectors(drive, offset, std::span(buffer, stepBytes),
+                                std::span(sectorReadable));
             result = false;
-            offset += stepBytes;
-            remaining -= step;
-            continue;
+        } else {
+            result = true;
+            sectorReadable.fill(true);
         }
-        result = true;
         // A short read (the end of an image, a device smaller than the size asked for) leaves
         // the sectors it did not reach unexamined: their buffer bytes belong to an earlier step.
         const uint64_t sectorsRead = std::min(step, static_cast<uint64_t>(read) / sectorBytes);
         const std::byte* sector = buffer;
         for (uint64_t i = 0; i < sectorsRead; ++i, sector += sectorBytes) {
+            if (!sectorReadable[static_cast<size_t>(i)]) {
+                continue;
+            }
             if (headerBytes == SectorHeaderBytes) {
                 std::memcpy(header.data(), sector, SectorHeaderBytes);  // a few moves, no call
             } else {
@@ -116,6 +125,26 @@ bool CDriveScanEngine::ScanSteps(const ScanDrive& drive, uint64_t driveSize, std
         }
     }
     return result;
+}
+
+int64_t CDriveScanEngine::RetrySectors(const ScanDrive& drive, uint64_t offset,
+                                       std::span<std::byte> step, std::span<bool> readable) {
+    const size_t sectorBytes = drive.bytesPerSector;
+    const size_t sectors = step.size() / sectorBytes;
+    std::fill(readable.begin(), readable.end(), false);
+    size_t reached = 0;  // bytes up to the end of the last sector the drive still had
+    for (size_t i = 0; i < sectors && !StopRequested(); ++i) {
+        const std::span<std::byte> sector = step.subspan(i * sectorBytes, sectorBytes);
+        const int64_t n = ReadFully(drive.reader, offset + i * sectorBytes, sector);
+        if (n == 0) {
+            break;  // the end of the drive
+        }
+        reached = (i + 1) * sectorBytes;
+        if (n == static_cast<int64_t>(sectorBytes)) {
+            readable[i] = true;
+        }
+    }
+    return static_cast<int64_t>(reached);
 }
 
 void CDriveScanEngine::ScanSector(const ScanDrive& drive, uint64_t offset, SectorHeader header) {

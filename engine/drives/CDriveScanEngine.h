@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,10 @@ public:
     //
     // False when the scan could not start (the drive cannot be opened or its buffer allocated:
     // errno stored through errorCode; a size or sector size of 0: errorCode untouched) or when
-    // the read of the last step failed. A failed read skips that step (no progress for it);
-    // errorCode then holds the first failure of the last run of failed reads. True when the
+    // the read of the last step failed. A step whose read fails is read again sector by sector:
+    // the sectors that still fail are skipped, the others are scanned, and the step's progress
+    // is reported as for any other; errorCode holds the first failure of the last run of failed
+    // steps. True when the
     // last read succeeded (a stop keeps the outcome of the last read) or when nothing was read
     // (a drive smaller than one sector, a stop before the first step). Sectors that a short
     // read did not reach are not examined. A hit does not skip the sectors of its file.
@@ -57,6 +60,11 @@ private:
     void PrepareRun(CFoundFileList& found);
     bool ScanSteps(const ScanDrive& drive, uint64_t driveSize, std::byte* buffer, int* errorCode);
     void ScanSector(const ScanDrive& drive, uint64_t offset, SectorHeader header);
+    // Reads the failed step into step one sector at a time, marking each sector read whole in
+    // readable (one flag per sector of the step); the bytes up to the last sector the drive
+    // holds.
+    int64_t RetrySectors(const ScanDrive& drive, uint64_t offset, std::span<std::byte> step,
+                         std::span<bool> readable);
     [[nodiscard]] bool StopRequested() const {
         return m_sink != nullptr && m_sink->StopRequested();
     }

@@ -1,6 +1,8 @@
 #include "engine/mailbox/CFolderTree.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/mailbox/MessageFolder.h"
 #include "engine/platform/Directory.h"
@@ -43,6 +45,16 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            });
 }
 
+// "folder unreadable: permission denied" for the errno a failed listing left.
+std::string UnreadableText(int error) {
+    std::string text =
+        error != 0 ? std::string(std::strerror(error)) : std::string("unknown error");
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    }
+    return "folder unreadable: " + text;
+}
+
 }  // namespace
 
 CFolderTree::CFolderTree() : CFolderTree(nullptr) {}
@@ -67,11 +79,14 @@ void CFolderTree::Clear() {
     m_items.clear();
     m_root = kNoItem;
     m_sourceRoot.clear();
+    m_sourceRootUnreadable.clear();
 }
 
 void CFolderTree::AddProfileFolders() {
     std::vector<FolderTreeEntry> entries;
+    errno = 0;
     if (!m_lister->List(m_sourceRoot, entries)) {
+        m_sourceRootUnreadable = UnreadableText(errno);
         return;
     }
     // Files directly in the source root are not mail folders and are not shown.
@@ -83,7 +98,7 @@ void CFolderTree::AddProfileFolders() {
         const ItemId folder = InsertTreeNode(entry.name, root, kImageFolder, Kind::Folder);
         WalkMailFolder(m_sourceRoot + entry.name, folder);
         At(folder).expanded = true;
-        if (GetItem(folder).children.empty()) {
+        if (GetItem(folder).children.empty() && GetItem(folder).unreadable.empty()) {
             // Nothing was inserted since the folder, so it is the last item of all.
             At(root).children.pop_back();
             m_items.pop_back();
@@ -96,7 +111,9 @@ void CFolderTree::AddProfileFolders() {
 
 void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
     std::vector<FolderTreeEntry> entries;
+    errno = 0;
     if (!m_lister->List(directory, entries)) {
+        At(parent).unreadable = UnreadableText(errno);
         return;
     }
     // Each entry goes under this call's parent, whatever directories were walked before it.
@@ -136,7 +153,7 @@ void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
 CFolderTree::ItemId CFolderTree::InsertTreeNode(std::string text, ItemId parent, int image,
                                                 Kind kind) {
     const auto id = static_cast<ItemId>(m_items.size());
-    m_items.push_back(Item{kind, std::move(text), image, false, false, parent, {}});
+    m_items.push_back(Item{kind, std::move(text), image, false, false, parent, {}, {}});
     if (parent != kNoItem) {
         At(parent).children.push_back(id);
     }
@@ -208,6 +225,27 @@ MailboxRef CFolderTree::MailboxAt(ItemId item) const {
             m_sourceRoot.empty() ? MailboxKind::PickedFile : MailboxKind::ProfileMailbox};
 }
 
+std::vector<CFolderTree::UnreadableFolder> CFolderTree::UnreadableFolders() const {
+    std::vector<UnreadableFolder> out;
+    if (!m_sourceRootUnreadable.empty()) {
+        out.push_back({m_sourceRoot, m_sourceRootUnreadable});
+    }
+    if (m_root == kNoItem) {
+        return out;
+    }
+    std::vector<ItemId> stack{m_root};
+    while (!stack.empty()) {
+        const ItemId id = stack.back();
+        stack.pop_back();
+        const Item& item = GetItem(id);
+        if (!item.unreadable.empty()) {
+            out.push_back({GetItemPath(id), item.unreadable});
+        }
+        stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
+    }
+    return out;
+}
+
 std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
     std::vector<MailboxRef> out;
     if (m_root == kNoItem) {
@@ -222,6 +260,10 @@ std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
             if (!GetItemPath(id).empty()) {
                 out.push_back(MailboxAt(id));
             }
+        } else if (item.checked && !item.unreadable.empty()) {
+            MailboxRef folder = MailboxAt(id);
+            folder.unreadableReason = item.unreadable;
+            out.push_back(std::move(folder));
         }
         stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
     }

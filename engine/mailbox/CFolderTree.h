@@ -21,7 +21,7 @@ struct FolderTreeEntry {
 class FolderTreeLister {
 public:
     virtual ~FolderTreeLister() = default;
-    // False when the directory cannot be listed. "." and ".." are not reported.
+    // False (errno set) when the directory cannot be listed. "." and ".." are not reported.
     virtual bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) = 0;
 };
 
@@ -51,6 +51,9 @@ public:
         bool expanded = false;
         ItemId parent = kNoItem;
         std::vector<ItemId> children;
+        // Why the folder could not be listed ("folder unreadable: permission denied"); empty
+        // when it could. Such a folder shows no children, which may hide mailboxes.
+        std::string unreadable;
         [[nodiscard]] int State() const { return checked ? kStateTicked : kStateUnticked; }
     };
 
@@ -82,7 +85,17 @@ public:
     void Tick(ItemId item);
     // Sets the tick (ticking an unticked item or unticking a ticked one, as Tick does).
     void SetTicked(ItemId item, bool ticked);
+    // A folder that could not be listed: its path relative to the source root (the source root
+    // itself when that could not be listed) and the reason.
+    struct UnreadableFolder {
+        std::string path;
+        std::string reason;
+    };
+    // Every folder whose listing failed, in tree order.
+    [[nodiscard]] std::vector<UnreadableFolder> UnreadableFolders() const;
     // Every ticked mailbox in tree order; children count whether or not their parent is ticked.
+    // A ticked folder that could not be listed is in the list too, with its unreadableReason,
+    // so that the save names it.
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const;
     // The mailbox the item shows, as the split, the preview and the export take it; item must
     // be a valid mailbox item.
@@ -111,4 +124,5 @@ private:
     std::vector<Item> m_items;
     ItemId m_root = kNoItem;
     std::string m_sourceRoot;
+    std::string m_sourceRootUnreadable;  // why the source root could not be listed
 };

@@ -8,9 +8,14 @@ enum class ExportOutcome {
     Saved,              // every message written in full
     SourceUnavailable,  // the mailbox could not be opened; nothing was created
     FolderUnavailable,  // its output folder could not be made
-    Incomplete,         // some message file could not be created, written or read in full
+    Incomplete,         // some message file could not be created or written in full
+    Damaged,            // every file written, but some bytes of the source could not be read
+    SourceChanged,      // the mailbox changed after its split; the export ended there
     Stopped,            // the user stopped the save; the files written so far are whole and stay
 };
+
+// The reason given when the mailbox no longer holds the spans its split found.
+inline constexpr const char* kSourceChanged = "the mailbox changed while it was being saved";
 
 // What ExportSpans did for one mailbox.
 struct MailboxExportResult {
@@ -18,7 +23,8 @@ struct MailboxExportResult {
     std::string outputFolder;
     // The folder holding its message files; empty when none was made.
     std::string mailboxFolder;
-    // Message files written in full.
+    // Message files written in full under their final name; a damaged one among them holds
+    // zeros where its source could not be read (the reason says how many are whole).
     uint64_t messagesWritten = 0;
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
     // Why it failed, in words; empty when saved.

@@ -1,9 +1,11 @@
 // ExportSpans of MailboxSplitter: the spans of the split mailbox as numbered .eml files.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/AlignedBuffer.h"
 #include "engine/mailbox/MailboxSplitter.h"
@@ -14,9 +16,9 @@
 namespace {
 
 constexpr char kSeparator = '/';
-// After a failed block read the span is retried in pieces of this size, so that only the
-// unreadable pieces go missing.
-constexpr size_t kPieceSize = 8192;
+// After a failed block read the block is read again in pieces of this size, so that only the
+// unreadable sectors go missing.
+constexpr uint64_t kSector = 512;
 // Largest kernel copy asked for at once (sendfile moves at most about 2 GiB per call).
 constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
 
@@ -99,29 +101,62 @@ OutputFolder MakeMailboxFolder(const OutputFolder& root, const MailboxRef& mailb
     }
 }
 
+// The ranges of both lists in file order, overlapping and adjacent ones merged.
+std::vector<ByteRange> MergedRanges(std::vector<ByteRange> ranges,
+                                    const std::vector<ByteRange>& more) {
+    ranges.insert(ranges.end(), more.begin(), more.end());
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    std::vector<ByteRange> merged;
+    for (const ByteRange& range : ranges) {
+        if (!merged.empty() && range.offset <= merged.back().offset + merged.back().length) {
+            ByteRange& last = merged.back();
+            last.length =
+                std::max(last.offset + last.length, range.offset + range.length) - last.offset;
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
 // Copies spans from the source to files. When the source is an open file, the kernel copies
 // each span straight into its file; whatever it does not copy (a writer without that path, a
 // failure) is served from one large read block, shared by consecutive messages, with one write
-// per block a span touches. That path tells unreadable pieces from failed writes.
+// per block a span touches. That path tells unreadable pieces from failed writes: a block whose
+// read fails is read again sector by sector, and the sectors that still fail are written as
+// zero bytes and recorded, so a damaged message keeps its length and every readable byte.
 class CSpanCopier {
 public:
+    enum class End {
+        Whole,          // every byte of the span is in the file (unreadable sectors as zeros)
+        Unreadable,     // not one byte of the span could be read: the file holds nothing of it
+        Failed,         // the file could not be created or fully written
+        SourceChanged,  // the mailbox no longer holds the span the split found
+    };
+
     CSpanCopier(ByteReader& source, const FileHandle* sourceFile, MessageFileWriter& writer)
         : m_source(source),
           m_sourceFile(sourceFile),
           m_writer(writer),
           m_buffer(kExportBlockSize) {}
 
-    // False when the file could not be created or fully written, or a piece was unreadable;
-    // whatever could be copied is in the file.
-    bool Copy(const MessageSpan& span, const OutputFolder& folder, const std::string& name) {
+    // Copies span into the new file name of folder; startsWithSeparator: the split found a
+    // separator line at its start. Nothing is created when the source changed before it.
+    End Copy(const MessageSpan& span, bool startsWithSeparator, const OutputFolder& folder,
+             const std::string& name) {
         m_error = 0;
         if (!m_buffer.IsValid()) {
-            return false;
+            m_error = ENOMEM;
+            return End::Failed;
+        }
+        if (Changed(span, startsWithSeparator)) {
+            return End::SourceChanged;
         }
         errno = 0;  // a writer that fails without saying why leaves no stale reason
         if (!m_writer.CreateIn(folder, name)) {
             m_error = errno;
-            return false;
+            return End::Failed;
         }
         const uint64_t end = span.offset + span.length;
         uint64_t pos = span.offset;
@@ -133,26 +168,18 @@ public:
             }
             pos += static_cast<uint64_t>(copied);
         }
-        bool ok = true;
+        End result = End::Whole;
         while (pos < end) {
-            if (pos < m_blockStart || pos >= m_blockStart + m_blockLength) {
-                const Fill fill = FillAt(pos, end);
-                if (fill == Fill::EndOfFile) {
-                    ok = false;  // the mailbox is shorter than its spans
-                    break;
-                }
-                if (fill == Fill::Unreadable) {
-                    ok = false;
-                    pos = std::min<uint64_t>(end, pos + kPieceSize);
-                    continue;
-                }
+            if ((pos < m_blockStart || pos >= m_blockStart + m_blockLength) && !FillAt(pos)) {
+                result = End::SourceChanged;  // the file ended inside the span: it shrank
+                break;
             }
             const uint64_t stop = std::min(end, m_blockStart + m_blockLength);
             const auto size = static_cast<size_t>(stop - pos);
             errno = 0;
             if (!m_writer.Write(m_buffer.data() + (pos - m_blockStart), size)) {
                 m_error = errno;
-                ok = false;
+                result = End::Failed;
                 break;
             }
             pos = stop;
@@ -161,29 +188,110 @@ public:
         if (!closed && m_error == 0) {
             m_error = errno;
         }
-        return closed && ok;
+        if (!closed && result == End::Whole) {
+            return End::Failed;
+        }
+        return result == End::Whole && Unread(span) >= span.length && span.length > 0
+                   ? End::Unreadable
+                   : result;
     }
 
     // The system's error of the last failed create or write; 0 when none was reported.
     [[nodiscard]] int LastWriteError() const { return m_error; }
+    // The sectors that could not be read, in the order met (a range may be met twice).
+    [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_damage; }
 
 private:
-    enum class Fill { Read, EndOfFile, Unreadable };
+    // The bytes of span inside the unreadable ranges recorded so far (a block read for an
+    // earlier message may have met them).
+    [[nodiscard]] uint64_t Unread(const MessageSpan& span) const {
+        std::vector<ByteRange> inside;
+        const uint64_t end = span.offset + span.length;
+        for (const ByteRange& range : m_damage) {
+            const uint64_t low = std::max(span.offset, range.offset);
+            const uint64_t high = std::min(end, range.offset + range.length);
+            if (high > low) {
+                inside.push_back({low, high - low});
+            }
+        }
+        uint64_t unread = 0;
+        for (const ByteRange& range : MergedRanges(std::move(inside), {})) {
+            unread += range.length;
+        }
+        return unread;
+    }
 
-    // Reads a block at pos; after a failure, only the piece at pos (within the span).
-    Fill FillAt(uint64_t pos, uint64_t spanEnd) {
+    // True when the source is shorter than the span's end, or no longer holds "From " where the
+    // split found a separator line. A read that fails says nothing about a change: the copy
+    // meets it and records it.
+    bool Changed(const MessageSpan& span, bool startsWithSeparator) {
+        std::array<std::byte, 5> head{};
+        if (span.length > 0 &&
+            m_source.ReadAt(span.offset + span.length - 1, std::span(head).first(1)) == 0) {
+            return true;
+        }
+        if (!startsWithSeparator) {
+            return false;
+        }
+        size_t got = 0;
+        while (got < head.size()) {
+            const int64_t n = m_source.ReadAt(span.offset + got, std::span(head).subspan(got));
+            if (n < 0) {
+                return false;
+            }
+            if (n == 0) {
+                return true;
+            }
+            got += static_cast<size_t>(n);
+        }
+        return std::memcmp(head.data(), "From ", head.size()) != 0;
+    }
+
+    // Reads the block at pos; after a failure, sector by sector, zero-filling and recording the
+    // sectors that still fail. False when the source ends at pos.
+    bool FillAt(uint64_t pos) {
         m_blockLength = 0;
-        int64_t got = m_source.ReadAt(pos, {m_buffer.data(), m_buffer.size()});
-        if (got < 0) {
-            const auto piece = static_cast<size_t>(std::min<uint64_t>(kPieceSize, spanEnd - pos));
-            got = m_source.ReadAt(pos, {m_buffer.data(), piece});
-        }
-        if (got <= 0) {
-            return got == 0 ? Fill::EndOfFile : Fill::Unreadable;
-        }
         m_blockStart = pos;
-        m_blockLength = static_cast<uint64_t>(got);
-        return Fill::Read;
+        const int64_t got = m_source.ReadAt(pos, {m_buffer.data(), m_buffer.size()});
+        if (got >= 0) {
+            m_blockLength = static_cast<uint64_t>(got);
+            return got > 0;
+        }
+        size_t filled = 0;
+        while (filled < m_buffer.size()) {
+            const uint64_t at = pos + filled;
+            const size_t piece = static_cast<size_t>(
+                std::min<uint64_t>(kSector - at % kSector, m_buffer.size() - filled));
+            const int64_t n = ReadPiece(at, {m_buffer.data() + filled, piece});
+            if (n < 0) {
+                std::memset(m_buffer.data() + filled, 0, piece);
+                m_damage.push_back({at, piece});
+                filled += piece;
+                continue;
+            }
+            filled += static_cast<size_t>(n);
+            if (static_cast<size_t>(n) < piece) {
+                break;  // the end of the source
+            }
+        }
+        m_blockLength = filled;
+        return filled > 0;
+    }
+
+    // Fills into from at; the count read (fewer at the end of the source), or -1 on a failure.
+    int64_t ReadPiece(uint64_t at, std::span<std::byte> into) {
+        size_t got = 0;
+        while (got < into.size()) {
+            const int64_t n = m_source.ReadAt(at + got, into.subspan(got));
+            if (n < 0) {
+                return -1;
+            }
+            if (n == 0) {
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        return static_cast<int64_t>(got);
     }
 
     ByteReader& m_source;
@@ -193,13 +301,15 @@ private:
     uint64_t m_blockStart = 0;
     uint64_t m_blockLength = 0;
     int m_error = 0;
+    std::vector<ByteRange> m_damage;
 };
 
 // ExportSpans after the source is open; sourceFile is null when source is no file.
-MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteReader& source,
+MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& source,
                                    const FileHandle* sourceFile, const MailboxRef& mailbox,
                                    const std::string& outputRoot, ProgressSink* progress,
                                    MessageFileWriter& writer) {
+    const std::vector<MessageSpan>& spans = split.Spans();
     MailboxExportResult result;
     result.outputFolder = outputRoot;
     // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
@@ -227,8 +337,10 @@ MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteRe
     CSpanCopier copier(source, sourceFile, writer);
     const auto count = static_cast<uint64_t>(spans.size());
     uint64_t partFiles = 0;
+    uint64_t writeFailures = 0;
     int writeError = 0;
-    for (uint64_t n = 0; n < count; ++n) {
+    bool changed = false;
+    for (uint64_t n = 0; n < count && !changed; ++n) {
         // Between messages only: every file written stays whole.
         if (progress != nullptr && progress->StopRequested()) {
             result.outcome = ExportOutcome::Stopped;
@@ -239,42 +351,76 @@ MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteRe
         // interrupted save (a full disk, a kill) never leaves a cut file with a final name.
         const std::string name = std::to_string(n) + ".eml";
         const std::string partName = name + ".part";
-        // A failed file does not stop the others: the mailbox is reported failed at the end.
-        if (copier.Copy(spans[static_cast<size_t>(n)], folder, partName)) {
-            if (folder.RenameNoReplace(partName, name)) {
-                ++result.messagesWritten;
-            } else {
-                ++partFiles;
-                writeError = writeError != 0 ? writeError : errno;
-            }
-        } else {
-            writeError = writeError != 0 ? writeError : copier.LastWriteError();
-            if (PathExistsNoFollow(folder.Path() + kSeparator + partName)) {
-                ++partFiles;
-            }
+        const auto index = static_cast<size_t>(n);
+        // A failed file does not stop the others: the mailbox is reported failed at the end. A
+        // changed source does: its later spans name bytes that are no longer there.
+        const CSpanCopier::End end =
+            copier.Copy(spans[index], split.StartsWithSeparator(index), folder, partName);
+        switch (end) {
+            case CSpanCopier::End::Whole:
+                if (folder.RenameNoReplace(partName, name)) {
+                    ++result.messagesWritten;
+                } else {
+                    ++partFiles;
+                    ++writeFailures;
+                    writeError = writeError != 0 ? writeError : errno;
+                }
+                break;
+            case CSpanCopier::End::Unreadable:
+                ++partFiles;  // the damage names it; its name shows it holds nothing
+                break;
+            case CSpanCopier::End::SourceChanged:
+            case CSpanCopier::End::Failed:
+                changed = end == CSpanCopier::End::SourceChanged;
+                if (!changed) {
+                    ++writeFailures;
+                    writeError = writeError != 0 ? writeError : copier.LastWriteError();
+                }
+                if (PathExistsNoFollow(folder.Path() + kSeparator + partName)) {
+                    ++partFiles;
+                }
+                break;
         }
-        if (progress != nullptr) {
+        if (progress != nullptr && !changed) {
             progress->OnProgress(MailboxSplitter::ProgressPercent(count, n + 1));
         }
     }
     result.partFiles = partFiles;
-    if (result.messagesWritten == count) {
-        result.outcome = ExportOutcome::Saved;
-    } else {
+    const std::string damage =
+        MailboxSplitter::DescribeDamage(MergedRanges(split.Damage(), copier.Damage()), spans);
+    std::vector<std::string> reasons;
+    if (changed) {
+        result.outcome = ExportOutcome::SourceChanged;
+        reasons.push_back(std::string(kSourceChanged) + "; " +
+                          std::to_string(result.messagesWritten) + " of " + std::to_string(count) +
+                          " messages saved");
+    } else if (writeFailures > 0) {
         result.outcome = ExportOutcome::Incomplete;
-        result.reason = std::to_string(count - result.messagesWritten) + " of " +
-                        std::to_string(count) + " messages could not be read or written in full";
+        std::string text = std::to_string(writeFailures) + " of " + std::to_string(count) +
+                           " messages could not be written in full";
         if (writeError != 0) {
-            result.reason += " (" + ErrorText(writeError) + ")";
+            text += " (" + ErrorText(writeError) + ")";
         }
-        if (partFiles > 0) {
-            result.reason += "; " + std::to_string(partFiles) +
-                             (partFiles == 1 ? " incomplete file is" : " incomplete files are") +
-                             " kept with the name ending .eml.part";
-        }
-        if (!result.note.empty()) {
-            result.reason += "; " + result.note;
-        }
+        reasons.push_back(std::move(text));
+    } else if (!damage.empty()) {
+        result.outcome = ExportOutcome::Damaged;
+    } else {
+        result.outcome = ExportOutcome::Saved;
+        return result;
+    }
+    if (!damage.empty()) {
+        reasons.push_back(damage);
+    }
+    if (partFiles > 0) {
+        reasons.push_back(std::to_string(partFiles) +
+                          (partFiles == 1 ? " incomplete file is" : " incomplete files are") +
+                          " kept with the name ending .eml.part");
+    }
+    if (!result.note.empty()) {
+        reasons.push_back(result.note);
+    }
+    for (const std::string& reason : reasons) {
+        result.reason += (result.reason.empty() ? "" : "; ") + reason;
     }
     return result;
 }
@@ -292,6 +438,11 @@ MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
                                                  const std::string& outputRoot,
                                                  ProgressSink* progress,
                                                  MessageFileWriter& writer) const {
+    if (m_source.IsOpen()) {
+        CFileReader reader(m_source);
+        return WithEmptyNamed(
+            ExportSpanList(*this, reader, &m_source, mailbox, outputRoot, progress, writer));
+    }
     // Opened before anything is created: a mailbox in use leaves no trace in the output.
     FileHandle file = OpenMailboxFile(mailbox.path);
     if (!file.IsOpen()) {
@@ -302,7 +453,7 @@ MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
     }
     CFileReader reader(file);
     return WithEmptyNamed(
-        ExportSpanList(m_spans, reader, &file, mailbox, outputRoot, progress, writer));
+        ExportSpanList(*this, reader, &file, mailbox, outputRoot, progress, writer));
 }
 
 MailboxExportResult MailboxSplitter::ExportSpans(ByteReader& source, const MailboxRef& mailbox,
@@ -310,7 +461,7 @@ MailboxExportResult MailboxSplitter::ExportSpans(ByteReader& source, const Mailb
                                                  ProgressSink* progress,
                                                  MessageFileWriter& writer) const {
     return WithEmptyNamed(
-        ExportSpanList(m_spans, source, nullptr, mailbox, outputRoot, progress, writer));
+        ExportSpanList(*this, source, nullptr, mailbox, outputRoot, progress, writer));
 }
 
 MailboxExportResult MailboxSplitter::WithEmptyNamed(MailboxExportResult result) const {

@@ -22,7 +22,10 @@ bool MailboxMessages::Open(const std::string& path, ProgressSink* progress, std:
         return false;
     }
     m_splitter = std::make_unique<MailboxSplitter>(progress);
-    m_splitter->SplitMailbox(m_file);
+    if (!m_splitter->SplitMailbox(m_file) && !m_splitter->SplitError().empty()) {
+        reason = m_splitter->SplitError();
+        return false;
+    }
     return true;
 }
 

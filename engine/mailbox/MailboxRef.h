@@ -16,5 +16,9 @@ struct MailboxRef {
     std::string path;          // the mailbox file
     std::string relativePath;  // as the folder tree shows it; for a picked file, its full path
     MailboxKind kind = MailboxKind::ProfileMailbox;
+    // Set when this is a folder of the tree that could not be listed ("folder unreadable:
+    // permission denied"): the save reports it as a failed row instead of leaving its mailboxes
+    // out unnoticed.
+    std::string unreadableReason = {};
     friend bool operator==(const MailboxRef&, const MailboxRef&) = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "engine/base/AlignedBuffer.h"
 
@@ -328,8 +329,24 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
         return false;
     }
     m_size = size;
+    m_splitError.clear();
+    // The span list grows with the mailbox: a huge one may not fit in memory. That is said, and
+    // never thrown past this interface.
+    try {
+        if (SplitSpans(reader, size)) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    m_splitError = kOutOfMemory;
+    MarkDamagedSpans();
+    return false;
+}
+
+bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
     bool open = false;  // a span has started and waits for its end
     uint64_t start = 0;
+    bool startSeparator = false;  // the open span began with a separator line
     bool stopped = false;
     bool first = true;
     CSeparatorScan scan(reader, size);
@@ -341,9 +358,9 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
             m_damage.push_back(range);
         }
     };
-    const auto beginSpan = [&](uint64_t at) {
+    const auto beginSpan = [&](uint64_t at, bool separator = false) {
         if (open) {
-            AppendSpan({start, at - start});
+            AppendSplitSpan({start, at - start}, startSeparator);
             open = false;
             if (IsStopped()) {
                 return false;
@@ -354,10 +371,11 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
             return false;
         }
         start = at;
+        startSeparator = separator;
         open = true;
         return true;
     };
-    scan.Run(
+    const bool scanned = scan.Run(
         0,
         [&](uint64_t marker) {
             // Bytes before the first separator that are more than blanks are a message too: one
@@ -369,13 +387,16 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
                     return false;
                 }
             }
-            if (!beginSpan(marker)) {
+            if (!beginSpan(marker, true)) {
                 stopped = true;
                 return false;
             }
             return true;
         },
         onDamage);
+    if (!scanned) {
+        return false;  // no read buffer
+    }
     if (stopped) {
         MarkDamagedSpans();
         return true;
@@ -384,7 +405,7 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
         beginSpan(0);  // no separator at all: the whole file is one message
     }
     if (open) {
-        AppendSpan({start, size - start});
+        AppendSplitSpan({start, size - start}, startSeparator);
     } else if (m_spans.empty()) {
         ReportProgress(0);
     }
@@ -441,27 +462,41 @@ bool MailboxSplitter::FindMarker(ByteReader& reader, uint64_t size, uint64_t fro
 }
 
 std::string MailboxSplitter::DamageText() const {
-    if (m_damage.empty()) {
+    return DescribeDamage(m_damage, m_spans);
+}
+
+std::string MailboxSplitter::DescribeDamage(const std::vector<ByteRange>& damage,
+                                            const std::vector<MessageSpan>& spans) {
+    if (damage.empty()) {
         return {};
     }
     uint64_t bytes = 0;
     std::string ranges;
-    for (const ByteRange& range : m_damage) {
+    for (const ByteRange& range : damage) {
         bytes += range.length;
         ranges += (ranges.empty() ? "" : ", ") + std::to_string(range.offset) + "-" +
                   std::to_string(range.offset + range.length - 1);
     }
     uint64_t whole = 0;
-    for (const MessageSpan& span : m_spans) {
-        whole += span.damaged ? 0 : 1;
+    size_t k = 0;
+    for (const MessageSpan& span : spans) {
+        while (k < damage.size() && damage[k].offset + damage[k].length <= span.offset) {
+            ++k;
+        }
+        whole += k < damage.size() && damage[k].offset < span.offset + span.length ? 0U : 1U;
     }
     return std::to_string(bytes) + " bytes unreadable at offset" +
-           (m_damage.size() == 1 ? " " : "s ") + ranges + "; " + std::to_string(whole) + " of " +
-           std::to_string(m_spans.size()) + " messages whole";
+           (damage.size() == 1 ? " " : "s ") + ranges + "; " + std::to_string(whole) + " of " +
+           std::to_string(spans.size()) + " messages whole";
 }
 
 void MailboxSplitter::AppendSpan(MessageSpan span) {
+    AppendSplitSpan(span, false);
+}
+
+void MailboxSplitter::AppendSplitSpan(MessageSpan span, bool startsWithSeparator) {
     m_spans.push_back(span);
+    m_separatorStarts.push_back(startsWithSeparator);
 }
 
 void MailboxSplitter::StopSplitting() {

@@ -35,7 +35,8 @@ class MessageFileWriter;
 // only while SplitMailbox runs), open the mailbox with OpenMailboxFile, SplitMailbox once (on a
 // worker; StopSplitting may come from the owning thread at any time, and the sink's StopRequested
 // is asked as often), then read the spans or ExportSpans. The object owns the spans; the file
-// handle stays the caller's.
+// handle stays the caller's unless it is handed over with KeepSource, so that the export reads
+// the very file the split read.
 class MailboxSplitter {
 public:
     explicit MailboxSplitter(ProgressSink* progress);
@@ -47,18 +48,33 @@ public:
     [[nodiscard]] static FileHandle OpenMailboxFile(const std::string& path);
 
     // Appends one span per message, reporting one progress per span with the percent of
-    // the file before its start (one at 0 when there is none; no final 100). False only for an
-    // empty file or one whose size cannot be read; a stopped run, a file without messages and
+    // the file before its start (one at 0 when there is none; no final 100). False for an
+    // empty file or one whose size cannot be read, and when the split failed (SplitError says
+    // why; the spans are then not the whole mailbox); a stopped run, a file without messages and
     // unreadable ranges are true.
     bool SplitMailbox(const FileHandle& file);
     bool SplitMailbox(ByteReader& reader, uint64_t size);
+    // Why the last split failed part way, in words (memory ran out); empty when it did not.
+    [[nodiscard]] const std::string& SplitError() const { return m_splitError; }
+    static constexpr const char* kOutOfMemory = "not enough memory to split the mailbox";
+
+    // Hands the split's open mailbox to this object: ExportSpans then reads through it instead
+    // of opening the path again, so a file replaced in between is never the one saved.
+    void KeepSource(FileHandle file) { m_source = std::move(file); }
+    [[nodiscard]] const FileHandle& Source() const { return m_source; }
 
     // The first separator that starts at or after from.
     [[nodiscard]] bool FindMarker(const FileHandle& file, uint64_t from, uint64_t& found);
     [[nodiscard]] bool FindMarker(ByteReader& reader, uint64_t size, uint64_t from,
                                   uint64_t& found);
 
+    // A span from outside the split: the export makes no assumption about its first bytes.
     void AppendSpan(MessageSpan span);
+    // True when span index began with a separator line ("From ...") when it was split: the
+    // export checks that it still does.
+    [[nodiscard]] bool StartsWithSeparator(size_t index) const {
+        return index < m_separatorStarts.size() && m_separatorStarts[index];
+    }
     // Ends a running split at its next check; the spans appended so far stay.
     void StopSplitting();
     [[nodiscard]] bool IsStopped() const {
@@ -75,6 +91,9 @@ public:
     // "512 bytes unreadable at offset 1024-1535; 39 of 40 messages whole"; empty when no read
     // failed.
     [[nodiscard]] std::string DamageText() const;
+    // The same words for any unreadable ranges (in file order, not overlapping) over spans.
+    [[nodiscard]] static std::string DescribeDamage(const std::vector<ByteRange>& damage,
+                                                    const std::vector<MessageSpan>& spans);
     // A non-empty mailbox split into no message (it holds only blanks): never a silent success.
     [[nodiscard]] bool NoMessagesFound() const { return m_size > 0 && m_spans.empty(); }
     static constexpr const char* kNoMessagesFound = "no messages found";
@@ -84,12 +103,17 @@ public:
     // Writes every span, byte for byte, as 0.eml, 1.eml, ... in the mailbox's folder below
     // outputRoot (made 0700 when missing): for a profile mailbox the folder mirrors its relative
     // path without the first component, for a picked file it is named after the file and must
-    // be new. The source is mailbox.path, opened exclusively and never written. Reports the
-    // percent of messages written after each file. Fails when the source cannot be opened
-    // (nothing is created), when the mailbox folder cannot be made or already holds another
-    // mailbox's messages (two folders that meet once the first component is dropped), and also,
-    // after every other file was attempted, when a message file could not be created or fully
-    // written or a piece could not be read.
+    // be new. The source is the handle given to KeepSource, else mailbox.path opened
+    // exclusively; it is never written. Reports the percent of messages written after each
+    // file. Fails when the source cannot be opened (nothing is created), when the mailbox folder
+    // cannot be made or already holds another mailbox's messages (two folders that meet once the
+    // first component is dropped), and also, after every other file was attempted, when a
+    // message file could not be created or fully written. Unreadable sectors (met by the split
+    // or by the export) are retried sector by sector and written as zero bytes, so every
+    // readable byte keeps its offset; the mailbox then fails naming them. Before each message
+    // the source is checked: when it has shrunk below the span's end, or a span that began with
+    // a separator line no longer does, the mailbox changed since the split and the export ends
+    // there (SourceChanged); the files written before stay whole.
     [[nodiscard]] MailboxExportResult ExportSpans(const MailboxRef& mailbox,
                                                   const std::string& outputRoot,
                                                   ProgressSink* progress) const;
@@ -111,9 +135,14 @@ private:
     // True when [from, to) holds more than blanks and line ends (or cannot be read).
     static bool HoldsText(ByteReader& reader, uint64_t from, uint64_t to);
     void MarkDamagedSpans();
+    bool SplitSpans(ByteReader& reader, uint64_t size);
+    void AppendSplitSpan(MessageSpan span, bool startsWithSeparator);
 
     std::vector<MessageSpan> m_spans;
+    std::vector<bool> m_separatorStarts;  // per span, see StartsWithSeparator
     std::vector<ByteRange> m_damage;
+    std::string m_splitError;
+    FileHandle m_source;
     uint64_t m_size = 0;
     std::atomic<bool> m_stopSplitting{false};
     ProgressSink* m_progress;

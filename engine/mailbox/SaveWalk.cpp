@@ -68,13 +68,14 @@ bool SaveWalkResult::AllSaved() const {
 }
 
 std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, ProgressSink* progress) {
-    // Closed before returning: the export takes its own exclusive open of the same file.
     FileHandle file = MailboxSplitter::OpenMailboxFile(path);
     if (!file.IsOpen()) {
         return nullptr;
     }
     auto splitter = std::make_unique<MailboxSplitter>(progress);
     splitter->SplitMailbox(file);
+    // Kept open (and held) until the export is done: it saves the very file that was split.
+    splitter->KeepSource(std::move(file));
     return splitter;
 }
 
@@ -90,6 +91,10 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
     SaveLogRow row;
     row.outputFolder = outputRoot;
     row.mailbox = mailbox.relativePath;
+    if (!mailbox.unreadableReason.empty()) {
+        row.reason = mailbox.unreadableReason;  // a folder whose mailboxes could not be listed
+        return row;
+    }
     row.reason = RefusedMailboxReason(mailbox.path);
     if (!row.reason.empty()) {
         return row;
@@ -120,6 +125,10 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
         const int error = errno;
         row.reason =
             error != 0 ? OpenFailureText(mailbox.path, error) : "cannot open " + mailbox.path;
+        return row;
+    }
+    if (!splitter->SplitError().empty()) {
+        row.reason = splitter->SplitError();  // its spans are not the whole mailbox
         return row;
     }
     if (stopRequested()) {

@@ -19,7 +19,7 @@ struct SaveLogRow {
     std::string reason;   // why it failed, in words; on success a note (a name clash resolved)
     // The folder holding the mailbox's message files; empty when none was made.
     std::string mailboxFolder;
-    uint64_t messagesWritten = 0;  // message files saved whole
+    uint64_t messagesWritten = 0;  // message files saved in full (see MailboxExportResult)
     // SourceUnavailable when the mailbox could not be opened; every other outcome means the
     // output root was made (or found) for it.
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
@@ -48,7 +48,9 @@ struct SaveWalkResult {
 struct SaveWalkHooks {
     // Splits the mailbox and hands back its splitter, or null when the mailbox cannot be
     // opened. The GUI runs the split under its progress dialog here; when empty,
-    // SplitMailboxFile(mailbox.path, nullptr) runs.
+    // SplitMailboxFile(mailbox.path, nullptr) runs. A splitter holding its source
+    // (SplitMailboxFile does) is exported from that open file; a split that failed
+    // (SplitError) is a Fail row and nothing is exported.
     std::function<std::unique_ptr<MailboxSplitter>(const MailboxRef&)> splitMailbox;
     // Receives each export's progress (the saving log); may be null. Its stop request ends the
     // walk between messages: a mailbox whose split was cut short is not exported.
@@ -57,8 +59,9 @@ struct SaveWalkHooks {
     std::function<void(const SaveLogRow&)> addLogRow;
 };
 
-// Opens path exclusively, splits it (progress to progress, which may be null) and closes it
-// again, so that the export can open it; null when it cannot be opened.
+// Opens path exclusively and splits it (progress to progress, which may be null); the open file
+// stays with the splitter (KeepSource), so the export reads what the split read. Null when it
+// cannot be opened.
 [[nodiscard]] std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path,
                                                                 ProgressSink* progress);
 

@@ -80,7 +80,11 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         case Qt::ForegroundRole:
-            return current ? QVariant(kCurrentText) : QVariant();
+            if (current) {
+                return QVariant(kCurrentText);
+            }
+            // A folder that could not be listed is greyed; its tooltip says why.
+            return item.unreadable.empty() ? QVariant() : QVariant(QColor(Qt::gray));
         case Qt::BackgroundRole:
             return current ? QVariant(kCurrentBackground) : QVariant();
         case kItemIdRole:
@@ -121,6 +125,18 @@ QString CFolderTreeModel::ToolTip(ItemId id) const {
         return text;
     }
     const QString path = QString::fromStdString(m_tree.SourceRoot() + m_tree.GetItemPath(id));
+    if (!item.unreadable.empty()) {
+        return QDir::toNativeSeparators(path) + "\n" + QString::fromStdString(item.unreadable);
+    }
+    // A mailbox shows its NAME.sbd folder's children: when that folder could not be listed,
+    // the mailbox's tip says so.
+    const ItemId merged = static_cast<size_t>(id) < m_subfolders.size()
+                              ? m_subfolders[static_cast<size_t>(id)]
+                              : CFolderTree::kNoItem;
+    if (m_tree.IsValid(merged) && !m_tree.GetItem(merged).unreadable.empty()) {
+        return QDir::toNativeSeparators(path) +
+               "\nsubfolders: " + QString::fromStdString(m_tree.GetItem(merged).unreadable);
+    }
     return QDir::toNativeSeparators(path);
 }
 

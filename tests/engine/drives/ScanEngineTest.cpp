@@ -56,12 +56,20 @@ public:
 
     explicit CScriptedReader(std::string bytes) : m_bytes(std::move(bytes)) {}
     void FailAt(uint64_t offset, int error) { m_failures[offset] = error; }
+    // Every read that touches [from, to) fails, as an unreadable stretch of a disk does.
+    void FailRange(uint64_t from, uint64_t to, int error) { m_ranges.push_back({from, to, error}); }
 
     int64_t ReadAt(uint64_t offset, std::span<std::byte> into) override {
         reads.push_back({offset, into.size()});
         if (const auto failure = m_failures.find(offset); failure != m_failures.end()) {
             errno = failure->second;
             return -1;
+        }
+        for (const FailedRange& range : m_ranges) {
+            if (offset < range.to && offset + into.size() > range.from) {
+                errno = range.error;
+                return -1;
+            }
         }
         if (offset >= m_bytes.size()) {
             return 0;
@@ -80,8 +88,14 @@ public:
     std::vector<Read> reads;
 
 private:
+    struct FailedRange {
+        uint64_t from;
+        uint64_t to;
+        int error;
+    };
     std::string m_bytes;
     std::map<uint64_t, int> m_failures;
+    std::vector<FailedRange> m_ranges;
 };
 
 struct Hit {
@@ -296,6 +310,8 @@ struct FailureCase {
     int steps;
     bool result;
     int error;
+    // The whole failing step is unreadable; else only reads that start at its first sector.
+    bool wholeStep = false;
 };
 
 const FailureCase kFailureCases[] = {
@@ -303,21 +319,32 @@ const FailureCase kFailureCases[] = {
     {"LastStepFails", {{2, ENXIO}}, 3, false, ENXIO},
     {"RunOfFailuresKeepsItsFirstError", {{1, EIO}, {2, ENXIO}}, 3, false, EIO},
     {"LaterRunReplacesEarlierError", {{0, EIO}, {2, ENXIO}}, 4, true, ENXIO},
+    {"WholeStepUnreadable", {{1, EIO}}, 3, true, EIO, true},
 };
 
 class ScanFailureTest : public ScanEngineTest, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ScanFailureTest, FailedStepIsSkippedWithoutProgress) {
+// A failed step is read again sector by sector: only the sectors that fail again are lost, and
+// the hits in the others are found.
+TEST_P(ScanFailureTest, FailedStepIsRetriedSectorBySector) {
     const FailureCase& c = GetParam();
     const auto steps = static_cast<uint64_t>(c.steps);
-    // One hit in the second sector of every step.
+    // Hits in the first, second and last sector of every step.
+    constexpr uint64_t kLast = kStepBytes - kSector;
     Image image(steps * kStepBytes);
     for (uint64_t step = 0; step < steps; ++step) {
-        image.Plant(step * kStepBytes + kSector);
+        image.Plant(step * kStepBytes)
+            .Plant(step * kStepBytes + kSector)
+            .Plant(step * kStepBytes + kLast);
     }
     CScriptedReader reader(image.Bytes());
     for (const auto& [step, error] : c.failingSteps) {
-        reader.FailAt(static_cast<uint64_t>(step) * kStepBytes, error);
+        const uint64_t at = static_cast<uint64_t>(step) * kStepBytes;
+        if (c.wholeStep) {
+            reader.FailRange(at, at + kStepBytes, error);
+        } else {
+            reader.FailAt(at, error);
+        }
     }
     int error = 0;
     EXPECT_EQ(Scan(reader, image.Bytes().size(), &error), c.result);
@@ -329,9 +356,13 @@ TEST_P(ScanFailureTest, FailedStepIsSkippedWithoutProgress) {
         const bool fails = std::any_of(c.failingSteps.begin(), c.failingSteps.end(),
                                        [&](const auto& f) { return f.first == int(step); });
         if (!fails) {
-            hits.push_back({step * kStepBytes + kSector, 640});
-            percents.push_back(static_cast<int>(step * 100 / steps));
+            hits.push_back({step * kStepBytes, 640});
         }
+        if (!fails || !c.wholeStep) {
+            hits.push_back({step * kStepBytes + kSector, 640});
+            hits.push_back({step * kStepBytes + kLast, 640});
+        }
+        percents.push_back(static_cast<int>(step * 100 / steps));
     }
     EXPECT_EQ(ReportedHits(), hits);
     EXPECT_EQ(recorder.Percents(), percents);

@@ -271,7 +271,7 @@ TEST_F(ExportTest, AWriterThatFailsFailsTheMailboxAfterWritingTheOthers) {
     EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
     EXPECT_EQ(result.messagesWritten, 0u);
     EXPECT_EQ(result.reason,
-              "3 of 3 messages could not be read or written in full (the destination is full); "
+              "3 of 3 messages could not be written in full (the destination is full); "
               "3 incomplete files are kept with the name ending .eml.part");
     EXPECT_EQ(result.partFiles, 3u);
     // No file with a final name is cut: what could be written keeps a name that shows it.
@@ -282,7 +282,7 @@ TEST_F(ExportTest, AWriterThatFailsFailsTheMailboxAfterWritingTheOthers) {
     EXPECT_FALSE(fs::exists(folder / "0.eml"));
 }
 
-TEST_F(ExportTest, AnUnreadablePieceFailsTheMailboxAndLosesOnlyThatPiece) {
+TEST_F(ExportTest, AnUnreadableSectorIsZeroFilledAndEveryReadableByteKeepsItsOffset) {
     const std::string a = Message("a", 30000);
     const std::string b = Message("b");
     CMemoryReader reader(a + b);
@@ -293,10 +293,12 @@ TEST_F(ExportTest, AnUnreadablePieceFailsTheMailboxAndLosesOnlyThatPiece) {
     DiskMessageFileWriter writer;
     const MailboxExportResult result =
         splitter.ExportSpans(reader, {"/p/Mail/A/Inbox", "Mail/A/Inbox"}, Root(), nullptr, writer);
-    EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
-    EXPECT_EQ(result.messagesWritten, 1u);
+    EXPECT_EQ(result.outcome, ExportOutcome::Damaged);
+    EXPECT_EQ(result.reason, "512 bytes unreadable at offset 9728-10239; 1 of 2 messages whole");
+    EXPECT_EQ(result.messagesWritten, 2u);
     const fs::path folder = fs::path(Root()) / "A/Inbox";
-    EXPECT_EQ(ReadFile(folder / "0.eml.part"), a.substr(0, 8192) + a.substr(16384));
+    EXPECT_EQ(ReadFile(folder / "0.eml"),
+              a.substr(0, 9728) + std::string(512, '\0') + a.substr(10240));
     EXPECT_EQ(ReadFile(folder / "1.eml"), b);
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "engine/mailbox/CFolderTree.h"
 #include "tests/support/TestSupport.h"
@@ -73,10 +77,97 @@ TEST(FolderTree, AProfileHoldingOnlyFilesGivesAnEmptyTree) {
     EXPECT_EQ(tree.ItemCount(), 0u);
 }
 
-TEST(FolderTree, ASourceRootThatCannotBeListedGivesAnEmptyTree) {
+TEST(FolderTree, ASourceRootThatCannotBeListedGivesAnEmptyTreeAndSaysWhy) {
     CFolderTree tree;
     tree.LoadFolder("/nonexistent/mailvane");
     EXPECT_EQ(tree.ItemCount(), 0u);
+    ASSERT_EQ(tree.UnreadableFolders().size(), 1u);
+    EXPECT_EQ(tree.UnreadableFolders()[0].path, "/nonexistent/mailvane/");
+    EXPECT_EQ(tree.UnreadableFolders()[0].reason, "folder unreadable: no such file or directory");
+}
+
+// Lists like CSortedLister, but the chosen folders fail with the chosen error (an I/O error, a
+// path past PATH_MAX), whoever runs the test.
+class CFailingLister final : public FolderTreeLister {
+public:
+    explicit CFailingLister(std::map<std::string, int> failing) : m_failing(std::move(failing)) {}
+    bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) override {
+        for (const auto& [suffix, error] : m_failing) {
+            if (directory.ends_with(suffix)) {
+                errno = error;
+                return false;
+            }
+        }
+        return m_sorted.List(directory, entries);
+    }
+
+private:
+    std::map<std::string, int> m_failing;
+    CSortedLister m_sorted;
+};
+
+TEST(FolderTree, FoldersThatCannotBeListedStayInTheTreeWithTheirReason) {
+    CTempDir dir;
+    dir.Write("Mail/Local Folders/Inbox", "");
+    dir.Write("Mail/Local Folders/Inbox.sbd/Work", "");
+    dir.Write("Mail/Local Folders/Deep.sbd/x", "");
+    dir.Write("ImapMail/srv/INBOX", "");
+    CFolderTree tree(std::make_unique<CFailingLister>(std::map<std::string, int>{
+        {"/Inbox.sbd", EIO}, {"/Deep.sbd", ENAMETOOLONG}, {"/ImapMail", EACCES}}));
+    tree.LoadFolder(dir.Path().string());
+    // A top folder that cannot be listed is kept as well: it may hold a whole account.
+    EXPECT_EQ(Dump(tree),
+              "Root i0 s1\n"
+              "  ImapMail i0 s1\n"
+              "  Mail i0 s1\n"
+              "    Local Folders i0 s1\n"
+              "      Deep.sbd i0 s1\n"
+              "      Inbox.sbd i0 s1\n"
+              "      Inbox i1 s1\n");
+    const auto unreadable = tree.UnreadableFolders();
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& folder : unreadable) {
+        got.emplace_back(folder.path, folder.reason);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                       {"ImapMail", "folder unreadable: permission denied"},
+                       {"Mail/Local Folders/Deep.sbd", "folder unreadable: file name too long"},
+                       {"Mail/Local Folders/Inbox.sbd", "folder unreadable: input/output error"}}));
+    EXPECT_EQ(tree.GetItem(Find(tree, "ImapMail")).unreadable,
+              "folder unreadable: permission denied");
+
+    // Ticked (here with everything), each goes to the save with its reason, in tree order.
+    tree.Tick(tree.Root());
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const MailboxRef& mailbox : tree.CheckedMailboxes()) {
+        saved.emplace_back(mailbox.relativePath, mailbox.unreadableReason);
+    }
+    EXPECT_EQ(saved, (std::vector<std::pair<std::string, std::string>>{
+                         {"ImapMail", "folder unreadable: permission denied"},
+                         {"Mail/Local Folders/Deep.sbd", "folder unreadable: file name too long"},
+                         {"Mail/Local Folders/Inbox.sbd", "folder unreadable: input/output error"},
+                         {"Mail/Local Folders/Inbox", ""}}));
+}
+
+TEST(FolderTree, AFolderWithoutReadPermissionIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permissions";
+#else
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every folder";
+    }
+    CTempDir dir;
+    dir.Write("Mail/Local Folders/Inbox", "");
+    dir.Write("Mail/Local Folders/Secret.sbd/Hidden", "");
+    const fs::path secret = dir.Path() / "Mail/Local Folders/Secret.sbd";
+    fs::permissions(secret, fs::perms::none);
+    CFolderTree tree;
+    tree.LoadFolder(dir.Path().string());
+    fs::permissions(secret, fs::perms::owner_all);
+    ASSERT_EQ(tree.UnreadableFolders().size(), 1u);
+    EXPECT_EQ(tree.UnreadableFolders()[0].path, "Mail/Local Folders/Secret.sbd");
+    EXPECT_EQ(tree.UnreadableFolders()[0].reason, "folder unreadable: permission denied");
+#endif
 }
 
 TEST(FolderTree, ProfileLayoutKeepsFoldersWithMailOrSubFoldersOnly) {

@@ -133,7 +133,7 @@ TEST_F(MessageFolderTest, AnUnreadableMessageFileFailsTheMailboxWithItsReason) {
     const MailboxRef mailbox{m_inbox, "Mail/Local/Inbox", MailboxKind::ProfileMailbox};
     const std::string root = (m_dest.Path() / "out").string();
     const MailboxExportResult result = ExportMessageFolder(reader, mailbox, root, nullptr, writer);
-    EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
+    EXPECT_EQ(result.outcome, ExportOutcome::Damaged);
     EXPECT_EQ(result.messagesWritten, 1u);
     EXPECT_NE(result.reason.find(m_inbox + "/cur/10"), std::string::npos) << result.reason;
     EXPECT_NE(result.reason.find("ermission denied"), std::string::npos) << result.reason;

@@ -150,6 +150,27 @@ TEST_F(SaveWalkTest, ANonRegularFileIsAFailRowWithItsReason) {
 #endif
 }
 
+TEST_F(SaveWalkTest, AFolderThatCouldNotBeListedIsAFailRowNamingIt) {
+    const std::string inbox = (m_profile.Path() / "p/Mail/Local Folders/Inbox").string();
+    const std::vector<MailboxRef> mailboxes = {
+        {(m_profile.Path() / "p/Mail/Local Folders/Inbox.sbd").string(),
+         "Mail/Local Folders/Inbox.sbd", MailboxKind::ProfileMailbox,
+         "folder unreadable: permission denied"},
+        {inbox, "Mail/Local Folders/Inbox"}};
+    const std::string root = (m_dest.Path() / "out").string();
+    EXPECT_EQ(CheckSaveDestination(m_dest.Path().string(), mailboxes), "");
+    const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, {});
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_FALSE(result.rows[0].success);
+    EXPECT_EQ(result.rows[0].mailbox, "Mail/Local Folders/Inbox.sbd");
+    EXPECT_EQ(result.rows[0].reason, "folder unreadable: permission denied");
+    EXPECT_EQ(result.rows[0].outcome, ExportOutcome::SourceUnavailable);
+    EXPECT_TRUE(result.rows[1].success);
+    EXPECT_FALSE(fs::exists(fs::path(root) / "Local Folders/Inbox.sbd"))
+        << "nothing is made for a folder that could not be listed";
+    EXPECT_EQ(result.TotalsText(), "Saved 1 of 2 mailboxes, 4 messages");
+}
+
 TEST_F(SaveWalkTest, AMailboxInUseFailsItsRowAndTheOthersAreSaved) {
     m_tree.Tick(m_tree.Root());
     const auto mailboxes = m_tree.CheckedMailboxes();
