@@ -20,6 +20,8 @@ struct MailboxExportResult {
     std::string mailboxFolder;
     // Message files written in full.
     uint64_t messagesWritten = 0;
+    // Of those, the messages Thunderbird marks deleted and not yet compacted away.
+    uint64_t deletedWritten = 0;
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
     // Why it failed, in words; empty when saved.
     std::string reason;

@@ -1,6 +1,7 @@
 // ExportSpans of MailboxSplitter: the spans of the split mailbox as numbered .eml files.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "engine/base/AlignedBuffer.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
+#include "engine/mime/MozillaStatus.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/OutputFiles.h"
 
@@ -19,6 +21,9 @@ constexpr char kSeparator = '/';
 constexpr size_t kPieceSize = 8192;
 // Largest kernel copy asked for at once (sendfile moves at most about 2 GiB per call).
 constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
+// The head of a message read for its X-Mozilla-Status field: Thunderbird writes it right after
+// the separator line.
+constexpr size_t kStatusHead = 8192;
 
 // A name that stays inside its parent folder.
 bool IsPlainName(std::string_view name) {
@@ -97,6 +102,22 @@ OutputFolder MakeMailboxFolder(const OutputFolder& root, const MailboxRef& mailb
         current = &parent;
         rest.remove_prefix(end + 1);
     }
+}
+
+// True when the message at span carries Thunderbird's deleted flag. One small read of its head,
+// which the copy has just brought into the page cache; an unreadable head counts as not deleted.
+bool IsDeletedMessage(ByteReader& source, const MessageSpan& span) {
+    std::array<std::byte, kStatusHead> head;
+    const auto want = static_cast<size_t>(std::min<uint64_t>(span.length, head.size()));
+    size_t got = 0;
+    while (got < want) {
+        const int64_t n = source.ReadAt(span.offset + got, std::span(head).subspan(got, want - got));
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return MozillaStatus::FromHeader({reinterpret_cast<const char*>(head.data()), got}).Deleted();
 }
 
 // Copies spans from the source to files. When the source is an open file, the kernel copies
@@ -243,6 +264,9 @@ MailboxExportResult ExportSpanList(const std::vector<MessageSpan>& spans, ByteRe
         if (copier.Copy(spans[static_cast<size_t>(n)], folder, partName)) {
             if (folder.RenameNoReplace(partName, name)) {
                 ++result.messagesWritten;
+                if (IsDeletedMessage(source, spans[static_cast<size_t>(n)])) {
+                    ++result.deletedWritten;
+                }
             } else {
                 ++partFiles;
                 writeError = writeError != 0 ? writeError : errno;
