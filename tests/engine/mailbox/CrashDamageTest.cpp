@@ -182,7 +182,7 @@ TEST(CrashDamage, UnreadableSectorsResyncLikeZeros) {
     const size_t wiped = data.size() - 440;
     data += Message("b") + Message("c");
     const size_t resume = data.find("Received: from", wiped + 512);
-    ASSERT_EQ(data.substr(wiped + 512, resume - wiped - 512), "00000000\n");
+    ASSERT_EQ(data.substr(wiped + 512, resume - wiped - 512), ": 00000000\n");
     CMemoryReader reader(data);
     reader.FailRange(wiped, wiped + 512);
     MailboxSplitter splitter(nullptr);
