@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!spans.empty()) {
         at = spans.front().offset;
         const std::string blanks(" \t\r\n\0", 5);
-        const size_t text = bytes.find_first_not_of(blanks, bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+        const size_t text =
+            bytes.find_first_not_of(blanks, bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0);
         FUZZ_CHECK(text >= at);
     }
     for (const MessageSpan& span : spans) {

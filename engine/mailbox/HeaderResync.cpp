@@ -17,11 +17,25 @@ constexpr size_t kFieldName = 256;
 // else), the trace fields a server prepends on delivery (RFC 5321 section 4.4), and the first
 // fields of a message a mail program sends.
 constexpr std::string_view kFirstFields[] = {
-    "x-mozilla-status", "x-mozilla-status2",  "x-mozilla-keys", "x-account-key",
-    "x-uidl",           "x-identity-key",     "fcc",            "return-path",
-    "received",         "x-received",         "delivered-to",   "x-original-to",
-    "envelope-to",      "dkim-signature",     "arc-seal",       "authentication-results",
-    "from",             "date",               "message-id",
+    "x-mozilla-status",
+    "x-mozilla-status2",
+    "x-mozilla-keys",
+    "x-account-key",
+    "x-uidl",
+    "x-identity-key",
+    "fcc",
+    "return-path",
+    "received",
+    "x-received",
+    "delivered-to",
+    "x-original-to",
+    "envelope-to",
+    "dkim-signature",
+    "arc-seal",
+    "authentication-results",
+    "from",
+    "date",
+    "message-id",
 };
 
 char Lower(char c) {
@@ -122,8 +136,8 @@ uint64_t FindBlankLine(ByteReader& reader, uint64_t spanStart, uint64_t from, ui
     int state = 0;
     while (at < to) {
         const int64_t n = reader.ReadAt(
-            at, std::span(chunk).first(static_cast<size_t>(std::min<uint64_t>(chunk.size(),
-                                                                               to - at))));
+            at,
+            std::span(chunk).first(static_cast<size_t>(std::min<uint64_t>(chunk.size(), to - at))));
         if (n <= 0) {
             return kNotFound;
         }

@@ -111,7 +111,8 @@ bool IsDeletedMessage(ByteReader& source, const MessageSpan& span) {
     const auto want = static_cast<size_t>(std::min<uint64_t>(span.length, head.size()));
     size_t got = 0;
     while (got < want) {
-        const int64_t n = source.ReadAt(span.offset + got, std::span(head).subspan(got, want - got));
+        const int64_t n =
+            source.ReadAt(span.offset + got, std::span(head).subspan(got, want - got));
         if (n <= 0) {
             break;
         }

@@ -538,8 +538,7 @@ void MailboxSplitter::MarkDamagedSpans() {
     for (const std::vector<ByteRange>* ranges : {&m_damage, &m_zeroRuns}) {
         size_t k = 0;
         for (MessageSpan& span : m_spans) {
-            while (k < ranges->size() &&
-                   (*ranges)[k].offset + (*ranges)[k].length <= span.offset) {
+            while (k < ranges->size() && (*ranges)[k].offset + (*ranges)[k].length <= span.offset) {
                 ++k;
             }
             span.damaged = span.damaged ||

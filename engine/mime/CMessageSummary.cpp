@@ -165,7 +165,8 @@ void CMessageSummary::Summarise(SummaryMode mode) {
     if (mode == SummaryMode::Light) {
         // Read from the outline's bytes as the save reads it from the mailbox, so that the list
         // and the save's totals agree.
-        m_status = MozillaStatus::FromHeader(std::string_view(data, static_cast<size_t>(end - data)));
+        m_status =
+            MozillaStatus::FromHeader(std::string_view(data, static_cast<size_t>(end - data)));
         m_fromText = FieldText(message, "From", m_bodyCharset);
         m_toText = FieldText(message, "To", m_bodyCharset);
         m_subjectText = FieldText(message, "Subject", m_bodyCharset);

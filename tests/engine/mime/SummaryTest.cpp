@@ -186,8 +186,8 @@ const StatusCase kStatusCases[] = {
     {"SignedValueIsNoFlags", "X-Mozilla-Status: -8\n", false, false, false},
     {"EmptyValueIsNoFlags", "X-Mozilla-Status:\n", false, false, false},
     {"MissingFieldIsNoFlags", "X-Mozilla-Status2: 00000008\n", false, false, false},
-    {"OnlyTheFirstHeaderBlockCounts",
-     "Content-Type: message/rfc822\n\nX-Mozilla-Status: 0008\n", false, false, false},
+    {"OnlyTheFirstHeaderBlockCounts", "Content-Type: message/rfc822\n\nX-Mozilla-Status: 0008\n",
+     false, false, false},
 };
 
 class SummaryStatus : public testing::TestWithParam<StatusCase> {};
