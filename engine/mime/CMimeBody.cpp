@@ -57,11 +57,14 @@ bool CMimeBody::IsIdentityEncoding(const char* name) {
 void CMimeBody::OpenEmbedded(const char* body, const char* end, const Nesting& nesting) {
     try {
         auto message = std::make_unique<CMimeBody>();
+        const BodyContents inner = nesting.contents == BodyContents::DecodeWithMessages
+                                       ? BodyContents::Decode
+                                       : nesting.contents;
         int64_t r = 0;
         if (IsIdentityEncoding(TransferEncoding())) {
             // The bytes are the message: parse them in place (end stays readable, as for parts).
             r = message->ParseAt(body, end - body,
-                                 {nesting.contents, nesting.level + 1, nesting.inDecodedCopy});
+                                 {inner, nesting.level + 1, nesting.inDecodedCopy});
         } else if (!nesting.inDecodedCopy) {
             // An encoded message (against RFC 2046, but written): decode it into a copy that
             // gets the zero bytes the parser may read past the end. Only one such copy is made
@@ -73,8 +76,7 @@ void CMimeBody::OpenEmbedded(const char* body, const char* end, const Nesting& n
                 static_cast<size_t>(codec->WriteOutput(decoded.data(), codec->OutputSize())));
             const auto length = static_cast<int64_t>(decoded.size());
             decoded.append(10, '\0');
-            r = message->ParseAt(decoded.data(), length,
-                                 {nesting.contents, nesting.level + 1, true});
+            r = message->ParseAt(decoded.data(), length, {inner, nesting.level + 1, true});
         } else {
             return;
         }
@@ -158,7 +160,9 @@ int64_t CMimeBody::ParseAt(const char* data, int64_t size, const Nesting& nestin
         OpenEmbedded(body, end, nesting);
     }
     const char* const contentEnd = first.dashes != nullptr ? first.dashes : end;
-    if (m_embedded == nullptr && contentEnd > body && contents == BodyContents::Decode) {
+    const bool keepBytes = contents == BodyContents::DecodeWithMessages ||
+                           (contents == BodyContents::Decode && m_embedded == nullptr);
+    if (keepBytes && contentEnd > body) {
         if (const int64_t r = StoreContent(body, contentEnd - body); r < 0) {
             return r;
         }

@@ -10,7 +10,10 @@
 
 // Whether a parse decodes and keeps each body's content, or only reads headers and the part
 // structure (the message list needs no content; the tree is otherwise the same).
-enum class BodyContents { Decode, Skip };
+// DecodeWithMessages decodes and, for a message attached to this one, keeps its bytes as content
+// besides opening it, so that the attached message can be handed out as a file; messages inside
+// it are parsed with Decode, so memory stays within twice the message.
+enum class BodyContents { Decode, Skip, DecodeWithMessages };
 
 // A MIME body: a header plus either one decoded content or, for a multipart body with a
 // boundary that occurs, its preamble as content and an ordered list of child bodies. A

@@ -59,10 +59,10 @@ bool CMessageSummary::AttachmentContent(const std::string& path, const MessageSp
             ++start;
         }
         CMimeMessage parsed;
-        (void)parsed.Parse(message.data() + start, static_cast<int64_t>(got - start));
+        (void)parsed.Parse(message.data() + start, static_cast<int64_t>(got - start),
+                           BodyContents::DecodeWithMessages);
         size_t left = index;
         const CMimeBody* attachment = FindAttachment(parsed, left);
-        // An attached message is kept parsed, without its bytes: it has no content to hand out.
         if (attachment == nullptr || !attachment->HasContent()) {
             return false;
         }

@@ -278,6 +278,43 @@ TEST(SummaryLoad, InlineImageByContentId) {
     EXPECT_EQ(bytes, "");
 }
 
+// Attachments are read again from the file, whole and decoded, only when the user asks: the
+// summary keeps none of their bytes. An attached message is handed out as the message itself.
+TEST(SummaryLoad, AttachmentContentIsReadAgainFromTheFile) {
+    const std::string inner = "From: in@x\r\nSubject: inner\r\n\r\ninner body\r\n";
+    const std::string message =
+        kMixed + "--x\r\nContent-Type: text/plain\r\n\r\nhello\r\n" +
+        "--x\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nUE5H\r\n" +
+        "--x\r\nContent-Type: message/rfc822; name=\"fwd.eml\"\r\n\r\n" + inner +
+        "--x\r\nContent-Type: message/rfc822; name=\"enc.eml\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nRnJvbTogZUB4DQoNCmU=\r\n--x--\r\n";
+    const std::string before = "From - x\r\nSubject: first\r\n\r\n1\r\n";
+    CTempDir dir;
+    const std::string path = dir.Write("Inbox", before + "From - y\r\n" + message).string();
+    const MessageSpan span{before.size(), message.size() + 10};  // "From - y" line included
+
+    CMessageSummary summary;
+    summary.Load(path, span, SummaryMode::Full);
+    ASSERT_EQ(summary.AttachmentList(), (std::vector<std::string>{"a.bin", "fwd.eml", "enc.eml"}));
+    struct Case {
+        size_t index;
+        bool found;
+        std::string bytes;
+    };
+    for (const Case& c :
+         {Case{0, true, "PNG"}, Case{1, true, "From: in@x\r\nSubject: inner\r\n\r\ninner body"},
+          Case{2, true, "From: e@x\r\n\r\ne"}, Case{3, false, ""}}) {
+        std::string bytes = "stale";
+        EXPECT_EQ(CMessageSummary::AttachmentContent(path, span, c.index, bytes), c.found)
+            << c.index;
+        EXPECT_EQ(bytes, c.bytes) << c.index;
+    }
+    std::string bytes;
+    EXPECT_FALSE(
+        CMessageSummary::AttachmentContent((dir.Path() / "gone").string(), span, 0, bytes));
+}
+
 TEST(DisplayText, ConvertsDeclaredCharsetsAndFallsBack) {
     EXPECT_EQ(ToDisplayText("caf\xE9", "ISO-8859-1"), "caf\xC3\xA9");
     EXPECT_EQ(ToDisplayText("\x1B$B$3$s\x1B(B", "iso-2022-jp"), "\xE3\x81\x93\xE3\x82\x93");
