@@ -72,6 +72,46 @@ bool IsHeaderLine(const char* p, const char* eol) {
     return !FieldName(p, eol).empty() || IsFoldedLine(p, eol);
 }
 
+// The answer of LookForHeaderStart: decided, or more bytes are needed to tell.
+struct Look {
+    bool decided;
+    uint64_t at;  // the header block start's index in the bytes, or kNotFound
+};
+
+// FindHeaderStart over the bytes read so far; ended when no more can be read.
+Look LookForHeaderStart(std::string_view bytes, bool ended) {
+    const char* const data = bytes.data();
+    const char* const end = data + bytes.size();
+    // The line at the start is the tail of a wiped line, or a whole one when the damage ended at
+    // a line start: it may open the header block, but says nothing when it does not.
+    bool tail = true;
+    for (const char* line = data; line < end;) {
+        const auto* eol =
+            static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        if (eol == nullptr) {
+            return {ended, kNotFound};  // its end lies beyond what was read
+        }
+        const char* const next = eol + 1;
+        const std::string_view name = FieldName(line, eol);
+        if (!name.empty() && IsFirstFieldName(name) && next < end) {
+            const auto* nextEol =
+                static_cast<const char*>(std::memchr(next, '\n', static_cast<size_t>(end - next)));
+            if (nextEol == nullptr && !ended) {
+                return {false, kNotFound};
+            }
+            if (IsHeaderLine(next, nextEol != nullptr ? nextEol : end)) {
+                return {true, static_cast<uint64_t>(line - data)};
+            }
+        }
+        if (!tail && name.empty() && !IsFoldedLine(line, eol)) {
+            return {true, kNotFound};  // a blank line, zero bytes or text: a body
+        }
+        tail = false;
+        line = next;
+    }
+    return {ended, kNotFound};
+}
+
 }  // namespace
 
 bool IsFirstFieldName(std::string_view name) {
@@ -91,42 +131,24 @@ uint64_t FindHeaderStart(ByteReader& reader, uint64_t from, uint64_t limit) {
     if (buffer == nullptr) {
         return kNotFound;
     }
+    // Read a little first and more only while the lines read leave the answer open: a body
+    // after the damage is told after its second line, so zero runs in text cost little.
     size_t got = 0;
-    while (got < want) {
-        const int64_t n = reader.ReadAt(
-            from + got, {reinterpret_cast<std::byte*>(buffer.get() + got), want - got});
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    const char* const data = buffer.get();
-    const char* const end = data + got;
-    // The line at from is the tail of a wiped line, or a whole one when the damage ended at a
-    // line start: it may open the header block, but says nothing when it does not.
-    bool tail = true;
-    for (const char* line = data; line < end;) {
-        const auto* eol =
-            static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-        if (eol == nullptr) {
-            return kNotFound;  // its end, or the line after it, lies beyond what may be read
-        }
-        const char* const next = eol + 1;
-        const std::string_view name = FieldName(line, eol);
-        if (!name.empty() && IsFirstFieldName(name) && next < end) {
-            const auto* nextEol =
-                static_cast<const char*>(std::memchr(next, '\n', static_cast<size_t>(end - next)));
-            if (IsHeaderLine(next, nextEol != nullptr ? nextEol : end)) {
-                return from + static_cast<uint64_t>(line - data);
+    for (size_t goal = std::min<size_t>(want, 4096);; goal = std::min(want, goal * 4)) {
+        while (got < goal) {
+            const int64_t n = reader.ReadAt(
+                from + got, {reinterpret_cast<std::byte*>(buffer.get() + got), goal - got});
+            if (n <= 0) {
+                break;
             }
+            got += static_cast<size_t>(n);
         }
-        if (!tail && name.empty() && !IsFoldedLine(line, eol)) {
-            return kNotFound;  // a blank line, zero bytes or text: a body, not a header block
+        const bool ended = got < goal || got == want;  // nothing more may be read
+        const Look look = LookForHeaderStart({buffer.get(), got}, ended);
+        if (look.decided) {
+            return look.at == kNotFound ? kNotFound : from + look.at;
         }
-        tail = false;
-        line = next;
     }
-    return kNotFound;
 }
 
 uint64_t FindBlankLine(ByteReader& reader, uint64_t spanStart, uint64_t from, uint64_t to) {
