@@ -157,8 +157,7 @@ public:
             const uint64_t windowEnd = base + n;
             const uint64_t until = last ? windowEnd : windowEnd - kLookAhead;
             Window window{data - carried, windowStart, windowEnd, settled, until};
-            EachZeroRun(window, last, onZeroRun);
-            if (!EachSeparator(window, onMarker)) {
+            if (!EachSeparator(window, last, onMarker, onZeroRun)) {
                 return true;
             }
             if (last) {
@@ -188,10 +187,12 @@ private:
         [[nodiscard]] const char* At(uint64_t offset) const { return bytes + (offset - start); }
     };
 
-    // Looks at the bytes at multiples of kSector in [from, until); a zero one is measured to
-    // both sides. A run still going at the end of the window is finished in the next one.
+    // Looks at the bytes at multiples of kSector from the last one looked at up to to (at most
+    // until); a zero one is measured to both sides. A run still going at the end of the window
+    // is finished in the next one. Called with rising to as the separator walks go on, so that
+    // the bytes looked at were just read by them.
     template <typename OnZeroRun>
-    void EachZeroRun(const Window& w, bool last, OnZeroRun& onZeroRun) {
+    void EachZeroRun(const Window& w, uint64_t to, bool last, OnZeroRun& onZeroRun) {
         if (m_runStart != kNone) {
             const uint64_t end = ZeroEnd(w, m_runEnd);
             if (end == w.end && !last) {
@@ -201,7 +202,7 @@ private:
             EndZeroRun(end, onZeroRun);
         }
         uint64_t probe = std::max(m_nextProbe, RoundUpToSector(w.from));
-        for (; probe < w.until; probe += kSector) {
+        for (; probe < to; probe += kSector) {
             if (*w.At(probe) != '\0') {
                 continue;
             }
@@ -249,9 +250,11 @@ private:
         return w.start + static_cast<uint64_t>(p - w.bytes);
     }
 
-    template <typename OnMarker>
-    bool EachSeparator(const Window& w, OnMarker& onMarker) {
+    // The separators starting in [from, until), each after the zero runs before it.
+    template <typename OnMarker, typename OnZeroRun>
+    bool EachSeparator(const Window& w, bool last, OnMarker& onMarker, OnZeroRun& onZeroRun) {
         if (w.from >= w.until) {
+            EachZeroRun(w, w.until, last, onZeroRun);
             return true;
         }
         const char* dash = w.At(std::min(w.from + 5, w.end));
@@ -262,6 +265,7 @@ private:
         uint64_t c = NextEnvelope(w, colon, colonEnd);
         while (d != kNone || c != kNone) {
             const uint64_t next = std::min(d, c);
+            EachZeroRun(w, next, last, onZeroRun);
             if (!onMarker(next)) {
                 return false;
             }
@@ -271,6 +275,7 @@ private:
                 c = NextEnvelope(w, colon, colonEnd);
             }
         }
+        EachZeroRun(w, w.until, last, onZeroRun);
         return true;
     }
 
