@@ -23,12 +23,12 @@ inline constexpr uint64_t kReach = 64 * 1024;
 // message (X-Mozilla-Status, Return-Path, Received, From, Date, Message-ID, ...), any case.
 [[nodiscard]] bool IsFirstFieldName(std::string_view name);
 
-// The first line in [from, min(limit, from + kReach)) that opens a header block, or kNotFound. The
-// line at from is taken for the tail of a wiped line; the lines up to the one found must each be a
-// header field
-// ("Name: value") or a folded line; the one found begins a field IsFirstFieldName names, and
-// the line after it is a header field or a folded line too. A blank line, a zero byte or a line
-// of other text first ends the search: the bytes after the damage are a body.
+// The first line in [from, min(limit, from + kReach)) that opens a header block, or kNotFound.
+// The line at from is taken for the tail of a wiped line; the lines up to the one found must
+// each be a header field ("Name: value") or a folded line; the one found begins a field that
+// IsFirstFieldName names, and the line after it is a header field or a folded line too. A blank
+// line, a zero byte or a line of other text first ends the search: the bytes after the damage
+// are a body.
 [[nodiscard]] uint64_t FindHeaderStart(ByteReader& reader, uint64_t from, uint64_t limit);
 
 // The end of the first empty line ("\n\n" or "\n\r\n") whose line end lies in [from, to), with
