@@ -70,6 +70,7 @@ int RunList(CliArgs args) {
         AppendField(out, "subject", summary.SubjectText());
         AppendField(out, "date", summary.DateText());
         out += summary.HasAttachments() ? ",\"attachments\":true" : ",\"attachments\":false";
+        out += summary.Status().Deleted() ? ",\"deleted\":true" : ",\"deleted\":false";
         out += span.damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
         if (out.size() >= (1u << 20)) {
             progress.Clear();

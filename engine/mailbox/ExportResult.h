@@ -26,6 +26,8 @@ struct MailboxExportResult {
     // Message files written in full under their final name; a damaged one among them holds
     // zeros where its source could not be read (the reason says how many are whole).
     uint64_t messagesWritten = 0;
+    // Of those, the messages Thunderbird marks deleted and not yet compacted away.
+    uint64_t deletedWritten = 0;
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
     // Why it failed, in words; empty when saved.
     std::string reason;

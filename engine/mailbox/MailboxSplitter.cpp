@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/base/AlignedBuffer.h"
+#include "engine/mailbox/HeaderResync.h"
 
 namespace {
 
@@ -21,6 +22,17 @@ constexpr size_t kLookAhead = 2048;
 // The name of the header field that follows an envelope line is looked for this far.
 constexpr size_t kFieldName = 256;
 constexpr uint64_t kNone = UINT64_MAX;
+// Zero bytes this many in a row are crash damage (a lost file-system block, at least a sector),
+// never mail: a message resumes after them. Such a run always holds a byte at a multiple of
+// this size, so the scan looks for them at those bytes only.
+constexpr uint64_t kZeroRun = kSector;
+// Bytes kept in front of the unsettled part of a read: the one before a line start, and a
+// sector for the first byte of a zero run found at a multiple of the sector size.
+constexpr size_t kLookBehind = kSector + 1;
+
+uint64_t RoundUpToSector(uint64_t offset) {
+    return offset / kSector * kSector + (offset % kSector != 0 ? kSector : 0);
+}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -113,17 +125,22 @@ bool StartsWithByteOrderMark(ByteReader& reader, uint64_t size) {
 //
 // A read that fails is retried sector by sector; the sectors that still fail are zero-filled
 // and handed to onDamage, and the scan goes on after them.
+//
+// Runs of at least kZeroRun zero bytes (unreadable sectors included, as they read as zeros)
+// are found by looking at one byte per sector and measured from there, so text passes at the
+// cost of one test per 512 bytes.
 class CSeparatorScan {
 public:
     CSeparatorScan(ByteReader& reader, uint64_t size)
         : m_reader(reader), m_size(size), m_byteOrderMark(StartsWithByteOrderMark(reader, size)) {}
 
     // Calls onMarker(offset) for each separator at or after from, in file order, until it
-    // returns false, and onDamage(range) for each unreadable range met on the way. The result is
-    // false when the buffer could not be allocated.
-    template <typename OnMarker, typename OnDamage>
-    bool Run(uint64_t from, OnMarker&& onMarker, OnDamage&& onDamage) {
-        constexpr size_t kCarry = kLookAhead + 1;
+    // returns false, onDamage(range) for each unreadable range met on the way and onZeroRun(range)
+    // for each run of kZeroRun or more zero bytes, in file order, before any separator after
+    // the run's start. The result is false when the buffer could not be allocated.
+    template <typename OnMarker, typename OnDamage, typename OnZeroRun>
+    bool Run(uint64_t from, OnMarker&& onMarker, OnDamage&& onDamage, OnZeroRun&& onZeroRun) {
+        constexpr size_t kCarry = kLookAhead + kLookBehind;
         CAlignedBuffer buffer(kReadSize, kCarry);
         if (!buffer.IsValid()) {
             return false;
@@ -141,14 +158,15 @@ public:
             const uint64_t windowEnd = base + n;
             const uint64_t until = last ? windowEnd : windowEnd - kLookAhead;
             Window window{data - carried, windowStart, windowEnd, settled, until};
-            if (!EachSeparator(window, onMarker)) {
+            if (!EachSeparator(window, last, onMarker, onZeroRun)) {
                 return true;
             }
             if (last) {
                 break;
             }
-            // Keep from the byte before the first unsettled one to the end of the read.
-            const size_t keep = static_cast<size_t>(windowEnd - (until - 1));
+            // Keep from a sector before the first unsettled byte to the end of the read.
+            const size_t keep = static_cast<size_t>(
+                windowEnd - std::max<uint64_t>(windowStart, until - kLookBehind));
             std::memmove(data - keep, data + n - keep, keep);
             carried = keep;
             settled = until;
@@ -170,9 +188,74 @@ private:
         [[nodiscard]] const char* At(uint64_t offset) const { return bytes + (offset - start); }
     };
 
-    template <typename OnMarker>
-    bool EachSeparator(const Window& w, OnMarker& onMarker) {
+    // Looks at the bytes at multiples of kSector from the last one looked at up to to (at most
+    // until); a zero one is measured to both sides. A run still going at the end of the window
+    // is finished in the next one. Called with rising to as the separator walks go on, so that
+    // the bytes looked at were just read by them.
+    template <typename OnZeroRun>
+    void EachZeroRun(const Window& w, uint64_t to, bool last, OnZeroRun& onZeroRun) {
+        if (m_runStart != kNone) {
+            const uint64_t end = ZeroEnd(w, m_runEnd);
+            if (end == w.end && !last) {
+                m_runEnd = end;
+                return;
+            }
+            EndZeroRun(end, onZeroRun);
+        }
+        uint64_t probe = std::max(m_nextProbe, RoundUpToSector(w.from));
+        for (; probe < to; probe += kSector) {
+            if (*w.At(probe) != '\0') {
+                continue;
+            }
+            // The byte a sector back was no zero (or lies before from): the run starts after it.
+            const uint64_t low = std::max(w.start, probe >= kSector ? probe - kSector + 1 : 0);
+            m_runStart = probe;
+            while (m_runStart > low && *w.At(m_runStart - 1) == '\0') {
+                --m_runStart;
+            }
+            const uint64_t end = ZeroEnd(w, probe + 1);
+            if (end == w.end && !last) {
+                m_runEnd = end;
+                return;
+            }
+            EndZeroRun(end, onZeroRun);
+            probe = m_nextProbe - kSector;
+        }
+        m_nextProbe = probe;
+    }
+
+    template <typename OnZeroRun>
+    void EndZeroRun(uint64_t end, OnZeroRun& onZeroRun) {
+        if (end - m_runStart >= kZeroRun) {
+            onZeroRun(ByteRange{m_runStart, end - m_runStart});
+        }
+        m_runStart = kNone;
+        m_nextProbe = RoundUpToSector(end);
+    }
+
+    // The first byte at or after from (within the window) that is not zero; w.end when none.
+    static uint64_t ZeroEnd(const Window& w, uint64_t from) {
+        const char* p = w.At(from);
+        const char* const end = w.At(w.end);
+        while (end - p >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            if (word != 0) {
+                break;
+            }
+            p += 8;
+        }
+        while (p < end && *p == '\0') {
+            ++p;
+        }
+        return w.start + static_cast<uint64_t>(p - w.bytes);
+    }
+
+    // The separators starting in [from, until), each after the zero runs before it.
+    template <typename OnMarker, typename OnZeroRun>
+    bool EachSeparator(const Window& w, bool last, OnMarker& onMarker, OnZeroRun& onZeroRun) {
         if (w.from >= w.until) {
+            EachZeroRun(w, w.until, last, onZeroRun);
             return true;
         }
         const char* dash = w.At(std::min(w.from + 5, w.end));
@@ -183,6 +266,7 @@ private:
         uint64_t c = NextEnvelope(w, colon, colonEnd);
         while (d != kNone || c != kNone) {
             const uint64_t next = std::min(d, c);
+            EachZeroRun(w, next, last, onZeroRun);
             if (!onMarker(next)) {
                 return false;
             }
@@ -192,6 +276,7 @@ private:
                 c = NextEnvelope(w, colon, colonEnd);
             }
         }
+        EachZeroRun(w, w.until, last, onZeroRun);
         return true;
     }
 
@@ -307,6 +392,10 @@ private:
     ByteReader& m_reader;
     uint64_t m_size;
     bool m_byteOrderMark;
+    // A zero run found but not yet ended: its first byte, and how far it is known to go.
+    uint64_t m_runStart = kNone;
+    uint64_t m_runEnd = 0;
+    uint64_t m_nextProbe = 0;  // the next byte at a multiple of kSector to look at
 };
 
 }  // namespace
@@ -347,6 +436,11 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
     bool open = false;  // a span has started and waits for its end
     uint64_t start = 0;
     bool startSeparator = false;  // the open span began with a separator line
+    bool startsAfterDamage = false;  // the open span resumed after zero bytes
+    // Where the open span's header block ends, once looked for, and how far it was looked for.
+    uint64_t headerEnd = kNone;
+    uint64_t headerSearched = 0;
+    size_t nextRun = 0;  // the first zero run not yet weighed for a resync
     bool stopped = false;
     bool first = true;
     CSeparatorScan scan(reader, size);
@@ -358,9 +452,9 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
             m_damage.push_back(range);
         }
     };
-    const auto beginSpan = [&](uint64_t at, bool separator = false) {
+    const auto beginSpan = [&](uint64_t at, bool separator, bool afterDamage) {
         if (open) {
-            AppendSplitSpan({start, at - start}, startSeparator);
+            AppendSplitSpan({start, at - start, startsAfterDamage}, startSeparator);
             open = false;
             if (IsStopped()) {
                 return false;
@@ -372,7 +466,36 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
         }
         start = at;
         startSeparator = separator;
+        startsAfterDamage = afterDamage;
+        headerEnd = kNone;
+        headerSearched = at;
         open = true;
+        return true;
+    };
+    // True when the open span's header block ended before offset: zero bytes inside a header
+    // block are a wiped part of it, and the header lines after them are still that message's.
+    const auto headerEndedBefore = [&](uint64_t offset) {
+        if (headerEnd == kNone && headerSearched < offset) {
+            headerEnd = HeaderResync::FindBlankLine(reader, start, headerSearched, offset);
+            headerSearched = offset;
+        }
+        return headerEnd != kNone && headerEnd <= offset;
+    };
+    // Weighs the zero runs that start before limit (the next separator or the end of the file):
+    // after each one that follows a header block, a message resumes at the next header block
+    // start. False when the split was stopped.
+    const auto resyncBefore = [&](uint64_t limit) {
+        for (; nextRun < m_zeroRuns.size() && m_zeroRuns[nextRun].offset < limit; ++nextRun) {
+            const ByteRange run = m_zeroRuns[nextRun];
+            const uint64_t after = run.offset + run.length;
+            if (!open || run.offset < start || after >= limit || !headerEndedBefore(run.offset)) {
+                continue;
+            }
+            const uint64_t resume = HeaderResync::FindHeaderStart(reader, after, limit);
+            if (resume != HeaderResync::kNotFound && !beginSpan(resume, false, true)) {
+                return false;
+            }
+        }
         return true;
     };
     const bool scanned = scan.Run(
@@ -382,18 +505,19 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
             // whose separator line was lost, or a message saved on its own.
             if (first) {
                 first = false;
-                if (marker > textFrom && HoldsText(reader, textFrom, marker) && !beginSpan(0)) {
+                if (marker > textFrom && HoldsText(reader, textFrom, marker) &&
+                    !beginSpan(0, false, false)) {
                     stopped = true;
                     return false;
                 }
             }
-            if (!beginSpan(marker, true)) {
+            if (!resyncBefore(marker) || !beginSpan(marker, true, false)) {
                 stopped = true;
                 return false;
             }
             return true;
         },
-        onDamage);
+        onDamage, [this](ByteRange run) { m_zeroRuns.push_back(run); });
     if (!scanned) {
         return false;  // no read buffer
     }
@@ -402,10 +526,14 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
         return true;
     }
     if (first && HoldsText(reader, textFrom, size)) {
-        beginSpan(0);  // no separator at all: the whole file is one message
+        beginSpan(0, false, false);  // no separator at all: the whole file is one message
+    }
+    if (!resyncBefore(size)) {
+        MarkDamagedSpans();
+        return true;
     }
     if (open) {
-        AppendSplitSpan({start, size - start}, startSeparator);
+        AppendSplitSpan({start, size - start, startsAfterDamage}, startSeparator);
     } else if (m_spans.empty()) {
         ReportProgress(0);
     }
@@ -422,7 +550,8 @@ bool MailboxSplitter::HoldsText(ByteReader& reader, uint64_t from, uint64_t to) 
             return true;  // what cannot be read may be a message: keep it
         }
         for (int64_t i = 0; i < n; ++i) {
-            if (!IsBlank(static_cast<char>(chunk[static_cast<size_t>(i)]))) {
+            const auto c = static_cast<char>(chunk[static_cast<size_t>(i)]);
+            if (!IsBlank(c) && c != '\0') {  // zero bytes alone are a wiped block, no message
                 return true;
             }
         }
@@ -432,12 +561,15 @@ bool MailboxSplitter::HoldsText(ByteReader& reader, uint64_t from, uint64_t to) 
 }
 
 void MailboxSplitter::MarkDamagedSpans() {
-    size_t k = 0;
-    for (MessageSpan& span : m_spans) {
-        while (k < m_damage.size() && m_damage[k].offset + m_damage[k].length <= span.offset) {
-            ++k;
+    for (const std::vector<ByteRange>* ranges : {&m_damage, &m_zeroRuns}) {
+        size_t k = 0;
+        for (MessageSpan& span : m_spans) {
+            while (k < ranges->size() && (*ranges)[k].offset + (*ranges)[k].length <= span.offset) {
+                ++k;
+            }
+            span.damaged = span.damaged ||
+                           (k < ranges->size() && (*ranges)[k].offset < span.offset + span.length);
         }
-        span.damaged = k < m_damage.size() && m_damage[k].offset < span.offset + span.length;
     }
 }
 
@@ -457,7 +589,7 @@ bool MailboxSplitter::FindMarker(ByteReader& reader, uint64_t size, uint64_t fro
                 hit = true;
                 return false;
             },
-            [](ByteRange) {});
+            [](ByteRange) {}, [](ByteRange) {});
     return hit;
 }
 

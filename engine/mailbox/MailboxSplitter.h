@@ -23,13 +23,21 @@ class MessageFileWriter;
 //   hh:mm:ss) and a four-digit year, within 1000 bytes, followed by a line that is a header
 //   field ("Name: value"). ">From " never is one.
 // Each message runs to the next separator or to the end of the file. Bytes before the first
-// separator that are more than blanks and line ends (a lost separator line, a message saved on
-// its own) are the first message, at offset 0; a non-empty file without separators is one
-// message. So the spans, in order, cover the whole file after any leading blanks.
+// separator that are more than blanks, line ends and zero bytes (a lost separator line, a
+// message saved on its own) are the first message, at offset 0; a non-empty file without
+// separators is one message. So the spans, in order, cover the whole file after any leading
+// blanks, and the saved messages laid end to end are the mailbox.
 //
 // A read that fails is retried sector by sector (512 bytes); sectors that still fail are
-// recorded in Damage(), read as zero bytes, and the split goes on after them; the spans that
-// touch them are marked damaged.
+// recorded in Damage(), read as zero bytes, and the split goes on after them.
+//
+// Crash damage: a run of at least 512 zero bytes (a block a power loss left unwritten, or
+// unreadable sectors) may have wiped a separator line and the first header lines of the next
+// message. When such a run lies after the header block of the message holding it, a message
+// resumes at the first line after the run that opens a header block (HeaderResync), unless a
+// separator comes first; the bytes between the run and that line stay with the message before.
+// Zero bytes at the end of the file stay with the last message. The spans that hold zero runs
+// or unreadable bytes, and those that resume after them, are marked damaged.
 //
 // Calling order: construct with the sink that receives the split's progress (or none; it is used
 // only while SplitMailbox runs), open the mailbox with OpenMailboxFile, SplitMailbox once (on a
@@ -88,8 +96,10 @@ public:
     [[nodiscard]] int64_t SpanCount() const { return static_cast<int64_t>(m_spans.size()); }
     // The unreadable byte ranges met by the split, in file order, adjacent ones merged.
     [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_damage; }
+    // The runs of 512 or more zero bytes met by the split, in file order.
+    [[nodiscard]] const std::vector<ByteRange>& ZeroRuns() const { return m_zeroRuns; }
     // "512 bytes unreadable at offset 1024-1535; 39 of 40 messages whole"; empty when no read
-    // failed.
+    // failed. A message counts as whole when it holds no damage of either kind.
     [[nodiscard]] std::string DamageText() const;
     // The same words for any unreadable ranges (in file order, not overlapping) over spans.
     [[nodiscard]] static std::string DescribeDamage(const std::vector<ByteRange>& damage,
@@ -132,7 +142,7 @@ public:
 
 private:
     void ReportProgress(int percent);
-    // True when [from, to) holds more than blanks and line ends (or cannot be read).
+    // True when [from, to) holds more than blanks, line ends and zero bytes (or cannot be read).
     static bool HoldsText(ByteReader& reader, uint64_t from, uint64_t to);
     void MarkDamagedSpans();
     bool SplitSpans(ByteReader& reader, uint64_t size);
@@ -143,6 +153,7 @@ private:
     std::vector<ByteRange> m_damage;
     std::string m_splitError;
     FileHandle m_source;
+    std::vector<ByteRange> m_zeroRuns;
     uint64_t m_size = 0;
     std::atomic<bool> m_stopSplitting{false};
     ProgressSink* m_progress;

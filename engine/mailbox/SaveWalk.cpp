@@ -35,11 +35,21 @@ uint64_t SaveWalkResult::MessagesWritten() const {
     return total;
 }
 
+uint64_t SaveWalkResult::DeletedWritten() const {
+    uint64_t total = 0;
+    for (const SaveLogRow& row : rows) {
+        total += row.deletedWritten;
+    }
+    return total;
+}
+
 std::string SaveWalkResult::TotalsText() const {
     const uint64_t messages = MessagesWritten();
+    const uint64_t deleted = DeletedWritten();
     return "Saved " + GroupedNumber(MailboxesSaved()) + " of " + GroupedNumber(rows.size()) +
            (rows.size() == 1 ? " mailbox, " : " mailboxes, ") + GroupedNumber(messages) +
-           (messages == 1 ? " message" : " messages");
+           (messages == 1 ? " message" : " messages") +
+           (deleted > 0 ? " (" + GroupedNumber(deleted) + " deleted)" : std::string());
 }
 
 std::string CheckSaveDestination(const std::string& destination,
@@ -105,6 +115,7 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
         row.outcome = exported.outcome;
         row.mailboxFolder = exported.mailboxFolder;
         row.messagesWritten = exported.messagesWritten;
+        row.deletedWritten = exported.deletedWritten;
     };
     if (IsMessageFolder(mailbox.path)) {
         take(ExportMessageFolder(mailbox, outputRoot, hooks.exportProgress));

@@ -20,6 +20,7 @@ struct SaveLogRow {
     // The folder holding the mailbox's message files; empty when none was made.
     std::string mailboxFolder;
     uint64_t messagesWritten = 0;  // message files saved in full (see MailboxExportResult)
+    uint64_t deletedWritten = 0;   // of those, messages deleted in Thunderbird, not compacted
     // SourceUnavailable when the mailbox could not be opened; every other outcome means the
     // output root was made (or found) for it.
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
@@ -35,7 +36,9 @@ struct SaveWalkResult {
     [[nodiscard]] bool AllSaved() const;
     [[nodiscard]] size_t MailboxesSaved() const;
     [[nodiscard]] uint64_t MessagesWritten() const;
-    // "Saved 9 of 10 mailboxes, 1,234 messages".
+    [[nodiscard]] uint64_t DeletedWritten() const;
+    // "Saved 9 of 10 mailboxes, 1,234 messages (37 deleted)"; the deleted count only when some
+    // deleted messages were saved.
     [[nodiscard]] std::string TotalsText() const;
 };
 

@@ -87,6 +87,7 @@ void CMessageSummary::ClearFor(SummaryMode mode) {
     m_hasAttachments = false;
     m_attachments.clear();
     if (mode == SummaryMode::Light) {
+        m_status = {};
         m_fromText.clear();
         m_toText.clear();
         m_subjectText.clear();
@@ -162,6 +163,10 @@ void CMessageSummary::Summarise(SummaryMode mode) {
                         mode == SummaryMode::Light ? BodyContents::Skip : BodyContents::Decode);
     m_bodyCharset = BodyCharset(message);
     if (mode == SummaryMode::Light) {
+        // Read from the outline's bytes as the save reads it from the mailbox, so that the list
+        // and the save's totals agree.
+        m_status =
+            MozillaStatus::FromHeader(std::string_view(data, static_cast<size_t>(end - data)));
         m_fromText = FieldText(message, "From", m_bodyCharset);
         m_toText = FieldText(message, "To", m_bodyCharset);
         m_subjectText = FieldText(message, "Subject", m_bodyCharset);

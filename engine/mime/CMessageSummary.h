@@ -6,6 +6,7 @@
 
 #include "engine/mailbox/MessageSpan.h"
 #include "engine/mime/MessageOutline.h"
+#include "engine/mime/MozillaStatus.h"
 #include "engine/platform/FileIo.h"
 
 class CMimeBody;
@@ -23,7 +24,8 @@ enum class SummaryMode {
 //
 // Calling order: construct once, then Load for each message (the list reuses one summary and
 // one open mailbox for all its rows), then read. Every Load resets the attachment flag and
-// names; a light Load replaces the four header texts; a full Load replaces both bodies.
+// names; a light Load replaces the four header texts and the status; a full Load replaces
+// both bodies.
 // Leading zero bytes of a span are skipped; zero bytes inside a shown text become blanks.
 // Header texts are unfolded, each encoded word read in its own charset and raw 8-bit text in
 // the message's declared body charset (HeaderText). An attachment is a part with a name:
@@ -67,6 +69,9 @@ public:
     [[nodiscard]] std::string AttachmentNames() const;
     [[nodiscard]] const std::vector<std::string>& AttachmentList() const { return m_attachments; }
     [[nodiscard]] bool HasAttachments() const { return m_hasAttachments; }
+    // Thunderbird's flags of the message (light mode): the X-Mozilla-Status field of its first
+    // header block; no flags without a valid one.
+    [[nodiscard]] MozillaStatus Status() const { return m_status; }
 
     // The decoded bytes of the leaf of the last loaded message whose Content-ID is cid (with or
     // without its angle brackets), for inline images ("cid:" links). False when none has it.
@@ -99,6 +104,7 @@ private:
     std::string m_htmlBody;
     std::vector<std::string> m_attachments;
     bool m_hasAttachments = false;
+    MozillaStatus m_status;
     std::string m_bodyCharset;  // of the message being summarised
     bool m_loadFailed = false;
     // What was kept of the last message; reused from Load to Load.

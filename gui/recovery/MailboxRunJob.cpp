@@ -115,6 +115,8 @@ bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter&
         row.date = CellText(date);
         row.dateSeconds = ParseMailDate(date);
         row.hasAttachments = summary.HasAttachments();
+        row.deleted = summary.Status().Deleted();
+        row.damaged = span.damaged;
         batch.push_back(std::move(row));
         if (batch.size() >= kBatchRows ||
             Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {

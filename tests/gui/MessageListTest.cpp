@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mailbox/MailboxSplitter.h"
 #include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/CMessageListModel.h"
@@ -347,6 +348,32 @@ TEST_F(PreviewInStepTest, TheHeaderShowsCcAndDateAndTheAttachmentOpensAndSaves) 
     CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_EQ(CMessageBox::Shown().size(), 1u) << "no program for it: the user is told";
     EXPECT_TRUE(CMessageBox::Shown()[0].text.contains("notes.txt"));
+}
+
+// The rows take the deleted flag from the message's status and the damage from the split.
+TEST(MessageListRowsTest, DeletedAndDamagedComeFromTheEngine) {
+    CTempDir dir;
+    const std::string deleted =
+        "From - Mon Jan 01 00:00:00 2024\nX-Mozilla-Status: 0009\nSubject: gone\n\nbody\n";
+    const std::string crashed = "From - Mon Jan 01 00:00:00 2024\nSubject: crashed\n\nbody\n" +
+                                std::string(4096, '\0') + "\nbody\n";
+    const std::string whole = "From - Mon Jan 01 00:00:00 2024\nSubject: whole\n\nbody\n";
+    const std::string path = dir.Write("Trash", deleted + crashed + whole).string();
+    struct : ProgressSink {
+        void OnProgress(int) override {}
+        [[nodiscard]] bool StopRequested() const override { return false; }
+    } progress;
+    const std::unique_ptr<MailboxSplitter> splitter = MailboxRunJob::EngineSplit()(path, progress);
+    ASSERT_NE(splitter, nullptr);
+    std::vector<MessageRow> rows;
+    ASSERT_TRUE(MailboxRunJob::ListMessages(
+        path, *splitter, [&](std::vector<MessageRow> batch) { rows = std::move(batch); }, {}));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].deleted);
+    EXPECT_FALSE(rows[0].damaged);
+    EXPECT_FALSE(rows[1].deleted);
+    EXPECT_TRUE(rows[1].damaged);
+    EXPECT_FALSE(rows[2].deleted || rows[2].damaged);
 }
 
 TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFar) {

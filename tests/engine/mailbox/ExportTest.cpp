@@ -326,6 +326,22 @@ private:
     int m_left;
 };
 
+// Deleted messages waiting for compaction are saved like the others, and counted: the write
+// after a failed one and the head read of a message without a status count right as well.
+TEST_F(ExportTest, DeletedMessagesAreSavedAndCounted) {
+    const std::string deleted = "From - Thu Jan  5 10:00:00 2023\r\nX-Mozilla-Status: 0009\r\n" +
+                                Message("gone").substr(33);
+    const std::string kept = "From - Thu Jan  5 10:00:00 2023\r\nX-Mozilla-Status: 0001\r\n" +
+                             Message("kept").substr(33);
+    const std::string bytes = deleted + kept + Message("no status") + deleted;
+    const fs::path mailbox = m_dir.Write("p/Mail/A/Trash", bytes);
+    const MailboxExportResult result = ExportMailbox(mailbox, "Mail/A/Trash", Root());
+    EXPECT_TRUE(result.Saved());
+    EXPECT_EQ(result.messagesWritten, 4u);
+    EXPECT_EQ(result.deletedWritten, 2u);
+    EXPECT_EQ(ReadFile(fs::path(Root()) / "A/Trash/0.eml"), deleted);
+}
+
 // A stop between messages keeps every file written whole and names how far the save got.
 TEST_F(ExportTest, AStopBetweenMessagesKeepsTheWholeFilesAndSaysHowFarItGot) {
     const std::string first = Message("first");

@@ -109,8 +109,13 @@ TEST(SaveWalkTotals, CountMailboxesAndMessagesInWords) {
     }
     result.rows[9].messagesWritten = 1;
     EXPECT_EQ(result.TotalsText(), "Saved 9 of 10 mailboxes, 1,234 messages");
+    result.rows[2].deletedWritten = 30;
+    result.rows[9].deletedWritten = 1;  // a failed mailbox's saved messages count too
+    result.rows[4].deletedWritten = 1'000;
+    EXPECT_EQ(result.TotalsText(), "Saved 9 of 10 mailboxes, 1,234 messages (1,031 deleted)");
     result.rows.resize(1);
     result.rows[0].messagesWritten = 1;
+    result.rows[0].deletedWritten = 0;
     EXPECT_EQ(result.TotalsText(), "Saved 1 of 1 mailbox, 1 message");
 }
 

@@ -56,7 +56,7 @@ std::vector<MessageSpan> ReferenceSpans(const std::string& data) {
             starts.push_back(i);
         }
     }
-    const size_t firstText = data.find_first_not_of(" \t\r\n", bom ? 3 : 0);
+    const size_t firstText = data.find_first_not_of(std::string(" \t\r\n\0", 5), bom ? 3 : 0);
     if (firstText != std::string::npos && (starts.empty() || firstText < starts[0])) {
         starts.insert(starts.begin(), 0);
     }
@@ -394,9 +394,10 @@ TEST(SplitterLargeFiles, SeparatorsAboveFourGibibytesKeepTheirOffsets) {
     CSparseReader reader(size, {1, (4ULL << 30) - 2, high, size - 20});
     MailboxSplitter splitter(nullptr);
     EXPECT_TRUE(splitter.SplitMailbox(reader, size));
-    EXPECT_EQ(splitter.Spans(), (std::vector<MessageSpan>{{1, (4ULL << 30) - 3},
+    // The zeros between the separators are crash damage to the spans that hold them.
+    EXPECT_EQ(splitter.Spans(), (std::vector<MessageSpan>{{1, (4ULL << 30) - 3, true},
                                                           {(4ULL << 30) - 2, 19},
-                                                          {high, size - 20 - high},
+                                                          {high, size - 20 - high, true},
                                                           {size - 20, 20}}));
 }
 

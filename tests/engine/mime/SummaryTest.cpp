@@ -169,6 +169,48 @@ INSTANTIATE_TEST_SUITE_P(
                  "", "", "r\xC3\xA9sum\xC3\xA9.pdf???#"}),
     testing_support::RowName());
 
+struct StatusCase {
+    const char* name;
+    std::string head;  // the header lines after the separator
+    bool read;
+    bool flagged;
+    bool deleted;
+};
+
+const StatusCase kStatusCases[] = {
+    {"Read", "X-Mozilla-Status: 0001\n", true, false, false},
+    {"ReadAndDeleted", "X-Mozilla-Status: 0009\n", true, false, true},
+    {"DeletedUnread", "X-Mozilla-Status: 0008\n", false, false, true},
+    {"FlaggedInUpperCase", "x-mozilla-status:000C\n", false, true, true},
+    {"InvalidHexIsNoFlags", "X-Mozilla-Status: 00g9\n", false, false, false},
+    {"SignedValueIsNoFlags", "X-Mozilla-Status: -8\n", false, false, false},
+    {"EmptyValueIsNoFlags", "X-Mozilla-Status:\n", false, false, false},
+    {"MissingFieldIsNoFlags", "X-Mozilla-Status2: 00000008\n", false, false, false},
+    {"OnlyTheFirstHeaderBlockCounts", "Content-Type: message/rfc822\n\nX-Mozilla-Status: 0008\n",
+     false, false, false},
+};
+
+class SummaryStatus : public testing::TestWithParam<StatusCase> {};
+
+// The flags come from the first header block; the list and the save read them alike.
+TEST_P(SummaryStatus, FlagsOfTheFirstHeaderBlock) {
+    const StatusCase& c = GetParam();
+    const std::string message =
+        "From - Mon Jan  2 10:00:00 2023\n" + c.head + "From: a@example.org\n\nbody\n";
+    CMessageSummary summary;
+    summary.LoadBytes(message, SummaryMode::Light);
+    EXPECT_EQ(summary.Status().Read(), c.read);
+    EXPECT_EQ(summary.Status().Flagged(), c.flagged);
+    EXPECT_EQ(summary.Status().Deleted(), c.deleted);
+    EXPECT_EQ(MozillaStatus::FromHeader(message), summary.Status());
+    // A full load leaves the status of the light one.
+    summary.LoadBytes("X-Mozilla-Status: 0000\n\n", SummaryMode::Full);
+    EXPECT_EQ(summary.Status().Deleted(), c.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SummaryStatus, testing::ValuesIn(kStatusCases),
+                         testing_support::RowName());
+
 TEST(SummaryLoad, ReusedSummaryReplacesItsResults) {
     CMessageSummary summary;
     summary.LoadBytes("From: a\r\nContent-Type: text/plain; name=x\r\n\r\nhello",
