@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MboxExport.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/OutputFiles.h"
 
@@ -42,6 +43,9 @@ std::string SaveWalkResult::TotalsText() const {
 
 std::string CheckSaveDestination(const std::string& destination,
                                  const std::vector<MailboxRef>& mailboxes) {
+    if (destination.empty()) {
+        return "no destination folder was given";
+    }
     if (KindOfPath(destination) != EntryKind::Folder) {
         return "the destination " + destination + " is not an existing folder";
     }
@@ -61,6 +65,27 @@ std::string CheckSaveDestination(const std::string& destination,
     return {};
 }
 
+SaveSummary SummarizeSave(const std::string& destination, const std::vector<MailboxRef>& mailboxes,
+                          const std::map<std::string, uint64_t>& listedCounts) {
+    SaveSummary summary;
+    summary.mailboxes = mailboxes.size();
+    summary.messagesKnown = true;
+    for (const MailboxRef& mailbox : mailboxes) {
+        summary.bytes += RegularFileSizeAt(mailbox.path);
+        if (const auto listed = listedCounts.find(mailbox.path); listed != listedCounts.end()) {
+            summary.messages += listed->second;
+        } else {
+            summary.messagesKnown = false;
+        }
+    }
+    uint64_t available = 0;
+    if (!destination.empty() && FreeSpaceAt(destination, available)) {
+        summary.freeBytes = available;
+    }
+    summary.problem = CheckSaveDestination(destination, mailboxes);
+    return summary;
+}
+
 bool SaveWalkResult::AllSaved() const {
     return std::all_of(rows.begin(), rows.end(), [](const SaveLogRow& row) { return row.success; });
 }
@@ -77,7 +102,8 @@ std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, Progr
 }
 
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
-                                    const std::string& outputRoot, const SaveWalkHooks& hooks) {
+                                    const std::string& outputRoot, const SaveWalkHooks& hooks,
+                                    SaveFormat format) {
     SaveWalkResult result;
     const auto stopRequested = [&hooks] {
         return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
@@ -112,7 +138,10 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             row.reason = "Stopped by the user before its messages were saved";
         } else {
             const MailboxExportResult exported =
-                splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);
+                format == SaveFormat::Mbox
+                    ? splitter->WithEmptyNamed(
+                          ExportMbox(splitter->Spans(), mailbox, outputRoot, hooks.exportProgress))
+                    : splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);
             row.success = exported.Saved();
             row.reason = exported.Saved() ? exported.note : exported.reason;
             row.outcome = exported.outcome;
