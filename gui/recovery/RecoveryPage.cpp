@@ -295,6 +295,10 @@ std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
                 CMessageBox::Error(m_list, "Source file is in use.");
                 break;
             case MailboxRunOutcome::Listed:
+                // A listing cut short counts only part of the mailbox.
+                if (m_splitter != nullptr && !job.StopRequested()) {
+                    m_shell.SetListedCount(source, static_cast<uint64_t>(m_splitter->SpanCount()));
+                }
                 if (mode == RunMode::kDisplay && m_list->Model()->rowCount({}) == 0) {
                     ShowListNote("This file holds no messages.");
                 }
