@@ -63,7 +63,7 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
     m_browse->setObjectName("saveOptionBrowse");
     m_browse->SetText("Browse…");
     m_browse->SetFont(16, "Segoe UI", 400);
-    m_browse->setFixedSize(m_browse->sizeHint().width(), 34);
+    m_browse->setFixedSize(m_browse->sizeHint().width(), 36);
     m_problem = new QLabel(m_group);
     m_problem->setObjectName("saveOptionProblem");
     m_problem->setFont(text);
@@ -95,7 +95,6 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
     m_summary = new QLabel(this);
     m_summary->setObjectName("saveOptionSummary");
     m_summary->setFont(text);
-    m_summary->setWordWrap(true);
 
     m_cancel = new GradientButton(this, IDC_CANCEL);
     m_cancel->setObjectName("saveOptionCancel");
@@ -105,7 +104,7 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
     m_cancel->SetText("Cancel");
     for (GradientButton* button : {m_ok, m_cancel}) {
         button->SetFont(18, "Segoe UI", 400);
-        button->setFixedSize(std::max(100, button->sizeHint().width()), 36);
+        button->setFixedSize(std::max(100, button->sizeHint().width()), 40);
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -178,6 +177,14 @@ void CDlgEmailSaveOption::Refresh() {
                                            : problem.left(1).toUpper() + problem.mid(1) + ".");
     m_problem->setVisible(!m_problem->text().isEmpty());
     m_ok->Enable(summary.problem.empty());
+
+    // A reason or a summary line that appears makes the dialog taller, never cut at the bottom:
+    // wrapped labels tell their height only for a given width.
+    layout()->activate();
+    const int needed = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    if (needed > height()) {
+        resize(width(), needed);
+    }
 }
 
 intptr_t CDlgEmailSaveOption::HandleMessage(int code, uintptr_t wParam, intptr_t) {

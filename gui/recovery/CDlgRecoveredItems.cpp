@@ -42,7 +42,7 @@ QString ImportNotice(SaveFormat format) {
 void FitButton(GradientButton* button, const QString& text) {
     button->SetText(text);
     button->SetFont(16, "Segoe UI", 400);
-    button->setMinimumSize(button->sizeHint().width(), 34);
+    button->setMinimumSize(button->sizeHint().width(), 40);
 }
 
 }  // namespace
@@ -107,15 +107,16 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
     m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_log->setWordWrap(false);
-    // Paths keep their ends (the mailbox's name, the folder made for it) when shortened.
-    m_log->setTextElideMode(Qt::ElideLeft);
+    // A shortened cell keeps both ends: a path its root and its mailbox, a reason its cause and
+    // its file; the tooltip has the whole text.
+    m_log->setTextElideMode(Qt::ElideMiddle);
     QHeaderView* header = m_log->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
     const QFontMetrics cells(m_log->font());
     m_log->setColumnWidth(kResultColumn, cells.horizontalAdvance("Success") + 24);
-    m_log->setColumnWidth(kMailboxColumn, 220);
-    m_log->setColumnWidth(kOutputColumn, 260);
+    m_log->setColumnWidth(kMailboxColumn, 250);
+    m_log->setColumnWidth(kOutputColumn, 300);
 
     m_totals = new QLabel(logGroup);
     m_totals->setObjectName("savingTotals");
@@ -201,8 +202,8 @@ void CDlgRecoveredItems::OnSavingComplete() {
     m_complete = true;
     m_state->setText(stopped ? "Stopped by the user." : "Saving complete.");
     m_progress->setValue(m_progress->maximum());
-    m_progress->setTextVisible(true);
-    m_progress->setFormat(m_state->text());
+    // The totals line below the log says what was saved.
+    m_progress->setTextVisible(false);
     m_totals->setText(TotalsText());
     m_openFolder->Enable(true);
     m_import->Enable(true);
