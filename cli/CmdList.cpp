@@ -1,10 +1,10 @@
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
+#include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 
@@ -21,13 +21,12 @@ void AppendField(std::string& out, std::string_view name, std::string_view text)
     AppendJsonString(out, text);
 }
 
-// Opens and splits the mailbox; on failure returns the exit code to give.
-int SplitMailbox(const std::string& path, FileHandle& file, MailboxSplitter& splitter) {
-    file = FileHandle(MailboxSplitter::OpenMailboxFile(path));
-    if (!file.IsOpen()) {
-        return Fail(OpenErrorText(path, errno));
+// Opens the mailbox (an mbox file is split); on failure returns the exit code to give.
+int OpenMailbox(const std::string& path, ProgressSink& progress, MailboxMessages& messages) {
+    std::string reason;
+    if (!messages.Open(path, &progress, reason)) {
+        return Fail(reason);
     }
-    splitter.SplitMailbox(file);
     return kExitOk;
 }
 
@@ -40,19 +39,30 @@ int RunList(CliArgs args) {
     }
     const std::string path = args[0];
     CTerminalProgress progress("splitting");
-    MailboxSplitter splitter(&progress);
-    FileHandle file;
-    if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
+    MailboxMessages messages;
+    if (const int code = OpenMailbox(path, progress, messages); code != kExitOk) {
         return code;
     }
     progress.SetLabel("listing");
     // One summary and one open file serve the whole list, as in the message list.
     CMessageSummary summary;
     std::string out;
-    const auto& spans = splitter.Spans();
+    size_t unread = 0;
+    const auto& spans = messages.Spans();
+    // A message file that cannot be read keeps its row ("Unknown" texts) and fails the list.
+    std::string failures;
+    const FileHandle unreadable;
     for (size_t i = 0; i < spans.size(); ++i) {
         const MessageSpan& span = spans[i];
-        summary.Load(file, span, SummaryMode::Light);
+        MessageSpan inFile;
+        const FileHandle* file = messages.Message(i, inFile);
+        if (file == nullptr) {
+            failures += "mailvane-cli: " + messages.FailureText() + "\n";
+        }
+        summary.Load(file != nullptr ? *file : unreadable, inFile, SummaryMode::Light);
+        if (summary.LoadFailed()) {
+            ++unread;
+        }
         out += "{\"n\":" + std::to_string(i + 1) + ",\"offset\":" + std::to_string(span.offset) +
                ",\"length\":" + std::to_string(span.length);
         AppendField(out, "from", summary.FromText());
@@ -75,7 +85,16 @@ int RunList(CliArgs args) {
     if (!WriteOut(out) || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
     }
-    return splitter.Damage().empty() ? kExitOk : Fail(path + ": " + splitter.DamageText());
+    if (!failures.empty()) {
+        std::fputs(failures.c_str(), stderr);
+        return Fail("some messages could not be read");
+    }
+    if (unread > 0) {
+        return Fail("not enough memory to read the headers of " + std::to_string(unread) +
+                    (unread == 1 ? " message" : " messages") + " (listed as Unknown)");
+    }
+    const std::string damage = messages.DamageText();
+    return damage.empty() ? kExitOk : Fail(path + ": " + damage);
 }
 
 int RunShow(CliArgs args) {
@@ -91,19 +110,26 @@ int RunShow(CliArgs args) {
         return UsageError("N must be a message number from 1 on", kUsage);
     }
     CTerminalProgress progress("splitting");
-    MailboxSplitter splitter(&progress);
-    FileHandle file;
-    if (const int code = SplitMailbox(path, file, splitter); code != kExitOk) {
+    MailboxMessages messages;
+    if (const int code = OpenMailbox(path, progress, messages); code != kExitOk) {
         return code;
     }
     progress.Clear();  // whatever follows goes to the terminal on a line of its own
-    const auto& spans = splitter.Spans();
+    const auto& spans = messages.Spans();
     if (n > spans.size()) {
         return Fail("message " + std::to_string(n) + " does not exist: the mailbox holds " +
                     std::to_string(spans.size()) + (spans.size() == 1 ? " message" : " messages"));
     }
+    MessageSpan inFile;
+    const FileHandle* file = messages.Message(n - 1, inFile);
+    if (file == nullptr) {
+        return Fail(messages.FailureText());
+    }
     CMessageSummary summary;
-    summary.Load(file, spans[n - 1], SummaryMode::Full);
+    summary.Load(*file, inFile, SummaryMode::Full);
+    if (summary.LoadFailed()) {
+        return Fail("not enough memory to read message " + std::to_string(n));
+    }
     std::string out = "{\"n\":" + std::to_string(n);
     AppendField(out, "html", summary.HtmlBody());
     AppendField(out, "plain", summary.PlainBody());

@@ -1,8 +1,7 @@
-#include <cerrno>
 #include <cstdio>
 
 #include "cli/CliCommon.h"
-#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MailboxMessages.h"
 
 int RunSpans(CliArgs args) {
     constexpr std::string_view kUsage = "spans MAILBOX";
@@ -10,17 +9,17 @@ int RunSpans(CliArgs args) {
         return UsageError("spans takes exactly one mailbox", kUsage);
     }
     const std::string path = args[0];
-    FileHandle file = MailboxSplitter::OpenMailboxFile(path);
-    if (!file.IsOpen()) {
-        return Fail(OpenErrorText(path, errno));
-    }
     CTerminalProgress progress("splitting");
-    MailboxSplitter splitter(&progress);
-    splitter.SplitMailbox(file);
+    MailboxMessages messages;
+    // A message folder's spans are its files laid end to end, in name order.
+    if (std::string reason; !messages.Open(path, &progress, reason)) {
+        progress.Clear();
+        return Fail(reason);
+    }
     std::string out;
-    out.reserve(static_cast<size_t>(splitter.SpanCount()) * 24);
+    out.reserve(messages.Count() * 24);
     char line[48];
-    for (const MessageSpan& span : splitter.Spans()) {
+    for (const MessageSpan& span : messages.Spans()) {
         const int n = std::snprintf(line, sizeof line, "%llu %llu\n",
                                     static_cast<unsigned long long>(span.offset),
                                     static_cast<unsigned long long>(span.length));
@@ -31,5 +30,6 @@ int RunSpans(CliArgs args) {
         return Fail("cannot write to standard output");
     }
     // Unreadable ranges are named after the spans, which are all printed.
-    return splitter.Damage().empty() ? kExitOk : Fail(path + ": " + splitter.DamageText());
+    const std::string damage = messages.DamageText();
+    return damage.empty() ? kExitOk : Fail(path + ": " + damage);
 }

@@ -1,6 +1,8 @@
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -51,7 +53,13 @@ int main(int argc, char* argv[]) {
     }
     for (const Command& command : kCommands) {
         if (command.name == name) {
-            return command.run(std::span<char* const>(argv + 2, static_cast<size_t>(argc - 2)));
+            // The engine reports its own allocation failures; this catches the CLI's.
+            try {
+                return command.run(std::span<char* const>(argv + 2, static_cast<size_t>(argc - 2)));
+            } catch (const std::bad_alloc&) {
+                std::fputs("mailvane-cli: not enough memory\n", stderr);
+                return kExitFailed;
+            }
         }
     }
     std::cerr << "mailvane-cli: unknown command '" << name << "'\n";

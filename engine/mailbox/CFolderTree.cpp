@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/mailbox/MessageFolder.h"
 #include "engine/platform/Directory.h"
 
 namespace {
@@ -22,6 +23,8 @@ public:
             FolderTreeEntry out{std::move(entry.name)};
             out.isDirectory = entry.kind == EntryKind::Folder && !entry.isLink;
             out.isFile = entry.kind == EntryKind::File;
+            out.isMessageFolder =
+                out.isDirectory && IsMessageFolder(directory + kSeparator + out.name);
             entries.push_back(std::move(out));
         }
         return true;
@@ -98,7 +101,11 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
     }
     // Each entry goes under this call's parent, whatever directories were walked before it.
     for (const FolderTreeEntry& entry : entries) {
-        if (entry.isDirectory) {
+        if (entry.isDirectory && entry.isMessageFolder) {
+            // Its cur/ and tmp/ are the store's own; its sub-folders lie beside it in NAME.sbd.
+            InsertTreeNode(entry.name, parent, MailboxImage(entry.name), Kind::Mailbox);
+            At(parent).expanded = true;
+        } else if (entry.isDirectory) {
             const ItemId folder = InsertTreeNode(entry.name, parent, kImageFolder, Kind::Folder);
             WalkMailFolder(directory + kSeparator + entry.name, folder);
         } else if (entry.isFile && entry.name.find('.') == std::string::npos) {

@@ -13,6 +13,8 @@ struct FolderTreeEntry {
     std::string name;
     bool isDirectory = false;
     bool isFile = false;  // a regular file (after following a symbolic link)
+    // A directory holding cur/: a folder of the one-file-per-message store, shown as a mailbox.
+    bool isMessageFolder = false;
 };
 
 // Lists one directory; tests put a fake here to fix the listing order.

@@ -41,7 +41,8 @@ std::string SeparatorDate(std::time_t now) {
     return text;
 }
 
-// Whether the first span begins with a separator line; the later ones do by construction.
+// Whether the span begins with a separator line. Spans of a split mailbox after the first do by
+// construction (the check then stops at once); a message folder's files rarely do.
 bool StartsWithSeparator(ByteReader& source, const MessageSpan& span) {
     MailboxSplitter probe(nullptr);
     uint64_t found = 0;
@@ -219,7 +220,7 @@ MailboxExportResult WriteMbox(const std::vector<MessageSpan>& spans, ByteReader&
             return result;
         }
         const MessageSpan& span = spans[static_cast<size_t>(n)];
-        const bool ownSeparator = n > 0 || StartsWithSeparator(source, span);
+        const bool ownSeparator = StartsWithSeparator(source, span);
         if (!mbox.AddMessage(span, ownSeparator, date)) {
             writer.Close();
             result.outcome = ExportOutcome::Incomplete;

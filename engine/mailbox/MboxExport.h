@@ -20,7 +20,8 @@ class MessageFileWriter;
 // <root>/Local Folders/Inbox.sbd/Work; a picked file <root>/<its name>. A name already taken in
 // this save gets "NAME (2)", "NAME (3)", ... as the folders of the .eml layout do.
 //
-// The messages follow one another in the order of the spans. Each is its span's bytes, led by
+// The messages follow one another in the order of the spans (of a split mailbox, or the files of
+// a message folder laid end to end). Each is its span's bytes, led by
 // the span's own separator line when it begins with one and by "From - <the save's local time
 // in asctime form>" otherwise. Inside a message every line that matches ">*From " gets one more
 // ">" (the mboxrd rule): a program that splits on "From " lines finds exactly these messages, and

@@ -5,6 +5,9 @@
 
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MboxExport.h"
+#include "engine/mailbox/MessageFileWriter.h"
+#include "engine/mailbox/MessageFolder.h"
+#include "engine/mailbox/MessageFolderExport.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/OutputFiles.h"
 
@@ -101,6 +104,83 @@ std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, Progr
     return splitter;
 }
 
+namespace {
+
+// The row of one mailbox: refused, a message folder's export, or an mbox file split and
+// exported.
+SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
+                       const SaveWalkHooks& hooks, SaveFormat format) {
+    const auto stopRequested = [&hooks] {
+        return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
+    };
+    SaveLogRow row;
+    row.outputFolder = outputRoot;
+    row.mailbox = mailbox.relativePath;
+    row.reason = RefusedMailboxReason(mailbox.path);
+    if (!row.reason.empty()) {
+        return row;
+    }
+    const auto take = [&row](const MailboxExportResult& exported) {
+        row.success = exported.Saved();
+        row.reason = exported.Saved() ? exported.note : exported.reason;
+        row.outcome = exported.outcome;
+        row.mailboxFolder = exported.mailboxFolder;
+        row.messagesWritten = exported.messagesWritten;
+    };
+    if (IsMessageFolder(mailbox.path)) {
+        if (format == SaveFormat::EmlFiles) {
+            take(ExportMessageFolder(mailbox, outputRoot, hooks.exportProgress));
+            return row;
+        }
+        // Its message files laid end to end are spans like a mailbox's, each without a
+        // separator line of its own.
+        MessageFolderReader files;
+        MailboxExportResult exported;
+        if (!files.Load(mailbox.path, exported.reason)) {
+            exported.outcome = ExportOutcome::SourceUnavailable;
+        } else {
+            DiskMessageFileWriter writer;
+            exported =
+                ExportMbox(files.Spans(), files, mailbox, outputRoot, hooks.exportProgress, writer);
+            for (const std::string& failure : files.Failures()) {
+                exported.reason += exported.reason.empty() ? failure : "; " + failure;
+            }
+        }
+        take(exported);
+        return row;
+    }
+    // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
+    if (KindOfPath(mailbox.path) != EntryKind::File) {
+        row.reason = PathExistsNoFollow(mailbox.path)
+                         ? "cannot open " + mailbox.path + ": not a regular file"
+                         : OpenFailureText(mailbox.path, ENOENT);
+        return row;
+    }
+    errno = 0;
+    const std::unique_ptr<MailboxSplitter> splitter =
+        hooks.splitMailbox ? hooks.splitMailbox(mailbox) : SplitMailboxFile(mailbox.path, nullptr);
+    if (splitter == nullptr) {
+        // A hook that split on another thread leaves this thread's errno at 0.
+        const int error = errno;
+        row.reason =
+            error != 0 ? OpenFailureText(mailbox.path, error) : "cannot open " + mailbox.path;
+        return row;
+    }
+    if (stopRequested()) {
+        // The split was cut short: its spans are not the whole mailbox.
+        row.outcome = ExportOutcome::Stopped;
+        row.reason = "Stopped by the user before its messages were saved";
+        return row;
+    }
+    take(format == SaveFormat::Mbox
+             ? splitter->WithEmptyNamed(
+                   ExportMbox(splitter->Spans(), mailbox, outputRoot, hooks.exportProgress))
+             : splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress));
+    return row;
+}
+
+}  // namespace
+
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks,
                                     SaveFormat format) {
@@ -113,41 +193,7 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             result.stopped = true;
             break;
         }
-        SaveLogRow row;
-        row.outputFolder = outputRoot;
-        row.mailbox = mailbox.relativePath;
-        // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
-        const EntryKind kind = KindOfPath(mailbox.path);
-        errno = 0;
-        const std::unique_ptr<MailboxSplitter> splitter =
-            kind != EntryKind::File ? nullptr
-            : hooks.splitMailbox    ? hooks.splitMailbox(mailbox)
-                                    : SplitMailboxFile(mailbox.path, nullptr);
-        if (kind != EntryKind::File) {
-            row.reason = PathExistsNoFollow(mailbox.path)
-                             ? "cannot open " + mailbox.path + ": not a regular file"
-                             : OpenFailureText(mailbox.path, ENOENT);
-        } else if (splitter == nullptr) {
-            // A hook that split on another thread leaves this thread's errno at 0.
-            const int error = errno;
-            row.reason =
-                error != 0 ? OpenFailureText(mailbox.path, error) : "cannot open " + mailbox.path;
-        } else if (stopRequested()) {
-            // The split was cut short: its spans are not the whole mailbox.
-            row.outcome = ExportOutcome::Stopped;
-            row.reason = "Stopped by the user before its messages were saved";
-        } else {
-            const MailboxExportResult exported =
-                format == SaveFormat::Mbox
-                    ? splitter->WithEmptyNamed(
-                          ExportMbox(splitter->Spans(), mailbox, outputRoot, hooks.exportProgress))
-                    : splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress);
-            row.success = exported.Saved();
-            row.reason = exported.Saved() ? exported.note : exported.reason;
-            row.outcome = exported.outcome;
-            row.mailboxFolder = exported.mailboxFolder;
-            row.messagesWritten = exported.messagesWritten;
-        }
+        SaveLogRow row = SaveMailbox(mailbox, outputRoot, hooks, format);
         result.stopped = row.outcome == ExportOutcome::Stopped;
         if (hooks.addLogRow) {
             hooks.addLogRow(row);

@@ -88,7 +88,9 @@ struct SaveWalkHooks {
                                                                 ProgressSink* progress);
 
 // The save of the ticked mailboxes, shared by the GUI's saving thread and the command line: for
-// each mailbox in order, split it, export it below outputRoot in format and add one log row.
+// each mailbox in order, split it, export it below outputRoot in format and add one log row. An
+// index file is a Fail row with the reason; a message folder (see MessageFolder.h) is saved file
+// by file without the split hook, as .eml files in either format.
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks,
                                     SaveFormat format = SaveFormat::EmlFiles);

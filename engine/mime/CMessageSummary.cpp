@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr size_t kTerminator = 10;  // zero bytes after the message for the parser's look-ahead
 constexpr std::string_view kUnknown = "Unknown";
 constexpr std::string_view kNameSeparator = "???#";
 
@@ -93,52 +92,41 @@ void CMessageSummary::ClearFor(SummaryMode mode) {
         m_subjectText.clear();
         m_dateText.clear();
     } else {
+        m_ccText.clear();
         m_plainBody.clear();
         m_htmlBody.clear();
-        m_ccText.clear();
     }
 }
 
-bool CMessageSummary::StoreBytes(std::string_view bytes) {
+void CMessageSummary::LoadFrom(const MessageOutline::Reader& read, uint64_t length,
+                               SummaryMode mode) {
+    ClearFor(mode);
+    m_loadFailed = false;
+    const auto keep =
+        mode == SummaryMode::Full ? MessageOutline::Keep::Shown : MessageOutline::Keep::Structure;
     try {
-        m_buffer.resize(bytes.size() + kTerminator);
+        if (m_outline.Build(read, length, keep)) {
+            Summarise(mode);
+            return;
+        }
     } catch (const std::exception&) {
-        m_length = 0;
-        return false;
+        // Out of memory while parsing: fall through to the empty results.
     }
-    std::memcpy(m_buffer.data(), bytes.data(), bytes.size());
-    std::fill_n(m_buffer.data() + bytes.size(), kTerminator, '\0');
-    m_length = bytes.size();
-    return true;
-}
-
-bool CMessageSummary::ReadSpan(const FileHandle& file, const MessageSpan& span) {
-    m_length = 0;
-    if (span.length > SIZE_MAX - kTerminator) {
-        return false;
-    }
-    const auto length = static_cast<size_t>(span.length);
-    try {
-        m_buffer.resize(length + kTerminator);
-    } catch (const std::exception&) {
-        return false;
-    }
-    if (!file.IsOpen()) {
-        return false;
-    }
-    const int64_t got = ReadFileAt(file, span.offset, m_buffer.data(), length);
-    // Bytes that could not be read stay zero, like the terminator after them.
-    const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
-    std::fill(m_buffer.begin() + static_cast<std::ptrdiff_t>(kept), m_buffer.end(), '\0');
-    m_length = length;
-    return true;
+    m_loadFailed = true;
+    ClearFor(mode);
 }
 
 void CMessageSummary::Load(const FileHandle& file, const MessageSpan& span, SummaryMode mode) {
-    ClearFor(mode);
-    if (ReadSpan(file, span)) {
-        Summarise(mode);
+    if (!file.IsOpen()) {
+        ClearFor(mode);
+        m_loadFailed = false;
+        return;
     }
+    LoadFrom(
+        [&file, &span](uint64_t offset, char* buffer, size_t size) {
+            return ReadFileAt(file, span.offset + offset, buffer, size);
+        },
+        span.length, mode);
 }
 
 void CMessageSummary::Load(const std::string& mailboxPath, const MessageSpan& span,
@@ -148,10 +136,13 @@ void CMessageSummary::Load(const std::string& mailboxPath, const MessageSpan& sp
 }
 
 void CMessageSummary::LoadBytes(std::string_view bytes, SummaryMode mode) {
-    ClearFor(mode);
-    if (StoreBytes(bytes)) {
-        Summarise(mode);
-    }
+    LoadFrom(
+        [bytes](uint64_t offset, char* buffer, size_t size) -> int64_t {
+            const size_t n = std::min<size_t>(size, bytes.size() - static_cast<size_t>(offset));
+            std::memcpy(buffer, bytes.data() + offset, n);
+            return static_cast<int64_t>(n);
+        },
+        bytes.size(), mode);
 }
 
 // What one message of the tree shows: the outer message, or a message forwarded inside it.
@@ -164,11 +155,8 @@ struct CMessageSummary::Section {
 };
 
 void CMessageSummary::Summarise(SummaryMode mode) {
-    const char* data = m_buffer.data();
-    const char* const end = data + m_length;
-    while (data < end && *data == '\0') {
-        ++data;
-    }
+    const char* data = m_outline.Data();
+    const char* const end = data + m_outline.Length();
     CMimeMessage message;
     (void)message.Parse(data, end - data,
                         mode == SummaryMode::Light ? BodyContents::Skip : BodyContents::Decode);
@@ -190,6 +178,29 @@ void CMessageSummary::Summarise(SummaryMode mode) {
                                         ? std::string_view("\r\n")
                                         : std::string_view("\n");
         Compose(sections, nl);
+        AddLeftOutNote(nl);
+    }
+}
+
+void CMessageSummary::AddLeftOutNote(std::string_view nl) {
+    std::string note;
+    if (m_outline.TextBytesLeftOut() > 0) {
+        note = "[A text of this message is longer than shown: " +
+               std::to_string(m_outline.TextBytesLeftOut()) + " bytes of it are left out.]";
+    } else if (m_outline.Truncated()) {
+        note = "[The message is cut here: it has more parts or header lines than are read.]";
+    } else {
+        return;
+    }
+    if (!m_plainBody.empty() || m_htmlBody.empty()) {
+        if (!m_plainBody.empty() && !m_plainBody.ends_with('\n')) {
+            m_plainBody += nl;
+        }
+        m_plainBody += note;
+        m_plainBody += nl;
+    }
+    if (!m_htmlBody.empty()) {
+        m_htmlBody += "<p>" + PlainTextToHtml(note) + "</p>";
     }
 }
 
@@ -306,25 +317,25 @@ std::string CMessageSummary::AttachmentNames() const {
     return out;
 }
 
-bool CMessageSummary::ParseStored(CMimeMessage& message) const {
-    if (m_length == 0) {
-        return false;
-    }
-    const char* data = m_buffer.data();
-    const char* const end = data + m_length;
-    while (data < end && *data == '\0') {
-        ++data;
-    }
-    (void)message.Parse(data, end - data);
-    return true;
-}
-
 bool CMessageSummary::ContentById(std::string_view cid, std::string& bytes) const {
     bytes.clear();
-    CMimeMessage message;
-    if (!ParseStored(message)) {
+    const char* data = m_outline.Data();
+    const char* const end = data + m_outline.Length();
+    if (data == end) {
         return false;
     }
+    try {
+        return FindContentById(data, end, cid, bytes);
+    } catch (const std::exception&) {
+        bytes = std::string();
+        return false;
+    }
+}
+
+bool CMessageSummary::FindContentById(const char* data, const char* end, std::string_view cid,
+                                      std::string& bytes) {
+    CMimeMessage message;
+    (void)message.Parse(data, end - data);
     std::vector<const CMimeBody*> leaves;
     message.CollectLeaves(leaves);
     const std::string wanted = TrimAngles(cid);

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/mailbox/MessageSpan.h"
+#include "engine/mime/MessageOutline.h"
 #include "engine/platform/FileIo.h"
 
 class CMimeBody;
-class CMimeMessage;
 
 enum class SummaryMode {
     // The list row: From, To, Subject and Date texts and the attachment flag. Reads headers and
@@ -33,14 +33,20 @@ enum class SummaryMode {
 // forwarded block (a title line, its From, Subject and Date, then its body).
 class CMessageSummary {
 public:
-    // Reads the span's bytes from file (an open handle of the mailbox, which stays the
-    // caller's). When file is not open or the buffer cannot be allocated, a light Load
-    // leaves empty texts and a full Load empty bodies.
+    // Reads the span from file (an open handle of the mailbox, which stays the caller's),
+    // streaming: memory does not follow the message's size (MessageOutline). A full Load keeps
+    // the first MessageOutline::kPlainLimit raw bytes of each plain text and kHtmlLimit of each
+    // HTML text, and says in the body when more was left out. When file is not open, a light
+    // Load leaves empty texts and a full Load empty bodies; when memory runs out, the same and
+    // LoadFailed is true.
     void Load(const FileHandle& file, const MessageSpan& span, SummaryMode mode);
     // The same from the mailbox at mailboxPath, opened shared (raw) for this call only.
     void Load(const std::string& mailboxPath, const MessageSpan& span, SummaryMode mode);
     // The same over bytes in memory (tests, fuzzing, a message file read whole).
     void LoadBytes(std::string_view bytes, SummaryMode mode);
+
+    // True when the last Load ran out of memory (its results are empty).
+    [[nodiscard]] bool LoadFailed() const { return m_loadFailed; }
 
     // The header texts; "Unknown" when the field was absent or empty (the member then reads
     // "Unknown" as well).
@@ -65,20 +71,23 @@ public:
     // The decoded bytes of the leaf of the last loaded message whose Content-ID is cid (with or
     // without its angle brackets), for inline images ("cid:" links). False when none has it.
     [[nodiscard]] bool ContentById(std::string_view cid, std::string& bytes) const;
-    // The decoded bytes of the attachment at index in AttachmentList of the last loaded
-    // message. False when there is no such attachment.
-    [[nodiscard]] bool AttachmentContent(size_t index, std::string& bytes) const;
+    // The decoded bytes of the attachment at index in AttachmentList of the message at span of
+    // the file at path (opened shared for this call). The summary keeps no attachment bytes, so
+    // the message is read again, whole: only when the user opens or saves an attachment. False
+    // when there is no such attachment, the file cannot be read or memory runs out.
+    [[nodiscard]] static bool AttachmentContent(const std::string& path, const MessageSpan& span,
+                                                size_t index, std::string& bytes);
 
 private:
     struct Section;
     void Walk(const CMimeBody& body, SummaryMode mode, std::vector<Section>& sections,
               size_t section);
     void Compose(std::vector<Section>& sections, std::string_view nl);
-    bool ReadSpan(const FileHandle& file, const MessageSpan& span);
-    // Parses the stored message again (past its leading zero bytes); false when none is stored.
-    bool ParseStored(CMimeMessage& message) const;
-    bool StoreBytes(std::string_view bytes);
+    void LoadFrom(const MessageOutline::Reader& read, uint64_t length, SummaryMode mode);
     void Summarise(SummaryMode mode);
+    void AddLeftOutNote(std::string_view nl);
+    static bool FindContentById(const char* data, const char* end, std::string_view cid,
+                                std::string& bytes);
     void ClearFor(SummaryMode mode);
 
     std::string m_fromText;
@@ -91,7 +100,7 @@ private:
     std::vector<std::string> m_attachments;
     bool m_hasAttachments = false;
     std::string m_bodyCharset;  // of the message being summarised
-    // The last message's bytes followed by ten zero bytes; reused from Load to Load.
-    std::vector<char> m_buffer;
-    size_t m_length = 0;
+    bool m_loadFailed = false;
+    // What was kept of the last message; reused from Load to Load.
+    MessageOutline m_outline;
 };

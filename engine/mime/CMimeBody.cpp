@@ -32,17 +32,15 @@ Delimiter FindDelimiter(const char* from, const char* end, std::string_view need
     return {MimeLines::LineBreakStart(hit, from), hit + 1};
 }
 
-// Types whose content is a whole message (RFC 2046 5.2.1, RFC 6532 3.7, and the older news
-// form of the same).
-bool IsEmbeddedMessageType(const MediaType& type) {
+}  // namespace
+
+bool CMimeBody::IsEmbeddedMessageType(const MediaType& type) {
     return type.IsType("message") && (MimeChar::EqualsNoCase(type.subtype, "rfc822") ||
                                       MimeChar::EqualsNoCase(type.subtype, "global") ||
                                       MimeChar::EqualsNoCase(type.subtype, "news"));
 }
 
-// Transfer encodings that leave the bytes as they are (RFC 2046 5.2.1 allows only these for a
-// message; anything unknown is copied as well).
-bool IsIdentityEncoding(const char* name) {
+bool CMimeBody::IsIdentityEncoding(const char* name) {
     if (name == nullptr) {
         return true;
     }
@@ -56,16 +54,17 @@ bool IsIdentityEncoding(const char* name) {
     return !MimeChar::EqualsNoCase(n, "base64") && !MimeChar::EqualsNoCase(n, "quoted-printable");
 }
 
-}  // namespace
-
 void CMimeBody::OpenEmbedded(const char* body, const char* end, const Nesting& nesting) {
     try {
         auto message = std::make_unique<CMimeBody>();
+        const BodyContents inner = nesting.contents == BodyContents::DecodeWithMessages
+                                       ? BodyContents::Decode
+                                       : nesting.contents;
         int64_t r = 0;
         if (IsIdentityEncoding(TransferEncoding())) {
             // The bytes are the message: parse them in place (end stays readable, as for parts).
             r = message->ParseAt(body, end - body,
-                                 {nesting.contents, nesting.level + 1, nesting.inDecodedCopy});
+                                 {inner, nesting.level + 1, nesting.inDecodedCopy});
         } else if (!nesting.inDecodedCopy) {
             // An encoded message (against RFC 2046, but written): decode it into a copy that
             // gets the zero bytes the parser may read past the end. Only one such copy is made
@@ -77,8 +76,7 @@ void CMimeBody::OpenEmbedded(const char* body, const char* end, const Nesting& n
                 static_cast<size_t>(codec->WriteOutput(decoded.data(), codec->OutputSize())));
             const auto length = static_cast<int64_t>(decoded.size());
             decoded.append(10, '\0');
-            r = message->ParseAt(decoded.data(), length,
-                                 {nesting.contents, nesting.level + 1, true});
+            r = message->ParseAt(decoded.data(), length, {inner, nesting.level + 1, true});
         } else {
             return;
         }
@@ -162,7 +160,9 @@ int64_t CMimeBody::ParseAt(const char* data, int64_t size, const Nesting& nestin
         OpenEmbedded(body, end, nesting);
     }
     const char* const contentEnd = first.dashes != nullptr ? first.dashes : end;
-    if (m_embedded == nullptr && contentEnd > body && contents == BodyContents::Decode) {
+    const bool keepBytes = contents == BodyContents::DecodeWithMessages ||
+                           (contents == BodyContents::Decode && m_embedded == nullptr);
+    if (keepBytes && contentEnd > body) {
         if (const int64_t r = StoreContent(body, contentEnd - body); r < 0) {
             return r;
         }

@@ -10,7 +10,10 @@
 
 // Whether a parse decodes and keeps each body's content, or only reads headers and the part
 // structure (the message list needs no content; the tree is otherwise the same).
-enum class BodyContents { Decode, Skip };
+// DecodeWithMessages decodes and, for a message attached to this one, keeps its bytes as content
+// besides opening it, so that the attached message can be handed out as a file; messages inside
+// it are parsed with Decode, so memory stays within twice the message.
+enum class BodyContents { Decode, Skip, DecodeWithMessages };
 
 // A MIME body: a header plus either one decoded content or, for a multipart body with a
 // boundary that occurs, its preamble as content and an ordered list of child bodies. A
@@ -27,6 +30,13 @@ enum class BodyContents { Decode, Skip };
 class CMimeBody : public CMimeHeader {
 public:
     static constexpr int kMaxNesting = 64;
+
+    // Types whose content is a whole message (RFC 2046 5.2.1, RFC 6532 3.7, and the older news
+    // form of the same).
+    [[nodiscard]] static bool IsEmbeddedMessageType(const MediaType& type);
+    // Transfer encodings that leave the bytes as they are (RFC 2046 5.2.1 allows only these for
+    // a message; anything unknown is copied as well). Null counts as none.
+    [[nodiscard]] static bool IsIdentityEncoding(const char* name);
 
     void Reset() override;
     // Parses the header and the body that follows it (size bytes at data; data[size] must be

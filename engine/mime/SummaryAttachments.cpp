@@ -2,6 +2,7 @@
 // message is parsed again with contents decoded, and only that attachment's bytes are kept.
 #include "engine/mime/CMessageSummary.h"
 
+#include <cstddef>
 #include <exception>
 
 #include "engine/mime/CMimeMessage.h"
@@ -33,22 +34,42 @@ const CMimeBody* FindAttachment(const CMimeBody& body, size_t& left) {
 
 }  // namespace
 
-bool CMessageSummary::AttachmentContent(size_t index, std::string& bytes) const {
+bool CMessageSummary::AttachmentContent(const std::string& path, const MessageSpan& span,
+                                        size_t index, std::string& bytes) {
     bytes.clear();
-    CMimeMessage message;
-    if (!ParseStored(message)) {
-        return false;
-    }
-    size_t left = index;
-    const CMimeBody* attachment = FindAttachment(message, left);
-    // An attached message is kept parsed, without its bytes: it has no content to hand out.
-    if (attachment == nullptr || !attachment->HasContent()) {
+    const FileHandle file = OpenFile(path, OpenKind::Raw);
+    if (!file.IsOpen()) {
         return false;
     }
     try {
+        // The message and its ten-byte zero tail (the parser's look-ahead).
+        std::string message(static_cast<size_t>(span.length) + 10, '\0');
+        size_t got = 0;
+        while (got < span.length) {
+            const int64_t n = ReadFileAt(file, span.offset + got, message.data() + got,
+                                         static_cast<size_t>(span.length) - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        // Leading zero bytes (a crash's leftovers) are not the message.
+        size_t start = 0;
+        while (start < got && message[start] == '\0') {
+            ++start;
+        }
+        CMimeMessage parsed;
+        (void)parsed.Parse(message.data() + start, static_cast<int64_t>(got - start),
+                           BodyContents::DecodeWithMessages);
+        size_t left = index;
+        const CMimeBody* attachment = FindAttachment(parsed, left);
+        if (attachment == nullptr || !attachment->HasContent()) {
+            return false;
+        }
         bytes.assign(attachment->Content());
+        return true;
     } catch (const std::exception&) {
+        bytes = std::string();
         return false;
     }
-    return true;
 }

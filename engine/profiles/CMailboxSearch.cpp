@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/mailbox/MessageFolder.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/FileIo.h"
 
@@ -164,6 +165,10 @@ void CMailboxSearch::Visit(const std::string& folder, DirectoryHandle handle,
 }
 
 void CMailboxSearch::SendHit(const std::string& folder, const std::string& name) {
+    // An index file holds headers only; offering it would only lead to an empty recovery.
+    if (IsIndexFileName(name)) {
+        return;
+    }
     FindHit hit{name, {}, JoinPath(folder, name)};
     const FileHandle file = OpenFile(hit.path, OpenKind::Raw);
     if (file.IsOpen()) {

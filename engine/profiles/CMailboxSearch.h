@@ -49,7 +49,7 @@ public:
     // Lists root's own matches, then walks root depth first: for each subfolder in name order,
     // its matches and then its subfolders. The walk stays on root's file system (other mounts are
     // drives of their own), never follows a symbolic link, walks each folder once, and skips
-    // folders it cannot read. Only regular files are reported.
+    // folders it cannot read. Only regular files are reported, never index files (*.msf).
     void Search(const std::string& root, const std::string& pattern);
     // Reports the matching regular files directly in folder, in name order, without walking
     // further and without looking at the stop flag.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
 #include "engine/mime/MailDate.h"
@@ -40,6 +41,22 @@ void MailboxRunJob::SetSplitRunner(SplitRunner runner) {
 
 MailboxRunJob::SplitRunner MailboxRunJob::EngineSplit() {
     return [](const std::string& path, ProgressSink& progress) -> std::unique_ptr<MailboxSplitter> {
+        if (!RefusedMailboxReason(path).empty()) {
+            return nullptr;  // an index file
+        }
+        if (IsMessageFolder(path)) {
+            // Its files laid end to end are its spans; the list reads each from its own file.
+            MailboxMessages folder;
+            std::string reason;
+            if (!folder.Open(path, nullptr, reason)) {
+                return nullptr;
+            }
+            auto splitter = std::make_unique<MailboxSplitter>(nullptr);
+            for (const MessageSpan& span : folder.Spans()) {
+                splitter->AppendSpan(span);
+            }
+            return splitter;
+        }
         // Closed before returning: the list opens the mailbox again, exclusively.
         const FileHandle file = MailboxSplitter::OpenMailboxFile(path);
         if (!file.IsOpen()) {
@@ -55,20 +72,40 @@ MailboxRunJob::SplitRunner MailboxRunJob::EngineSplit() {
 bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter& splitter,
                                  const std::function<void(std::vector<MessageRow>)>& addRows,
                                  const std::function<bool()>& stopRequested) {
-    const FileHandle file = MailboxSplitter::OpenMailboxFile(path);
-    if (!file.IsOpen()) {
-        return false;
+    const bool isFolder = IsMessageFolder(path);
+    MailboxMessages folder;
+    FileHandle file;
+    if (isFolder) {
+        std::string reason;
+        if (!folder.Open(path, nullptr, reason)) {
+            return false;
+        }
+    } else {
+        file = MailboxSplitter::OpenMailboxFile(path);
+        if (!file.IsOpen()) {
+            return false;
+        }
     }
+    // A message file that cannot be opened keeps its row, with "Unknown" texts.
+    const FileHandle unreadable;
     using Clock = std::chrono::steady_clock;
     CMessageSummary summary;
     std::vector<MessageRow> batch;
     batch.reserve(kBatchRows);
     Clock::time_point handedOver = Clock::now();
-    for (const MessageSpan& span : splitter.Spans()) {
+    const std::vector<MessageSpan>& spans = splitter.Spans();
+    for (size_t i = 0; i < spans.size(); ++i) {
         if (stopRequested && stopRequested()) {
             break;
         }
-        summary.Load(file, span, SummaryMode::Light);
+        const MessageSpan& span = spans[i];
+        MessageSpan inFile = span;
+        const FileHandle* source = &file;
+        if (isFolder) {
+            source = folder.Message(i, inFile);
+            source = source != nullptr ? source : &unreadable;
+        }
+        summary.Load(*source, inFile, SummaryMode::Light);
         MessageRow row;
         row.span = span;
         row.from = CellText(summary.FromText());

@@ -95,9 +95,10 @@ void PreviewController::OnFinished() {
         m_header->AddPreviewItem(QString::fromStdString(name), MessageHeaderPane::kAttachment);
     }
     std::shared_ptr<const CMessageSummary> summary = preview.summary;
-    m_header->SetAttachmentReader([summary](int index, std::string& bytes) {
-        return summary && index >= 0 &&
-               summary->AttachmentContent(static_cast<size_t>(index), bytes);
+    m_header->SetAttachmentReader([path = preview.messagePath, span = preview.messageSpan](
+                                      int index, std::string& bytes) {
+        return !path.empty() && index >= 0 &&
+               CMessageSummary::AttachmentContent(path, span, static_cast<size_t>(index), bytes);
     });
     m_body->ShowBody(preview.body, preview.isHtml,
                      [summary](std::string_view cid, std::string& bytes) {

@@ -1,5 +1,6 @@
 #include "gui/recovery/PreviewJob.h"
 
+#include "engine/mailbox/MailboxMessages.h"
 #include "engine/mime/CMessageSummary.h"
 #include "gui/shell/SharedSettings.h"
 
@@ -31,7 +32,29 @@ std::vector<std::string> PreviewJob::SplitAttachmentNames(const std::string& nam
 void PreviewJob::Run() {
     auto summary = std::make_shared<CMessageSummary>();
     // The opened mailbox is read by path: the list holds no open handle.
-    summary->Load(SharedSettings::GetCurrentSourcePath(), m_span, SummaryMode::Full);
+    const std::string path = SharedSettings::GetCurrentSourcePath();
+    if (IsMessageFolder(path)) {
+        // The row's span lies in the files laid end to end; the message is the file it starts.
+        MailboxMessages folder;
+        std::string reason;
+        if (folder.Open(path, nullptr, reason)) {
+            const auto& spans = folder.Spans();
+            for (size_t i = 0; i < spans.size(); ++i) {
+                MessageSpan inFile;
+                const FileHandle* file = nullptr;
+                if (spans[i].offset == m_span.offset && (file = folder.Message(i, inFile))) {
+                    summary->Load(*file, inFile, SummaryMode::Full);
+                    m_result.messagePath = folder.MessagePath(i);
+                    m_result.messageSpan = inFile;
+                    break;
+                }
+            }
+        }
+    } else {
+        summary->Load(path, m_span, SummaryMode::Full);
+        m_result.messagePath = path;
+        m_result.messageSpan = m_span;
+    }
     if (!summary->HtmlBody().empty()) {
         m_result.body = QString::fromStdString(summary->HtmlBody());
         m_result.isHtml = true;

@@ -20,6 +20,9 @@ struct PreviewResult {
     QString cc;
     std::vector<std::string> attachmentNames;
     std::shared_ptr<const CMessageSummary> summary;
+    // Where the message lies, for reading an attachment's bytes when the user asks for them.
+    std::string messagePath;
+    MessageSpan messageSpan;
 };
 
 // Parses one message of the opened mailbox in full on a worker; TakeResult once finished. A

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MessageFolder.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CMailBodyView.h"
@@ -292,7 +293,12 @@ std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
         switch (job.Outcome()) {
             case MailboxRunOutcome::CannotOpen:
                 // In save mode the export fails on the same file and the log says "Fail".
-                if (mode == RunMode::kDisplay && !QFileInfo::exists(name)) {
+                if (const std::string refused = RefusedMailboxReason(source);
+                    mode == RunMode::kDisplay && !refused.empty()) {
+                    // An index file gets the engine's reason: it names the file to pick instead.
+                    ShowListNote(QString::fromStdString(refused));
+                    CMessageBox::Error(this, QString::fromStdString(refused));
+                } else if (mode == RunMode::kDisplay && !QFileInfo::exists(name)) {
                     ShowListNote(
                         QStringLiteral("%1 no longer exists.").arg(QDir::toNativeSeparators(name)));
                 } else if (mode == RunMode::kDisplay) {

@@ -15,6 +15,7 @@
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/CShellOpen.h"
+#include "gui/shell/GuiSettings.h"
 #include "gui/shell/HelpWindow.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
@@ -36,6 +37,7 @@ const char kBackFromRecovery[] =
     "folders and the opened mailbox are kept, and are here again when you press Next.";
 
 const char kImportSection[] = "import";
+const char kGeometryKey[] = "mainWindow/geometry";
 
 QString HelpFilePath() {
     return QString::fromStdString(ProgramDirectory()) + "vnhp.html";
@@ -269,11 +271,17 @@ void CMainFrame::OnCommand(int commandId) {
     }
 }
 
+bool CMainFrame::RestoreGeometry() {
+    const QByteArray kept = ReadGuiSetting(kGeometryKey).toByteArray();
+    return !kept.isEmpty() && restoreGeometry(kept);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!CMessageBox::Question(this, "Do you want to close the application?")) {
         event->ignore();
         return;
     }
+    WriteGuiSetting(kGeometryKey, saveGeometry());
     m_view->Host()->DiscardKeptPages();
     m_view->Host()->DestroyPages();
     event->accept();

@@ -57,6 +57,10 @@ public:
     }
     [[nodiscard]] QWidget* Window() override { return this; }
 
+    // The window's place and size as the user left it last time (kept when the close is
+    // confirmed); false when none was kept or it no longer fits, and the caller centres it.
+    bool RestoreGeometry();
+
     // The commands of the menu and the banner.
     void OnBack();
     void OnNext();

@@ -58,7 +58,7 @@ bool MailvaneApp::InitInstance() {
     RegisterPages();
 
     m_frame = std::make_unique<CMainFrame>();
-    if (const QScreen* screen = primaryScreen()) {
+    if (const QScreen* screen = primaryScreen(); screen != nullptr && !m_frame->RestoreGeometry()) {
         m_frame->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_frame->size(),
                                                  screen->availableGeometry()));
     }

@@ -64,4 +64,22 @@ before=$(ls -A)
 "$cli" tree folder >/dev/null
 "$cli" scan img >/dev/null
 [[ $(ls -A) == "$before" ]] || fail "a read-only command wrote a file"
+
+# Memory does not follow message size: a 1 GiB message (sparse) lists and shows under a 300 MB
+# address-space limit; under a limit too small to read it, show says so and never aborts.
+# Sanitizer and emulated builds need more address space than any limit; they skip this.
+if (ulimit -v 300000 && "$cli" --help >/dev/null 2>&1); then
+printf 'From - a\r\nSubject: big\r\nContent-Type: text/plain\r\n\r\nx' >"$work/huge"
+truncate -s 1G "$work/huge"
+(ulimit -v 300000 && "$cli" list "$work/huge") | grep -q '"subject":"big"' ||
+    fail "list of a 1 GiB message under a 300 MB limit"
+(ulimit -v 300000 && "$cli" show "$work/huge" 1 >/dev/null) ||
+    fail "show of a 1 GiB message under a 300 MB limit"
+for limit in 8000 12000 16000 24000 32000; do
+    status=0
+    (ulimit -v $limit && "$cli" show "$work/huge" 1 >/dev/null 2>"$work/err") || status=$?
+    [[ $status == 0 || ( $status == 1 && $(cat "$work/err") == *"not enough memory"* ) ]] ||
+        fail "show under ulimit -v $limit exited $status: $(cat "$work/err")"
+done
+fi
 echo "ok"

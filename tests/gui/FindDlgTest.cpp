@@ -79,7 +79,7 @@ protected:
 
 TEST_F(FindDlgTest, ListsPrefixMatchesFolderByFolderDepthFirst) {
     m_dir.Write("Inbox", "From - 1\r\n");
-    m_dir.Write("Inbox.msf", std::string(2048, 'm'));
+    m_dir.Write("Inbox.msf", std::string(2048, 'm'));  // index files are never offered
     m_dir.Write("notes.txt", "");
     m_dir.Write("a/Inbox", "");
     m_dir.Write("a/deep/InboxOld", "");
@@ -92,14 +92,13 @@ TEST_F(FindDlgTest, ListsPrefixMatchesFolderByFolderDepthFirst) {
     ASSERT_TRUE(WaitUntilIdle(*dialog));
 
     const std::string d = Drive();
-    EXPECT_EQ(Column(*dialog, 0), (std::vector<std::string>{"Inbox", "Inbox.msf", "Inbox", "Inbox",
-                                                            "InboxOld", "Inbox.msf"}));
+    EXPECT_EQ(Column(*dialog, 0),
+              (std::vector<std::string>{"Inbox", "Inbox", "Inbox", "InboxOld"}));
     EXPECT_EQ(Column(*dialog, 2),
-              (std::vector<std::string>{d + "/Inbox", d + "/Inbox.msf", d + "/a/Inbox",
-                                        d + "/a/Inbox-folder/Inbox", d + "/a/deep/InboxOld",
-                                        d + "/b/Inbox.msf"}));
+              (std::vector<std::string>{d + "/Inbox", d + "/a/Inbox", d + "/a/Inbox-folder/Inbox",
+                                        d + "/a/deep/InboxOld"}));
     EXPECT_EQ(Column(*dialog, 1)[0], FormatFileSize(10));
-    EXPECT_EQ(Column(*dialog, 1)[1], FormatFileSize(2048));
+    EXPECT_EQ(Column(*dialog, 1)[1], FormatFileSize(0));
     EXPECT_EQ(GroupTitle(*dialog), "Select file to Recover");
     EXPECT_EQ(Button(*dialog, "findSearch")->Text(), "Search");
     EXPECT_FALSE(Button(*dialog, "findOk")->isEnabled()) << "nothing is ticked yet";
@@ -110,7 +109,7 @@ TEST_F(FindDlgTest, ListsPrefixMatchesFolderByFolderDepthFirst) {
     // A click right after the run ended is a Stop that came late: the results stay.
     StartSearch(*dialog, "InboxO");
     EXPECT_TRUE(dialog->SearchIdle());
-    EXPECT_EQ(Results(*dialog)->rowCount(), 6);
+    EXPECT_EQ(Results(*dialog)->rowCount(), 4);
 
     // Past that moment a second run starts from an empty list.
     QTest::qWait(static_cast<int>(CFindDlg::kRestartGuardMs) + 50);

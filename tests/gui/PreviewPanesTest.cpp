@@ -5,13 +5,8 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
-
-#include <atomic>
 
 #include "gui/controls/WindowMessages.h"
-#include "gui/jobs/WorkerJob.h"
-#include "gui/recovery/CDlgEmailsPreview.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "tests/support/TestSupport.h"
@@ -187,44 +182,6 @@ TEST(MailBodyViewTest, KeyPressesAndRightClicksNeverReachTheBrowser) {
     QTest::mouseClick(view.viewport(), Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_TRUE(view.textCursor().hasSelection());
     EXPECT_EQ(view.toPlainText(), "one\ntwo");
-}
-
-// A job that runs until the test releases it.
-class CHeldJob final : public WorkerJob {
-public:
-    CHeldJob(std::atomic<bool>& release, std::atomic<bool>& ran) : m_release(release), m_ran(ran) {}
-    ~CHeldJob() override { StopAndJoin(); }
-
-protected:
-    void Run() override {
-        while (!m_release) {
-            std::this_thread::yield();
-        }
-        m_ran = true;
-    }
-
-private:
-    std::atomic<bool>& m_release;
-    std::atomic<bool>& m_ran;
-};
-
-TEST(DlgEmailsPreviewTest, CannotBeClosedWhileBusyAndClosesWithItsWorker) {
-    std::atomic<bool> release{false};
-    std::atomic<bool> ran{false};
-    CHeldJob job(release, ran);
-    CDlgEmailsPreview dialog(job);
-    EXPECT_EQ(dialog.windowTitle(), "Preview is in progress...");
-    QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_TRUE(dialog.IsBusy());
-        dialog.reject();
-        dialog.close();
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        EXPECT_TRUE(dialog.isVisible()) << "busy: every close request is ignored";
-        release = true;
-    });
-    dialog.exec();
-    EXPECT_TRUE(ran);
-    EXPECT_FALSE(dialog.IsBusy());
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "engine/mailbox/MailboxSplitter.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/WindowMessages.h"
-#include "gui/recovery/CDlgEmailsPreview.h"
 #include "gui/recovery/CFolderTreeModel.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"

@@ -13,6 +13,7 @@
 #include "gui/shell/CMainFrame.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/CShellOpen.h"
+#include "gui/shell/GuiSettings.h"
 #include "gui/shell/HelpWindow.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
@@ -305,6 +306,23 @@ TEST_F(MainFrameTest, ClosingAsksFirstAndNoKeepsTheWindow) {
     EXPECT_EQ(Host()->Page(), nullptr);
     ASSERT_EQ(CMessageBox::Shown().size(), 2u);
     EXPECT_EQ(CMessageBox::Shown()[0].text, "Do you want to close the application?");
+}
+
+TEST_F(MainFrameTest, TheNextStartKeepsTheSizeTheWindowWasClosedAt) {
+    WriteGuiSetting("mainWindow/geometry", QByteArray());  // as on the first start
+    EXPECT_FALSE(CMainFrame().RestoreGeometry()) << "the first start is centred by the caller";
+    m_frame->show();
+    m_frame->resize(1300, 850);
+    QTest::qWait(0);
+    CMessageBox::PushAnswer(QMessageBox::No);
+    ASSERT_FALSE(m_frame->close());
+    CMainFrame unconfirmed;
+    EXPECT_FALSE(unconfirmed.RestoreGeometry()) << "a cancelled close keeps nothing";
+    CMessageBox::PushAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(m_frame->close());
+    CMainFrame next;
+    EXPECT_TRUE(next.RestoreGeometry());
+    EXPECT_EQ(next.size(), QSize(1300, 850));
 }
 
 TEST_F(MainFrameTest, BrowseForDestinationUsesTheFolderBrowserWithItsTitle) {

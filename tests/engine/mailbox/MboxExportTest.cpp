@@ -5,6 +5,7 @@
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MboxExport.h"
 #include "engine/mailbox/MessageFileWriter.h"
+#include "engine/mailbox/SaveWalk.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -234,6 +235,28 @@ TEST_F(MboxExportTest, MissingSourceCreatesNothing) {
     EXPECT_EQ(result.outcome, ExportOutcome::SourceUnavailable);
     EXPECT_FALSE(result.reason.empty());
     EXPECT_FALSE(fs::exists(Root()));
+}
+
+// A folder of message files saved as mbox: each file becomes a message behind an added
+// separator line, its own "From " lines escaped, in name order.
+TEST_F(MboxExportTest, MessageFolderBecomesOneMboxFile) {
+    const std::string nine = "Subject: nine\r\n\r\nFrom me\r\n";
+    const std::string ten = "Subject: ten\r\n\r\n10\r\n";
+    m_dir.Write("p/Mail/Local/Inbox/cur/10", ten);
+    m_dir.Write("p/Mail/Local/Inbox/cur/9", nine);
+    const SaveWalkResult result =
+        SaveCheckedMailboxes({{(m_dir.Path() / "p/Mail/Local/Inbox").string(), "Mail/Local/Inbox"}},
+                             Root(), {}, SaveFormat::Mbox);
+    ASSERT_EQ(result.rows.size(), 1u);
+    ASSERT_TRUE(result.rows[0].success) << result.rows[0].reason;
+    const std::string mbox = ReadFile(fs::path(Root()) / "Local/Inbox");
+    const std::vector<MessageSpan> spans = Split(mbox);
+    ASSERT_EQ(spans.size(), 2u) << mbox;
+    const std::string first = SpanBytes(mbox, spans[0]);
+    EXPECT_TRUE(first.starts_with("From - ")) << first;
+    EXPECT_EQ(first.substr(first.find('\n') + 1), "Subject: nine\r\n\r\n>From me\r\n");
+    const std::string second = SpanBytes(mbox, spans[1]);
+    EXPECT_EQ(second.substr(second.find('\n') + 1), ten);
 }
 
 }  // namespace

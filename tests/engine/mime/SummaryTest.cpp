@@ -11,6 +11,7 @@
 #include "engine/mime/CMimeMessage.h"
 #include "engine/mime/DisplayText.h"
 #include "engine/mime/HeaderText.h"
+#include "engine/mime/MessageOutline.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CTempDir;
@@ -233,6 +234,43 @@ TEST(SummaryLoad, InlineImageByContentId) {
     EXPECT_TRUE(summary.ContentById("<img1@x>", bytes));
     EXPECT_FALSE(summary.ContentById("other@x", bytes));
     EXPECT_EQ(bytes, "");
+}
+
+// Attachments are read again from the file, whole and decoded, only when the user asks: the
+// summary keeps none of their bytes. An attached message is handed out as the message itself.
+TEST(SummaryLoad, AttachmentContentIsReadAgainFromTheFile) {
+    const std::string inner = "From: in@x\r\nSubject: inner\r\n\r\ninner body\r\n";
+    const std::string message =
+        kMixed + "--x\r\nContent-Type: text/plain\r\n\r\nhello\r\n" +
+        "--x\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nUE5H\r\n" +
+        "--x\r\nContent-Type: message/rfc822; name=\"fwd.eml\"\r\n\r\n" + inner +
+        "--x\r\nContent-Type: message/rfc822; name=\"enc.eml\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nRnJvbTogZUB4DQoNCmU=\r\n--x--\r\n";
+    const std::string before = "From - x\r\nSubject: first\r\n\r\n1\r\n";
+    CTempDir dir;
+    const std::string path = dir.Write("Inbox", before + "From - y\r\n" + message).string();
+    const MessageSpan span{before.size(), message.size() + 10};  // "From - y" line included
+
+    CMessageSummary summary;
+    summary.Load(path, span, SummaryMode::Full);
+    ASSERT_EQ(summary.AttachmentList(), (std::vector<std::string>{"a.bin", "fwd.eml", "enc.eml"}));
+    struct Case {
+        size_t index;
+        bool found;
+        std::string bytes;
+    };
+    for (const Case& c :
+         {Case{0, true, "PNG"}, Case{1, true, "From: in@x\r\nSubject: inner\r\n\r\ninner body"},
+          Case{2, true, "From: e@x\r\n\r\ne"}, Case{3, false, ""}}) {
+        std::string bytes = "stale";
+        EXPECT_EQ(CMessageSummary::AttachmentContent(path, span, c.index, bytes), c.found)
+            << c.index;
+        EXPECT_EQ(bytes, c.bytes) << c.index;
+    }
+    std::string bytes;
+    EXPECT_FALSE(
+        CMessageSummary::AttachmentContent((dir.Path() / "gone").string(), span, 0, bytes));
 }
 
 TEST(DisplayText, ConvertsDeclaredCharsetsAndFallsBack) {
@@ -461,3 +499,52 @@ TEST(SummaryFixtures, MailboxRowsFromOneOpenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message with a text longer than the preview keeps, a large attachment, and a part after
+// them: the reading is bounded, yet nothing after the large parts is missed.
+std::string LargeMessage() {
+    std::string text(MessageOutline::kPlainLimit + 1000, 'x');
+    for (size_t i = 76; i < text.size(); i += 78) {
+        text[i] = '\n';
+    }
+    std::string base64;
+    for (int i = 0; i < 200000; ++i) {
+        base64 += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\n";
+    }
+    return "From: a@b\nSubject: big\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+           "Content-Type: text/plain\n\n" +
+           text +
+           "\n--b\nContent-Type: application/octet-stream; name=big.bin\n"
+           "Content-Transfer-Encoding: base64\n\n" +
+           base64 +
+           "--b\nContent-Type: message/rfc822\n\nSubject: inner\nContent-Type: text/plain; "
+           "name=last.txt\n\ninner text\n--b--\n";
+}
+
+}  // namespace
+
+TEST(SummaryBounded, LargePartsAreSkippedOrCutAndSaidSo) {
+    const std::string message = LargeMessage();
+    MessageOutline outline;
+    const auto read = [&message](uint64_t offset, char* buffer, size_t size) -> int64_t {
+        const size_t n = std::min(size, message.size() - static_cast<size_t>(offset));
+        std::copy_n(message.data() + offset, n, buffer);
+        return static_cast<int64_t>(n);
+    };
+    ASSERT_TRUE(outline.Build(read, message.size(), MessageOutline::Keep::Structure));
+    EXPECT_LT(outline.Length(), 1000u);  // headers and delimiters only
+
+    CMessageSummary summary;
+    summary.LoadBytes(message, SummaryMode::Light);
+    EXPECT_EQ(summary.SubjectText(), "big");
+    EXPECT_TRUE(summary.HasAttachments());
+    summary.LoadBytes(message, SummaryMode::Full);
+    EXPECT_FALSE(summary.LoadFailed());
+    EXPECT_EQ(summary.AttachmentList(), (std::vector<std::string>{"big.bin", "last.txt"}));
+    const std::string& plain = summary.PlainBody();
+    EXPECT_LT(plain.size(), MessageOutline::kPlainLimit + 1000);
+    EXPECT_NE(plain.find("[A text of this message is longer than shown: "), std::string::npos);
+    EXPECT_NE(plain.find("inner text"), std::string::npos);  // the forwarded part still read
+}

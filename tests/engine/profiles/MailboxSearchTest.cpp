@@ -97,6 +97,7 @@ protected:
         m_dir.Write("inbox", "");
         m_dir.Write("MyInbox", "");
         m_dir.Write("a/Inbox", "");
+        m_dir.Write("a/Inbox.MSF", "");  // index files are never rows, whatever their case
         m_dir.Write("a/deep/InboxOld", "");
         fs::create_directories(m_dir.Path() / "InboxFolder");  // a folder is never a row
 #ifndef _WIN32
@@ -115,15 +116,14 @@ TEST_F(MailboxSearchTest, ListsAFoldersMatchesBeforeDescending) {
     CSearchRecorder recorder;
     CMailboxSearch search(&recorder);
     search.Search(m_root, CMailboxSearch::PatternFor("Inbox"));
-    EXPECT_EQ(recorder.Paths(m_root),
-              (Texts{"/Inbox", "/Inbox.msf", "/Inboxes old", "/a/Inbox", "/a/deep/InboxOld",
-                     "/b/Inbox.msf", "/b/InboxDir/Inbox"}));
+    EXPECT_EQ(recorder.Paths(m_root), (Texts{"/Inbox", "/Inboxes old", "/a/Inbox",
+                                             "/a/deep/InboxOld", "/b/InboxDir/Inbox"}));
     EXPECT_EQ(recorder.folders, (Texts{m_root, m_root + "/InboxFolder", m_root + "/a",
                                        m_root + "/a/deep", m_root + "/b", m_root + "/b/InboxDir"}));
     ASSERT_GE(recorder.rows.size(), 2u);
     EXPECT_EQ(recorder.rows[0].name, "Inbox");
     EXPECT_EQ(recorder.rows[0].sizeText, FormatFileSize(10));
-    EXPECT_EQ(recorder.rows[1].sizeText, FormatFileSize(2048));
+    EXPECT_EQ(recorder.rows[1].name, "Inboxes old");
 }
 
 TEST_F(MailboxSearchTest, StopKeepsTheRowsFoundSoFar) {
@@ -131,30 +131,30 @@ TEST_F(MailboxSearchTest, StopKeepsTheRowsFoundSoFar) {
     CMailboxSearch search(&recorder);
     // Raised during the listing of folder a: a's own matches are still listed, nothing deeper.
     recorder.onSend = [&] {
-        if (recorder.rows.size() == 4) {
+        if (recorder.rows.size() == 3) {
             search.RequestStop();
         }
     };
     search.Search(m_root, CMailboxSearch::PatternFor("Inbox"));
-    EXPECT_EQ(recorder.Paths(m_root), (Texts{"/Inbox", "/Inbox.msf", "/Inboxes old", "/a/Inbox"}));
+    EXPECT_EQ(recorder.Paths(m_root), (Texts{"/Inbox", "/Inboxes old", "/a/Inbox"}));
 
     // The flag holds until it is reset; then a new run walks everything again.
     recorder.rows.clear();
     recorder.onSend = nullptr;
     search.Search(m_root, CMailboxSearch::PatternFor("Inbox"));
-    EXPECT_EQ(recorder.rows.size(), 3u);
+    EXPECT_EQ(recorder.rows.size(), 2u);
     search.ResetStop();
     recorder.rows.clear();
     search.Search(m_root, CMailboxSearch::PatternFor("Inbox"));
-    EXPECT_EQ(recorder.rows.size(), 7u);
+    EXPECT_EQ(recorder.rows.size(), 5u);
 }
 
 TEST_F(MailboxSearchTest, ListMatchesStaysInItsFolder) {
     CSearchRecorder recorder;
     CMailboxSearch search(&recorder);
     search.RequestStop();  // not consulted while one folder is listed
-    search.ListMatches(m_root + "/b", "*.msf");
-    EXPECT_EQ(recorder.Paths(m_root), Texts{"/b/Inbox.msf"});
+    search.ListMatches(m_root + "/a", "Inbox*.*");
+    EXPECT_EQ(recorder.Paths(m_root), Texts{"/a/Inbox"});
     EXPECT_TRUE(recorder.folders.empty());
 }
 
@@ -179,8 +179,7 @@ TEST_F(MailboxSearchTest, UnreadableFolderIsSkippedQuietly) {
     CMailboxSearch search(&recorder);
     search.Search(m_root, CMailboxSearch::PatternFor("Inbox"));
     fs::permissions(m_dir.Path() / "a", fs::perms::owner_all);
-    EXPECT_EQ(recorder.Paths(m_root),
-              (Texts{"/Inbox", "/Inbox.msf", "/Inboxes old", "/b/Inbox.msf", "/b/InboxDir/Inbox"}));
+    EXPECT_EQ(recorder.Paths(m_root), (Texts{"/Inbox", "/Inboxes old", "/b/InboxDir/Inbox"}));
 #endif
 }
 

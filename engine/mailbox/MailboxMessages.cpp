@@ -1,0 +1,66 @@
+#include "engine/mailbox/MailboxMessages.h"
+
+#include <cerrno>
+
+bool MailboxMessages::Open(const std::string& path, ProgressSink* progress, std::string& reason) {
+    m_path = path;
+    reason = RefusedMailboxReason(path);
+    if (!reason.empty()) {
+        return false;
+    }
+    if (::IsMessageFolder(path)) {
+        auto folder = std::make_unique<MessageFolderReader>();
+        if (!folder->Load(path, reason)) {
+            return false;
+        }
+        m_folder = std::move(folder);
+        return true;
+    }
+    m_file = MailboxSplitter::OpenMailboxFile(path);
+    if (!m_file.IsOpen()) {
+        reason = OpenFailureText(path, errno);
+        return false;
+    }
+    m_splitter = std::make_unique<MailboxSplitter>(progress);
+    m_splitter->SplitMailbox(m_file);
+    return true;
+}
+
+const std::vector<MessageSpan>& MailboxMessages::Spans() const {
+    static const std::vector<MessageSpan> kNone;
+    if (m_folder) {
+        return m_folder->Spans();
+    }
+    return m_splitter ? m_splitter->Spans() : kNone;
+}
+
+std::string MailboxMessages::MessagePath(size_t index) const {
+    if (m_folder && index < m_folder->Files().size()) {
+        return m_folder->Files()[index].path;
+    }
+    return m_folder ? std::string() : m_path;
+}
+
+std::string MailboxMessages::DamageText() const {
+    return m_splitter && !m_splitter->Damage().empty() ? m_splitter->DamageText() : std::string();
+}
+
+const FileHandle* MailboxMessages::Message(size_t index, MessageSpan& span) {
+    m_failure.clear();
+    if (index >= Count()) {
+        m_failure = "no message " + std::to_string(index + 1);
+        return nullptr;
+    }
+    if (!m_folder) {
+        span = Spans()[index];
+        return &m_file;
+    }
+    const std::string& path = m_folder->Files()[index].path;
+    m_messageFile = OpenFile(path, OpenKind::Raw);
+    if (!m_messageFile.IsOpen()) {
+        m_failure = OpenFailureText(path, errno);
+        return nullptr;
+    }
+    span = {0, FileSize(m_messageFile)};
+    return &m_messageFile;
+}

@@ -1,0 +1,194 @@
+#include "engine/mailbox/MessageFolder.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/platform/Directory.h"
+
+namespace {
+
+constexpr std::string_view kIndexSuffix = ".msf";
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view BaseName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool IsIndexFileName(std::string_view name) {
+    name = BaseName(name);
+    return name.size() > kIndexSuffix.size() &&
+           std::equal(kIndexSuffix.begin(), kIndexSuffix.end(),
+                      name.end() - static_cast<std::ptrdiff_t>(kIndexSuffix.size()),
+                      [](char a, char b) { return a == Lower(b); });
+}
+
+std::string RefusedMailboxReason(const std::string& path) {
+    if (IsIndexFileName(path)) {
+        return path +
+               " is an index file; it holds no messages \u2014 pick the file of the same name "
+               "without .msf";
+    }
+    return {};
+}
+
+bool IsMessageFolder(const std::string& path) {
+    return KindOfPath(path) == EntryKind::Folder && KindOfPath(path + "/cur") == EntryKind::Folder;
+}
+
+bool MessageFileNameLess(std::string_view a, std::string_view b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            // Compare the numbers without converting them: leading zeros dropped, then the
+            // longer run is larger, then digit by digit.
+            size_t endA = i;
+            size_t endB = j;
+            while (endA < a.size() && IsDigit(a[endA])) {
+                ++endA;
+            }
+            while (endB < b.size() && IsDigit(b[endB])) {
+                ++endB;
+            }
+            size_t startA = i;
+            size_t startB = j;
+            while (startA + 1 < endA && a[startA] == '0') {
+                ++startA;
+            }
+            while (startB + 1 < endB && b[startB] == '0') {
+                ++startB;
+            }
+            const std::string_view numA = a.substr(startA, endA - startA);
+            const std::string_view numB = b.substr(startB, endB - startB);
+            if (numA.size() != numB.size()) {
+                return numA.size() < numB.size();
+            }
+            if (numA != numB) {
+                return numA < numB;
+            }
+            i = endA;
+            j = endB;
+        } else {
+            if (a[i] != b[j]) {
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            }
+            ++i;
+            ++j;
+        }
+    }
+    if ((a.size() - i) != (b.size() - j)) {
+        return a.size() - i < b.size() - j;
+    }
+    return a < b;
+}
+
+bool ListMessageFiles(const std::string& path, std::vector<MessageFile>& files) {
+    const std::string cur = path + "/cur";
+    std::vector<DirectoryEntry> entries;
+    if (!ListDirectory(cur, entries)) {
+        return false;
+    }
+    for (DirectoryEntry& entry : entries) {
+        if (entry.kind == EntryKind::File) {
+            std::string full = cur + '/' + entry.name;
+            files.push_back({std::move(entry.name), std::move(full)});
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const MessageFile& a, const MessageFile& b) {
+        return MessageFileNameLess(a.name, b.name);
+    });
+    return true;
+}
+
+MessageFolderReader::MessageFolderReader(Opener open)
+    : m_open(open ? std::move(open)
+                  : Opener([](const std::string& path) { return OpenFile(path, OpenKind::Raw); })) {
+}
+
+bool MessageFolderReader::Load(const std::string& path, std::string& reason) {
+    m_files.clear();
+    m_spans.clear();
+    m_failures.clear();
+    m_current.Close();
+    if (!ListMessageFiles(path, m_files)) {
+        reason = OpenFailureText(path + "/cur", errno);
+        return false;
+    }
+    m_failed.assign(m_files.size(), false);
+    uint64_t offset = 0;
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        uint64_t length = 1;
+        if (OpenAt(i)) {
+            length = FileSize(m_current);
+        }
+        m_spans.push_back({offset, length});
+        offset += length;
+    }
+    m_current.Close();
+    return true;
+}
+
+bool MessageFolderReader::OpenAt(size_t index) {
+    if (m_current.IsOpen() && m_currentIndex == index) {
+        return true;
+    }
+    m_current.Close();
+    if (m_failed[index]) {
+        return false;
+    }
+    errno = 0;
+    m_current = m_open(m_files[index].path);
+    if (!m_current.IsOpen()) {
+        NoteFailure(index, errno);
+        return false;
+    }
+    m_currentIndex = index;
+    return true;
+}
+
+void MessageFolderReader::NoteFailure(size_t index, int error) {
+    if (!m_failed[index]) {
+        m_failed[index] = true;
+        m_failures.push_back(OpenFailureText(m_files[index].path, error));
+    }
+}
+
+int64_t MessageFolderReader::ReadAt(uint64_t offset, std::span<std::byte> into) {
+    // The span holding offset: the last one starting at or before it.
+    const auto it = std::upper_bound(
+        m_spans.begin(), m_spans.end(), offset,
+        [](uint64_t value, const MessageSpan& span) { return value < span.offset; });
+    if (it == m_spans.begin() || into.empty()) {
+        return 0;
+    }
+    const auto index = static_cast<size_t>(it - m_spans.begin() - 1);
+    const MessageSpan& span = m_spans[index];
+    if (offset >= span.offset + span.length) {
+        return 0;  // past the last message
+    }
+    if (!OpenAt(index)) {
+        return -1;
+    }
+    const uint64_t inFile = offset - span.offset;
+    const auto size = static_cast<size_t>(std::min<uint64_t>(into.size(), span.length - inFile));
+    errno = 0;
+    const int64_t got = ReadFileAt(m_current, inFile, into.data(), size);
+    if (got < 0) {
+        NoteFailure(index, errno);
+    } else if (got == 0) {
+        // Shorter than when it was listed: its message cannot be copied whole.
+        NoteFailure(index, ENODATA);
+        return -1;
+    }
+    return got;
+}

@@ -1,0 +1,32 @@
+#include "engine/mailbox/MessageFolderExport.h"
+
+#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MessageFileWriter.h"
+
+MailboxExportResult ExportMessageFolder(const MailboxRef& mailbox, const std::string& outputRoot,
+                                        ProgressSink* progress) {
+    MessageFolderReader reader;
+    DiskMessageFileWriter writer;
+    return ExportMessageFolder(reader, mailbox, outputRoot, progress, writer);
+}
+
+MailboxExportResult ExportMessageFolder(MessageFolderReader& reader, const MailboxRef& mailbox,
+                                        const std::string& outputRoot, ProgressSink* progress,
+                                        MessageFileWriter& writer) {
+    MailboxExportResult result;
+    if (!reader.Load(mailbox.path, result.reason)) {
+        result.outcome = ExportOutcome::SourceUnavailable;
+        return result;
+    }
+    // The messages laid end to end are a mailbox whose spans are the files: the export of mbox
+    // spans, with its output safety, copies them.
+    MailboxSplitter spans(nullptr);
+    for (const MessageSpan& span : reader.Spans()) {
+        spans.AppendSpan(span);
+    }
+    result = spans.ExportSpans(reader, mailbox, outputRoot, progress, writer);
+    for (const std::string& failure : reader.Failures()) {
+        result.reason += result.reason.empty() ? failure : "; " + failure;
+    }
+    return result;
+}
