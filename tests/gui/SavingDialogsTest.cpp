@@ -284,6 +284,34 @@ TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
     EXPECT_TRUE(m_frame->findChild<QAction*>("actionOpenRecoveredFolder")->isEnabled());
 }
 
+// Choosing mbox in the option dialog saves each mailbox as one file in its mirrored place.
+TEST_F(SaveFlowTest, TheMboxChoiceSavesOneFilePerMailbox) {
+    Tick({"Sent", "Work"});
+    CFileDialogs::PushFolderAnswer(QString::fromStdString(Destination().string()));
+    CModalDriver driver({[](QDialog& option) {
+                             Click(option, "saveOptionBrowse");
+                             option.findChild<QRadioButton*>("saveOptionMbox")->click();
+                             Click(option, "saveOptionOk");
+                             return true;
+                         },
+                         [](QDialog& log) {
+                             if (!static_cast<CDlgRecoveredItems&>(log).IsComplete()) {
+                                 return false;
+                             }
+                             Click(log, "savingClose");
+                             return true;
+                         }});
+    RunSaveCommand(*m_frame, [] { return ClockTime{9, 5, 7}; });
+    ASSERT_EQ(driver.seen.size(), 2u);
+    for (const MailboxRef& mailbox : m_checked) {
+        std::string whole;
+        for (const std::string& message : m_messages.at(mailbox.relativePath)) {
+            whole += message;
+        }
+        EXPECT_EQ(ReadFile(MailboxFolder(mailbox.relativePath)), whole) << mailbox.relativePath;
+    }
+}
+
 TEST_F(SaveFlowTest, ProgressNamesEachMailboxAndReachesOneHundredForIt) {
     Tick({"Inbox", "Sent", "Work"});
     SaveJob job(SaveRequest{m_checked, ExpectedRoot()});
