@@ -76,6 +76,7 @@ struct ExportArgs {
     std::optional<std::string> profile;
     std::optional<std::vector<std::string>> files;
     std::vector<std::string> mailboxes;
+    SaveFormat format = SaveFormat::EmlFiles;
 };
 
 // Empty text on success, else the usage error.
@@ -87,6 +88,15 @@ std::string ParseExportArgs(CliArgs args, ExportArgs& out) {
             out.dest = args[++i];
         } else if (arg == "--profile" && hasValue) {
             out.profile = args[++i];
+        } else if (arg == "--format" && hasValue) {
+            const std::string_view format = args[++i];
+            if (format == "eml") {
+                out.format = SaveFormat::EmlFiles;
+            } else if (format == "mbox") {
+                out.format = SaveFormat::Mbox;
+            } else {
+                return "--format takes eml or mbox, not '" + std::string(format) + "'";
+            }
         } else if (arg == "--mailbox" && hasValue) {
             out.mailboxes.emplace_back(args[++i]);
         } else if (arg == "--files") {
@@ -162,7 +172,7 @@ int RunTree(CliArgs args) {
 
 int RunExport(CliArgs args) {
     constexpr std::string_view kUsage =
-        "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]...";
+        "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]... [--format eml|mbox]";
     ExportArgs parsed;
     if (const std::string error = ParseExportArgs(args, parsed); !error.empty()) {
         return UsageError(error, kUsage);
@@ -223,7 +233,7 @@ int RunExport(CliArgs args) {
                        std::fflush(stdout) == 0;
         }
     };
-    const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks);
+    const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks, parsed.format);
     std::fprintf(stderr, "%s\n", result.TotalsText().c_str());
     if (!outputOk) {
         return Fail("cannot write the log to standard output; the save went on into " + root);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders the main window, the About box and each custom control to PNG on the offscreen
+# Renders the main window, every page and dialog (the save option dialog with its summary and
+# refusal, the saving log) and each custom control to PNG on the offscreen
 # platform: scripts/screenshots.sh [FOLDER]  (default docs/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

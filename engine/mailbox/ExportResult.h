@@ -34,7 +34,8 @@ struct MailboxExportResult {
     // What the save did differently from the plain layout, in words (a taken folder name
     // resolved as "NAME (2)"); empty when nothing.
     std::string note;
-    // Message files left incomplete under a name ending ".eml.part".
+    // Files left incomplete under a name ending ".part": message files of the .eml layout, or
+    // the one mbox file of an mbox save.
     uint64_t partFiles = 0;
     [[nodiscard]] bool Saved() const { return outcome == ExportOutcome::Saved; }
 };

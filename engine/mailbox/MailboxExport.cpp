@@ -10,6 +10,7 @@
 #include "engine/base/AlignedBuffer.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
+#include "engine/mailbox/OutputLayout.h"
 #include "engine/mime/MozillaStatus.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/OutputFiles.h"
@@ -25,22 +26,6 @@ constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
 // The head of a message read for its X-Mozilla-Status field: Thunderbird writes it right after
 // the separator line.
 constexpr size_t kStatusHead = 8192;
-
-// A name that stays inside its parent folder.
-bool IsPlainName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find(kSeparator) == std::string_view::npos;
-}
-
-std::string ErrorText(int error) {
-#ifdef EDQUOT
-    if (error == EDQUOT) {
-        return "the destination is full";
-    }
-#endif
-    return error == ENOSPC ? std::string("the destination is full")
-                           : std::string(std::strerror(error));
-}
 
 // Makes the new folder name in parent; when the name is taken (a mailbox of the same name saved
 // earlier in this save), the next free "name (2)", "name (3)", ... instead, noted in note.
@@ -70,39 +55,17 @@ bool MakeFreeFolder(const OutputFolder& parent, const std::string& name, OutputF
 // next free name and never mixes its messages with another's.
 OutputFolder MakeMailboxFolder(const OutputFolder& root, const MailboxRef& mailbox,
                                std::string& reason, std::string& note) {
-    const std::string& relative = mailbox.relativePath;
-    std::string_view rest = relative;
-    if (mailbox.kind == MailboxKind::PickedFile) {
-        const size_t last = relative.rfind(kSeparator);
-        rest.remove_prefix(last == std::string::npos ? 0 : last + 1);
-    } else if (const size_t first = relative.find(kSeparator); first != std::string::npos) {
-        rest.remove_prefix(first + 1);
+    LayoutParent parent(root);
+    if (!parent.Open(mailbox, reason)) {
+        return {};
     }
-    OutputFolder parent;
-    const OutputFolder* current = &root;
-    while (true) {
-        const size_t end = rest.find(kSeparator);
-        const std::string component(rest.substr(0, end));
-        if (!IsPlainName(component)) {
-            reason = "the mailbox path " + relative + " names no folder below the output folder";
-            return {};
-        }
-        OutputFolder next;
-        const bool made = end == std::string_view::npos
-                              ? MakeFreeFolder(*current, component, next, note)
-                              : next.OpenOrMake(*current, component, FolderAccess::Shared);
-        if (!made) {
-            reason = "cannot create the output folder " + current->Path() + kSeparator + component +
-                     ": " + ErrorText(errno);
-            return {};
-        }
-        if (end == std::string_view::npos) {
-            return next;
-        }
-        parent = std::move(next);
-        current = &parent;
-        rest.remove_prefix(end + 1);
+    OutputFolder folder;
+    if (!MakeFreeFolder(parent.Folder(), parent.LeafName(), folder, note)) {
+        reason = "cannot create the output folder " + parent.Folder().Path() + kSeparator +
+                 parent.LeafName() + ": " + OutputErrorText(errno);
+        return {};
     }
+    return folder;
 }
 
 // The ranges of both lists in file order, overlapping and adjacent ones merged.
@@ -333,18 +296,9 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
     const std::vector<MessageSpan>& spans = split.Spans();
     MailboxExportResult result;
     result.outputFolder = outputRoot;
-    // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
-    // output root is the owner's alone, whatever lies below it. It exists already when the save
-    // made it; it is opened without following a link, and all below is made relative to it.
     OutputFolder root;
-    if (!root.Open(outputRoot)) {
-        if (errno == ENOENT && MakeFolder(outputRoot, FolderAccess::OwnerOnly)) {
-            (void)root.Open(outputRoot);
-        }
-    }
-    if (!root.IsOpen()) {
+    if (!OpenOutputRoot(outputRoot, root, result.reason)) {
         result.outcome = ExportOutcome::FolderUnavailable;
-        result.reason = "cannot open the output folder " + outputRoot + ": " + ErrorText(errno);
         return result;
     }
 
@@ -423,7 +377,7 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
         std::string text = std::to_string(writeFailures) + " of " + std::to_string(count) +
                            " messages could not be written in full";
         if (writeError != 0) {
-            text += " (" + ErrorText(writeError) + ")";
+            text += " (" + OutputErrorText(writeError) + ")";
         }
         reasons.push_back(std::move(text));
     } else if (!damage.empty()) {

@@ -435,7 +435,7 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
 bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
     bool open = false;  // a span has started and waits for its end
     uint64_t start = 0;
-    bool startSeparator = false;  // the open span began with a separator line
+    bool startSeparator = false;     // the open span began with a separator line
     bool startsAfterDamage = false;  // the open span resumed after zero bytes
     // Where the open span's header block ends, once looked for, and how far it was looked for.
     uint64_t headerEnd = kNone;

@@ -4,6 +4,8 @@
 #include <cerrno>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MboxExport.h"
+#include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/MessageFolder.h"
 #include "engine/mailbox/MessageFolderExport.h"
 #include "engine/platform/Directory.h"
@@ -54,6 +56,9 @@ std::string SaveWalkResult::TotalsText() const {
 
 std::string CheckSaveDestination(const std::string& destination,
                                  const std::vector<MailboxRef>& mailboxes) {
+    if (destination.empty()) {
+        return "no destination folder was given";
+    }
     if (KindOfPath(destination) != EntryKind::Folder) {
         return "the destination " + destination + " is not an existing folder";
     }
@@ -71,6 +76,27 @@ std::string CheckSaveDestination(const std::string& destination,
                " free; the ticked mailboxes need " + FormatFileSize(needed);
     }
     return {};
+}
+
+SaveSummary SummarizeSave(const std::string& destination, const std::vector<MailboxRef>& mailboxes,
+                          const std::map<std::string, uint64_t>& listedCounts) {
+    SaveSummary summary;
+    summary.mailboxes = mailboxes.size();
+    summary.messagesKnown = true;
+    for (const MailboxRef& mailbox : mailboxes) {
+        summary.bytes += RegularFileSizeAt(mailbox.path);
+        if (const auto listed = listedCounts.find(mailbox.path); listed != listedCounts.end()) {
+            summary.messages += listed->second;
+        } else {
+            summary.messagesKnown = false;
+        }
+    }
+    uint64_t available = 0;
+    if (!destination.empty() && FreeSpaceAt(destination, available)) {
+        summary.freeBytes = available;
+    }
+    summary.problem = CheckSaveDestination(destination, mailboxes);
+    return summary;
 }
 
 bool SaveWalkResult::AllSaved() const {
@@ -94,7 +120,7 @@ namespace {
 // The row of one mailbox: refused, a message folder's export, or an mbox file split and
 // exported.
 SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
-                       const SaveWalkHooks& hooks) {
+                       const SaveWalkHooks& hooks, SaveFormat format) {
     const auto stopRequested = [&hooks] {
         return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
     };
@@ -118,7 +144,25 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
         row.deletedWritten = exported.deletedWritten;
     };
     if (IsMessageFolder(mailbox.path)) {
-        take(ExportMessageFolder(mailbox, outputRoot, hooks.exportProgress));
+        if (format == SaveFormat::EmlFiles) {
+            take(ExportMessageFolder(mailbox, outputRoot, hooks.exportProgress));
+            return row;
+        }
+        // Its message files laid end to end are spans like a mailbox's, each without a
+        // separator line of its own.
+        MessageFolderReader files;
+        MailboxExportResult exported;
+        if (!files.Load(mailbox.path, exported.reason)) {
+            exported.outcome = ExportOutcome::SourceUnavailable;
+        } else {
+            DiskMessageFileWriter writer;
+            exported =
+                ExportMbox(files.Spans(), files, mailbox, outputRoot, hooks.exportProgress, writer);
+            for (const std::string& failure : files.Failures()) {
+                exported.reason += exported.reason.empty() ? failure : "; " + failure;
+            }
+        }
+        take(exported);
         return row;
     }
     // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
@@ -148,6 +192,21 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
         row.reason = "Stopped by the user before its messages were saved";
         return row;
     }
+    if (format == SaveFormat::Mbox) {
+        // Read through the handle the mailbox was split with, when the splitter kept it: the
+        // mailbox stays held from split to save.
+        MailboxExportResult exported;
+        if (splitter->Source().IsOpen()) {
+            CFileReader source(splitter->Source());
+            DiskMessageFileWriter writer;
+            exported = ExportMbox(splitter->Spans(), source, mailbox, outputRoot,
+                                  hooks.exportProgress, writer);
+        } else {
+            exported = ExportMbox(splitter->Spans(), mailbox, outputRoot, hooks.exportProgress);
+        }
+        take(splitter->WithEmptyNamed(std::move(exported)));
+        return row;
+    }
     take(splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress));
     return row;
 }
@@ -155,7 +214,8 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
 }  // namespace
 
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
-                                    const std::string& outputRoot, const SaveWalkHooks& hooks) {
+                                    const std::string& outputRoot, const SaveWalkHooks& hooks,
+                                    SaveFormat format) {
     SaveWalkResult result;
     const auto stopRequested = [&hooks] {
         return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
@@ -165,7 +225,7 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             result.stopped = true;
             break;
         }
-        SaveLogRow row = SaveMailbox(mailbox, outputRoot, hooks);
+        SaveLogRow row = SaveMailbox(mailbox, outputRoot, hooks, format);
         result.stopped = row.outcome == ExportOutcome::Stopped;
         if (hooks.addLogRow) {
             hooks.addLogRow(row);

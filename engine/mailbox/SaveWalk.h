@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +14,19 @@
 
 class MailboxSplitter;
 
+// How a save writes each mailbox.
+enum class SaveFormat {
+    EmlFiles,  // a folder per mailbox holding one numbered .eml file per message
+    Mbox,      // one mbox file per mailbox (MboxExport.h), to import into a mail program
+};
+
 // One row of the saving log: where the mailbox went and how its export ended.
 struct SaveLogRow {
     std::string outputFolder;  // the save's output root
     bool success = false;
     std::string mailbox;  // the mailbox: its path in the profile, or the picked file's path
     std::string reason;   // why it failed, in words; on success a note (a name clash resolved)
-    // The folder holding the mailbox's message files; empty when none was made.
+    // The folder holding the mailbox's message files, or its mbox file; empty when none was made.
     std::string mailboxFolder;
     uint64_t messagesWritten = 0;  // message files saved in full (see MailboxExportResult)
     uint64_t deletedWritten = 0;   // of those, messages deleted in Thunderbird, not compacted
@@ -48,6 +57,22 @@ struct SaveWalkResult {
 [[nodiscard]] std::string CheckSaveDestination(const std::string& destination,
                                                const std::vector<MailboxRef>& mailboxes);
 
+// What saving the ticked mailboxes into destination takes, as the save option dialog shows it.
+struct SaveSummary {
+    size_t mailboxes = 0;
+    uint64_t bytes = 0;  // the mailbox files' total size
+    // Messages counted in the mailboxes already listed; the whole count when messagesKnown.
+    uint64_t messages = 0;
+    bool messagesKnown = false;
+    std::optional<uint64_t> freeBytes;  // at the destination; empty when unknown
+    std::string problem;                // CheckSaveDestination's reason; empty when usable
+};
+
+// listedCounts: the message count of each mailbox listed so far, by mailbox file path.
+[[nodiscard]] SaveSummary SummarizeSave(const std::string& destination,
+                                        const std::vector<MailboxRef>& mailboxes,
+                                        const std::map<std::string, uint64_t>& listedCounts);
+
 struct SaveWalkHooks {
     // Splits the mailbox and hands back its splitter, or null when the mailbox cannot be
     // opened. The GUI runs the split under its progress dialog here; when empty,
@@ -69,8 +94,9 @@ struct SaveWalkHooks {
                                                                 ProgressSink* progress);
 
 // The save of the ticked mailboxes, shared by the GUI's saving thread and the command line: for
-// each mailbox in order, split it, export it below outputRoot and add one log row. An index file
-// is a Fail row with the reason; a message folder (see MessageFolder.h) is saved file by file
-// without the split hook.
+// each mailbox in order, split it, export it below outputRoot in format and add one log row. An
+// index file is a Fail row with the reason; a message folder (see MessageFolder.h) is saved file
+// by file without the split hook, as .eml files in either format.
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
-                                    const std::string& outputRoot, const SaveWalkHooks& hooks);
+                                    const std::string& outputRoot, const SaveWalkHooks& hooks,
+                                    SaveFormat format = SaveFormat::EmlFiles);

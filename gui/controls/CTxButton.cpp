@@ -20,7 +20,8 @@ void Draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft,
 }  // namespace
 
 CTxButton::CTxButton(QWidget* parent, int id) : CTxHoverButton(parent, id) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not taken by a click: clicking the banner leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     resize(72, 75);
 }
 
@@ -63,6 +64,11 @@ void CTxButton::paintEvent(QPaintEvent*) {
         return;
     }
     painter.drawImage(0, 0, m_picture);
+    if (hasFocus()) {
+        QPen dotted(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+        painter.setPen(dotted);
+        painter.drawRect(r.adjusted(2, 2, -2, -2));
+    }
     if (isDown()) {
         Draw3dRect(painter, r, palette().color(QPalette::Light), palette().color(QPalette::Mid));
     } else if (IsHover()) {

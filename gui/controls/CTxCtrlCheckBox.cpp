@@ -47,4 +47,11 @@ void CTxCtrlCheckBox::paintEvent(QPaintEvent*) {
                          r.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      " " + m_caption + " ");
+    if (hasFocus()) {
+        // The keyboard's place: a dotted frame around the caption, as classic check boxes show.
+        const QRect caption = painter.boundingRect(
+            textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, " " + m_caption + " ");
+        painter.setPen(QPen(m_textColour, 1, Qt::DotLine));
+        painter.drawRect(caption.adjusted(0, 0, -1, -1));
+    }
 }

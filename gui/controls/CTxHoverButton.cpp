@@ -1,5 +1,7 @@
 #include "gui/controls/CTxHoverButton.h"
 
+#include <QKeyEvent>
+
 #include "gui/controls/ControlClick.h"
 
 CTxHoverButton::CTxHoverButton(QWidget* parent, int id) : QAbstractButton(parent), m_id(id) {
@@ -37,4 +39,15 @@ void CTxHoverButton::leaveEvent(QEvent* event) {
     m_tracking = m_hover = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void CTxHoverButton::keyPressEvent(QKeyEvent* event) {
+    // As a focused push button does: Return goes to the button the keyboard is on, not to the
+    // dialog's default.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -4,8 +4,9 @@
 
 // What the owner-drawn buttons share: the control id, the enabled flag that picks the drawing,
 // hover tracking (set on the first enter or move while enabled, cleared on leave or disable),
-// and the click reported only as WM_APP_CONTROL_CLICK (wParam = id, lParam = 0) to the parent,
-// which must be a MessageTarget. Subclasses draw.
+// and the click reported only as WM_APP_CONTROL_CLICK (wParam = id, lParam = 0) to the nearest
+// MessageTarget among its ancestors. Subclasses draw, and draw a focus frame while focused. Space,
+// Return and Enter press a focused button.
 class CTxHoverButton : public QAbstractButton {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void StartHover();

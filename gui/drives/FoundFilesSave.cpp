@@ -24,7 +24,7 @@ void RunFoundFilesSave(AppShell& shell, const std::string& destination, const Sa
     SharedSettings::SetLastOutputFolder(folder);
     auto job = std::make_unique<SaveJob>([files, drive, folder](SaveJob& save) {
         SaveFoundFiles(drive, files, folder, [&save](const std::string& path, bool ok) {
-            save.AddRow({path, path, ok, ok ? "" : "could not be copied", 0, false});
+            save.AddRow({path, path, ok, ok ? "" : "could not be copied", 0, false, path, false});
         });
     });
     CDlgRecoveredItems log(shell, shell.Window(), folder, std::move(job));

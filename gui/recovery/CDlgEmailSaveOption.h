@@ -3,16 +3,39 @@
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/mailbox/MailboxRef.h"
+#include "engine/mailbox/SaveWalk.h"
 #include "gui/controls/CWindowMessageTarget.h"
 
 class AppShell;
 class GradientButton;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QRadioButton;
 
-// Asks for the folder below which a save writes. Built with the caller's text that receives
-// the folder and run modally: Accepted means the text holds a non-empty folder. OK stays
-// disabled until "..." has returned a folder; a cancelled folder browser clears the choice.
+// What the save option dialog summarises and offers, handed in by the save command.
+struct SaveOptionInput {
+    // The ticked mailboxes; empty for a save of other files (found on a drive).
+    std::vector<MailboxRef> mailboxes;
+    // The message count of each mailbox listed so far, by mailbox file path.
+    std::map<std::string, uint64_t> listedCounts;
+    // Offers one mbox file per mailbox beside one .eml file per message.
+    bool offerFormats = false;
+};
+
+// Asks for the folder below which a save writes, and how. Built with the caller's text that
+// receives the folder and run modally: Accepted means the text holds a usable folder. The path
+// may be typed or chosen with Browse; below it, the reason the folder cannot take the save
+// (CheckSaveDestination's words, as the command line says them) and a summary: the mailboxes,
+// their messages when all were listed (else their size), and the free space at the folder,
+// all following the path as it changes. OK is enabled only while the folder is usable; Return
+// presses it.
 //
 // Reused by every save of the program (mailboxes of a profile, files found on a drive); it
 // changes nothing but the caller's text.
@@ -28,25 +51,39 @@ public:
         IDC_GROUP = 1070,
     };
 
-    // "..." asks shell for the folder.
-    CDlgEmailSaveOption(QString* destinationPath, AppShell& shell, QWidget* parent);
+    // Browse asks shell for the folder.
+    CDlgEmailSaveOption(QString* destinationPath, AppShell& shell, QWidget* parent,
+                        SaveOptionInput input = {});
 
     // WM_APP_CONTROL_CLICK from the three buttons; answers 1.
     intptr_t OnControlClick(int id);
 
+    [[nodiscard]] SaveFormat Format() const;
     [[nodiscard]] GradientButton* OkButton() const { return m_ok; }
     [[nodiscard]] QLineEdit* PathEdit() const { return m_path; }
+    // The summary as shown ("3 mailboxes · 1,234 messages · 12 MB", then the free space).
+    [[nodiscard]] QString SummaryText() const;
+    // Why OK is disabled, in words; empty while the folder is usable.
+    [[nodiscard]] QString ProblemText() const;
 
 protected:
     intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ChooseFolder();
+    void Refresh();
 
     AppShell& m_shell;
     QString* m_destinationPath;
+    SaveOptionInput m_input;
     QGroupBox* m_group = nullptr;
     QLineEdit* m_path = nullptr;
+    QLabel* m_problem = nullptr;
+    QGroupBox* m_formatGroup = nullptr;
+    QRadioButton* m_eml = nullptr;
+    QRadioButton* m_mbox = nullptr;
+    QLabel* m_summary = nullptr;
     GradientButton* m_browse = nullptr;
     GradientButton* m_cancel = nullptr;
     GradientButton* m_ok = nullptr;

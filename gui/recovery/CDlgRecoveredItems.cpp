@@ -1,9 +1,11 @@
 #include "gui/recovery/CDlgRecoveredItems.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -14,7 +16,6 @@
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
-#include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
 #include "gui/controls/WindowMessages.h"
@@ -25,21 +26,23 @@ namespace {
 
 const QColor kAlternateRow(232, 232, 244);
 const QColor kFailText(255, 0, 0);
+const QColor kStoppedText(170, 100, 0);
 
-// The notice takes two lines: at 16 pixels it is wider than the dialog.
-constexpr int kNoticeGrowth = 12;
+// What the notice says about bringing the saved mail into a mail program.
+QString ImportNotice(SaveFormat format) {
+    return format == SaveFormat::Mbox
+               ? "To import the recovered mailboxes, open each mbox file with an import add-on of "
+                 "your mail program, or copy them into Thunderbird's Local Folders while it is "
+                 "closed (see Import Recovered Emails)."
+               : "To import recovered emails, you need to drag and drop recovered .eml files to "
+                 "the respective folder.";
+}
 
-// Widens the two action buttons to their captions, side by side from the left.
-void FitActionButtons(GradientButton* first, GradientButton* second) {
-    const QFontMetrics metrics(MakeFont(16, 400));
-    QRect rect = GradientButton::WidenedRect(first->geometry(),
-                                             metrics.horizontalAdvance(first->Text()) + 8, false);
-    first->setGeometry(rect);
-    const int gap = DialogRect(5, 0, 0, 0).left();
-    rect = GradientButton::WidenedRect(second->geometry(),
-                                       metrics.horizontalAdvance(second->Text()) + 8, false);
-    rect.moveLeft(std::max(rect.left(), first->geometry().right() + 1 + gap));
-    second->setGeometry(rect);
+// A button of the bottom row, never narrower than its caption.
+void FitButton(GradientButton* button, const QString& text) {
+    button->SetText(text);
+    button->SetFont(16, "Segoe UI", 400);
+    button->setMinimumSize(button->sizeHint().width(), 40);
 }
 
 }  // namespace
@@ -53,7 +56,7 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
       m_job(std::move(job)) {
     setObjectName("recoveredItemsDialog");
     setWindowTitle("Save Emails");
-    setFixedSize(DialogRect(0, 0, 390, 186 + kNoticeGrowth).size());
+    setSizeGripEnabled(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
@@ -61,84 +64,106 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
     m_state = new QLabel(this);
     m_state->setObjectName("savingState");
     m_state->setFont(MakeFont(20, 400));
-    // At least one line of its face tall, or the descenders of "progress" are cut off.
-    QRect stateRect = DialogRect(7, 3, 140, 13);
-    stateRect.setHeight(std::max(stateRect.height(), QFontMetrics(m_state->font()).height()));
-    m_state->setGeometry(stateRect);
-    m_state->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_state->setText("Saving is in progress.");
 
     m_percent = new CTxStaticWnd(this, IDC_PERCENT);
     m_percent->setObjectName("savingPercent");
-    m_percent->setGeometry(DialogRect(150, 6, 38, 13));
     m_percent->SetTextFont(16, "Segoe UI", 400, Qt::black);
     m_percent->SetText("0 %");
+    m_percent->setFixedSize(QFontMetrics(MakeFont(16, 400)).horizontalAdvance("100 %") + 8,
+                            QFontMetrics(MakeFont(16, 400)).height() + 2);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("savingProgress");
-    m_progress->setGeometry(DialogRect(7, 19, 376, 15));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     // The item being saved and the time left, inside the bar.
     m_progress->setTextVisible(false);
     m_progress->setAlignment(Qt::AlignCenter);
 
-    m_notice = new CTxStaticWnd(this, IDC_NOTICE);
+    m_notice = new QLabel(this);
     m_notice->setObjectName("savingNotice");
-    m_notice->setGeometry(DialogRect(7, 37, 376, 17 + kNoticeGrowth));
-    m_notice->SetTextFont(16, "Segoe UI", 400, kFailText);
-    m_notice->SetText(
-        "To import recovered emails, you need to drag and drop recovered .eml files to the "
-        "respective folder.");
+    m_notice->setFont(MakeFont(16, 400));
+    m_notice->setWordWrap(true);
+    QPalette red = m_notice->palette();
+    red.setColor(QPalette::WindowText, kFailText);
+    m_notice->setPalette(red);
+    m_notice->setText(ImportNotice(m_job != nullptr ? m_job->Format() : SaveFormat::EmlFiles));
 
     auto* logGroup = new QGroupBox("Saving log", this);
     logGroup->setObjectName("savingLogGroup");
-    logGroup->setGeometry(DialogRect(7, 54 + kNoticeGrowth, 376, 101));
 
-    m_log = new QTableWidget(0, 2, this);
+    m_log = new QTableWidget(0, kColumns, logGroup);
     m_log->setObjectName("savingLog");
-    m_log->setGeometry(DialogRect(14, 66 + kNoticeGrowth, 362, 81));
     m_log->setFont(MakeFont(16, 400));
-    m_log->setHorizontalHeaderLabels({"File Path", "Status"});
-    m_log->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_log->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const bool mailboxes = m_job == nullptr || m_job->SavesMailboxes();
+    m_log->setHorizontalHeaderLabels(
+        {"Result", mailboxes ? "Mailbox" : "File", "Output folder", "Reason"});
+    for (int column = 0; column < kColumns; ++column) {
+        m_log->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     m_log->verticalHeader()->hide();
     m_log->setShowGrid(true);
     m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_log->setWordWrap(false);
-    m_log->setTextElideMode(Qt::ElideLeft);
-    const int quarter = width() / 4;
-    m_log->setColumnWidth(0, 3 * quarter);
-    m_log->setColumnWidth(1, quarter);
+    // A shortened cell keeps both ends: a path its root and its mailbox, a reason its cause and
+    // its file; the tooltip has the whole text.
+    m_log->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView* header = m_log->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    const QFontMetrics cells(m_log->font());
+    m_log->setColumnWidth(kResultColumn, cells.horizontalAdvance("Success") + 24);
+    m_log->setColumnWidth(kMailboxColumn, 250);
+    m_log->setColumnWidth(kOutputColumn, 300);
+
+    m_totals = new QLabel(logGroup);
+    m_totals->setObjectName("savingTotals");
+    m_totals->setFont(MakeFont(16, 400));
+    m_totals->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* logLayout = new QVBoxLayout(logGroup);
+    logLayout->addWidget(m_log, 1);
+    logLayout->addWidget(m_totals);
 
     m_openFolder = new GradientButton(this, IDC_OPEN_FOLDER);
     m_openFolder->setObjectName("savingOpenFolder");
-    m_openFolder->setGeometry(DialogRect(7, 164 + kNoticeGrowth, 109, 19));
     m_import = new GradientButton(this, IDC_IMPORT);
     m_import->setObjectName("savingImport");
-    m_import->setGeometry(DialogRect(121, 164 + kNoticeGrowth, 109, 19));
     m_close = new GradientButton(this, IDC_CLOSE);
     m_close->setObjectName("savingClose");
-    m_close->setGeometry(DialogRect(319, 161 + kNoticeGrowth, 64, 22));
     // In the place of Close while the save runs.
     m_stop = new GradientButton(this, IDC_STOP);
     m_stop->setObjectName("savingStop");
-    m_stop->setGeometry(m_close->geometry());
+    FitButton(m_close, "Close");
+    FitButton(m_stop, "Stop");
+    FitButton(m_openFolder, "Open Recovered Folder");
+    FitButton(m_import, "Import Recovered Emails");
 
-    m_close->SetText("Close");
-    m_stop->SetText("Stop");
-    m_openFolder->SetText("Open Recovered Folder");
-    m_import->SetText("Import Recovered Emails");
-    for (GradientButton* button : {m_close, m_stop, m_openFolder, m_import}) {
-        button->SetFont(16, "Segoe UI", 400);
-    }
-    FitActionButtons(m_openFolder, m_import);
-    // The 19-unit buttons at the designed place reach below the dialog in the substitute fonts'
-    // unit size: they share the Close button's row, which ends inside it.
-    for (GradientButton* button : {m_openFolder, m_import}) {
-        button->setGeometry(button->x(), m_close->y(), button->width(), m_close->height());
-    }
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_state, 1);
+    top->addWidget(m_percent);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_openFolder);
+    buttons->addWidget(m_import);
+    buttons->addStretch(1);
+    buttons->addWidget(m_stop);
+    buttons->addWidget(m_close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_notice);
+    layout->addWidget(logGroup, 1);
+    layout->addLayout(buttons);
+    resize(std::max(minimumSizeHint().width(), 820), 520);
+
+    // Tab walks the page top to bottom, then the buttons left to right.
+    setTabOrder(m_log, m_openFolder);
+    setTabOrder(m_openFolder, m_import);
+    setTabOrder(m_import, m_stop);
+    setTabOrder(m_stop, m_close);
+
     m_openFolder->Enable(false);
     m_import->Enable(false);
     // Closing is refused until the job has ended; Stop stands in its place until then.
@@ -176,14 +201,16 @@ void CDlgRecoveredItems::OnSavingComplete() {
     const bool stopped = m_job != nullptr && m_job->Stopped();
     m_complete = true;
     m_state->setText(stopped ? "Stopped by the user." : "Saving complete.");
-    m_progress->setTextVisible(true);
-    m_progress->setFormat(TotalsText());
-    m_progress->setToolTip(TotalsText());
+    m_progress->setValue(m_progress->maximum());
+    // The totals line below the log says what was saved.
+    m_progress->setTextVisible(false);
+    m_totals->setText(TotalsText());
     m_openFolder->Enable(true);
     m_import->Enable(true);
     m_stop->hide();
     m_close->show();
     m_close->Enable(true);
+    m_close->setFocus();
     m_percent->hide();
 }
 
@@ -219,24 +246,22 @@ void CDlgRecoveredItems::AddRows() {
         m_log->insertRow(row);
         // Rows are never removed or sorted, so each row's colours are fixed when it is added.
         const QColor background = row % 2 == 1 ? kAlternateRow : QColor(Qt::white);
-        const QString folder = QString::fromStdString(entry.outputFolder);
-        const QString texts[] = {folder, entry.success ? kSuccess : kFail};
-        QString tip = QString::fromStdString(entry.item);
-        if (tip != folder) {
-            tip += "\n→ " + folder;
-        }
-        if (!entry.reason.empty()) {
-            tip += "\n" + QString::fromStdString(entry.reason);
-        }
-        for (int column = 0; column < 2; ++column) {
+        const QString output =
+            QString::fromStdString(entry.output.empty() ? entry.outputFolder : entry.output);
+        const QString texts[kColumns] = {
+            entry.success ? kSuccess : (entry.stopped ? kStopped : kFail),
+            QString::fromStdString(entry.item), output, QString::fromStdString(entry.reason)};
+        for (int column = 0; column < kColumns; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             item->setBackground(background);
             if (!entry.success) {
-                item->setForeground(kFailText);
+                item->setForeground(entry.stopped ? kStoppedText : kFailText);
             }
-            item->setToolTip(tip);
+            // The whole text, however narrow the column.
+            item->setToolTip(texts[column]);
             m_log->setItem(row, column, item);
         }
+        m_totals->setText(TotalsText());
         m_log->scrollToBottom();
     }
 }
@@ -311,6 +336,18 @@ void CDlgRecoveredItems::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void CDlgRecoveredItems::keyPressEvent(QKeyEvent* event) {
+    // Return presses the button standing for the dialog's default: Close once saving is done
+    // (a focused button takes Return itself first).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_complete) {
+            OnControlClick(IDC_CLOSE);
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CDlgRecoveredItems::paintEvent(QPaintEvent*) {

@@ -18,8 +18,10 @@ class QProgressBar;
 class QTableWidget;
 
 // The saving log: runs a SaveJob and shows its progress (the item being saved, time left) and
-// one row per saved item ("Success" or "Fail", the reason as tooltip), then "Saving complete."
-// or "Stopped by the user." with totals, and Open Recovered Folder and Import Recovered Emails.
+// one row per saved item in the columns Result ("Success", "Fail" or "Stopped"), Mailbox,
+// Output folder and Reason (each cell's whole text as its tooltip), the totals line below it,
+// then "Saving complete." or "Stopped by the user.", and Open Recovered Folder and Import
+// Recovered Emails. Laid out to grow with the window; the columns can be resized.
 //
 // Calling order: construct with the shell (its folder commands serve the two buttons), the
 // parent (the main frame), the run's output root and the job, then exec(). The job starts when
@@ -46,6 +48,8 @@ public:
     };
     static constexpr const char* kSuccess = "Success";
     static constexpr const char* kFail = "Fail";
+    static constexpr const char* kStopped = "Stopped";
+    enum Column : int { kResultColumn, kMailboxColumn, kOutputColumn, kReasonColumn, kColumns };
 
     CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::string outputRoot,
                        std::unique_ptr<SaveJob> job);
@@ -67,6 +71,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void AddRows();
@@ -83,8 +88,9 @@ private:
     QLabel* m_state = nullptr;
     CTxStaticWnd* m_percent = nullptr;
     QProgressBar* m_progress = nullptr;
-    CTxStaticWnd* m_notice = nullptr;
+    QLabel* m_notice = nullptr;
     QTableWidget* m_log = nullptr;
+    QLabel* m_totals = nullptr;
     GradientButton* m_close = nullptr;
     GradientButton* m_stop = nullptr;
     GradientButton* m_openFolder = nullptr;

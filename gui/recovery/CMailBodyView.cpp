@@ -101,8 +101,14 @@ intptr_t CMailBodyView::HandleMessage(int code, uintptr_t, intptr_t) {
 
 bool CMailBodyView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::KeyPress:
+        case QEvent::KeyPress: {
+            // Tab still moves on: the body is no trap for the keyboard.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                QWidget::focusNextPrevChild(key == Qt::Key_Tab);  // not from link to link
+            }
             return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {

@@ -247,6 +247,26 @@ void RecoveryPage::SelectTab(int index) {
         m_sourcePage = factory(m_tabControl, panes);
         if (!m_sourcePage.isNull()) {
             PlaceSourcePage();
+            // Made after the panes, it would come last for Tab: its controls belong between the
+            // tabs and the tree they fill.
+            QList<QWidget*> controls;
+            for (QWidget* control : m_sourcePage->findChildren<QWidget*>()) {
+                // A combo box's popup list is a window of its own, outside the chain.
+                if ((control->focusPolicy() & Qt::TabFocus) != 0 &&
+                    control->window() == m_sourcePage->window()) {
+                    controls << control;
+                }
+            }
+            // Top to bottom, as they stand.
+            std::stable_sort(controls.begin(), controls.end(), [this](QWidget* a, QWidget* b) {
+                return a->mapTo(m_sourcePage, QPoint()).y() < b->mapTo(m_sourcePage, QPoint()).y();
+            });
+            QWidget* previous = m_tabBar;
+            for (QWidget* control : controls) {
+                QWidget::setTabOrder(previous, control);
+                previous = control;
+            }
+            QWidget::setTabOrder(previous, m_tree);
             m_sourcePage->show();
         }
     }
@@ -301,6 +321,10 @@ std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
                 CMessageBox::Error(m_list, "Source file is in use.");
                 break;
             case MailboxRunOutcome::Listed:
+                // A listing cut short counts only part of the mailbox.
+                if (m_splitter != nullptr && !job.StopRequested()) {
+                    m_shell.SetListedCount(source, static_cast<uint64_t>(m_splitter->SpanCount()));
+                }
                 if (mode == RunMode::kDisplay && m_list->Model()->rowCount({}) == 0) {
                     ShowListNote("This file holds no messages.");
                 }

@@ -6,6 +6,7 @@
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/shell/AppShell.h"
+#include "gui/shell/CMessageBox.h"
 #include "gui/shell/SharedSettings.h"
 
 void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
@@ -15,15 +16,27 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
     // On the found-files page with ticked hits Save copies those files; else the mailboxes.
     const bool foundFiles = IsFoundFilesSave(shell);
     QString destination;
+    SaveFormat format = SaveFormat::EmlFiles;
+    const std::vector<MailboxRef> mailboxes =
+        foundFiles ? std::vector<MailboxRef>{} : shell.CheckedMailboxes();
     {
-        CDlgEmailSaveOption option(&destination, shell, shell.Window());
+        CDlgEmailSaveOption option(&destination, shell, shell.Window(),
+                                   {mailboxes, shell.ListedCounts(), !foundFiles});
         if (option.exec() != QDialog::Accepted || destination.isEmpty()) {
             return;
         }
+        format = option.Format();
     }
     if (foundFiles) {
         RunFoundFilesSave(shell, destination.toStdString(), clock);
         shell.UpdateCommandStates();
+        return;
+    }
+    // Checked once more before the first write: the folder may have gone since OK.
+    if (const std::string problem = CheckSaveDestination(destination.toStdString(), mailboxes);
+        !problem.empty()) {
+        CMessageBox::Error(shell.Window(),
+                           "Nothing was saved: " + QString::fromStdString(problem) + ".");
         return;
     }
     // Made new here, never reused: a folder already there (a save in the same second, one
@@ -35,7 +48,7 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
                                  : created.path;
     SharedSettings::SetRecoveredRootFolder(root);
     {
-        auto job = std::make_unique<SaveJob>(SaveRequest{shell.CheckedMailboxes(), root});
+        auto job = std::make_unique<SaveJob>(SaveRequest{mailboxes, root, format});
         CDlgRecoveredItems log(shell, shell.Window(), root, std::move(job));
         log.exec();
     }

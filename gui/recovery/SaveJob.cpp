@@ -1,7 +1,6 @@
 #include "gui/recovery/SaveJob.h"
 
 #include "engine/mailbox/MailboxSplitter.h"
-#include "engine/mailbox/SaveWalk.h"
 
 SaveJob::SaveJob(SaveRequest request) : m_request(std::move(request)) {}
 
@@ -35,9 +34,12 @@ void SaveJob::SaveMailboxes() {
     hooks.exportProgress = this;
     hooks.addLogRow = [this](const SaveLogRow& row) {
         AddRow({row.mailbox, row.outputFolder, row.success, row.reason, row.messagesWritten,
-                row.outcome != ExportOutcome::SourceUnavailable});
+                row.outcome != ExportOutcome::SourceUnavailable, row.mailboxFolder,
+                row.outcome == ExportOutcome::Stopped});
     };
-    m_stopped = SaveCheckedMailboxes(m_request.mailboxes, m_request.outputRoot, hooks).stopped;
+    m_stopped =
+        SaveCheckedMailboxes(m_request.mailboxes, m_request.outputRoot, hooks, m_request.format)
+            .stopped;
 }
 
 void SaveJob::AddRow(SaveLogEntry entry) {

@@ -10,6 +10,7 @@
 
 #include "engine/base/Sinks.h"
 #include "engine/mailbox/MailboxRef.h"
+#include "engine/mailbox/SaveWalk.h"
 #include "gui/jobs/WorkerJob.h"
 
 // What the saving log shows for one saved item (a mailbox or a found file).
@@ -21,12 +22,17 @@ struct SaveLogEntry {
     uint64_t messages = 0;
     // True once the output folder was reached (it then holds what was saved).
     bool outputReached = false;
+    // Where the item's own output went (its folder of messages, its mbox file, the copied
+    // file); empty when nothing was made for it.
+    std::string output;
+    bool stopped = false;  // the user stopped the save during this item
 };
 
 // The save of the ticked mailboxes, as one value.
 struct SaveRequest {
     std::vector<MailboxRef> mailboxes;
     std::string outputRoot;
+    SaveFormat format = SaveFormat::EmlFiles;
 };
 
 // Where the save stands, for the progress bar.
@@ -64,6 +70,7 @@ public:
     // Any thread: the job saves mailboxes (not other files), this many.
     [[nodiscard]] bool SavesMailboxes() const { return !m_work; }
     [[nodiscard]] size_t MailboxCount() const { return m_request.mailboxes.size(); }
+    [[nodiscard]] SaveFormat Format() const { return m_request.format; }
     // GUI thread, after finished: the user stopped the save before its end.
     [[nodiscard]] bool Stopped() const { return m_stopped; }
 

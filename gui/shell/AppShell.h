@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/mailbox/MailboxRef.h"
@@ -50,6 +53,10 @@ public:
     using CheckedMailboxesSource = std::function<std::vector<MailboxRef>()>;
     virtual void SetCheckedMailboxesSource(CheckedMailboxesSource source) = 0;
     [[nodiscard]] virtual std::vector<MailboxRef> CheckedMailboxes() const = 0;
+    // The message count of each mailbox listed so far, by mailbox file path, for the summary of
+    // the save option dialog. The recovery page records each mailbox it lists.
+    virtual void SetListedCount(const std::string& path, uint64_t messages) = 0;
+    [[nodiscard]] virtual std::map<std::string, uint64_t> ListedCounts() const = 0;
 
     // The main window: the parent of the dialogs the shell's commands open.
     [[nodiscard]] virtual QWidget* Window() = 0;

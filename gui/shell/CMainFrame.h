@@ -49,6 +49,12 @@ public:
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
         return m_checkedMailboxes ? m_checkedMailboxes() : std::vector<MailboxRef>{};
     }
+    void SetListedCount(const std::string& path, uint64_t messages) override {
+        m_listedCounts[path] = messages;
+    }
+    [[nodiscard]] std::map<std::string, uint64_t> ListedCounts() const override {
+        return m_listedCounts;
+    }
     [[nodiscard]] QWidget* Window() override { return this; }
 
     // The window's place and size as the user left it last time (kept when the close is
@@ -80,6 +86,7 @@ protected:
 
 private:
     CheckedMailboxesSource m_checkedMailboxes;
+    std::map<std::string, uint64_t> m_listedCounts;
     void BuildMenu();
 
     // Set while the frame is being destroyed: the flags are no longer shown anywhere.

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/RecoveredRoot.h"
@@ -401,20 +402,29 @@ void SavingDialogs(CMainFrame& frame) {
     fs::copy_file(corpus / "tb-mbox_modern", folders / "Trash");
 
     const QString destination = QString::fromStdString((work / "Recovered mail").string());
+    CFolderTree tree;
+    tree.LoadFolder((work / "profile").string());
+    tree.SetTicked(tree.Root(), true);
+    const std::vector<MailboxRef> mailboxes = tree.CheckedMailboxes();
     {
+        // Two of the mailboxes were listed, so the summary gives their size, not a count.
+        std::map<std::string, uint64_t> listed;
+        for (size_t i = 0; i < 2 && i < mailboxes.size(); ++i) {
+            listed[mailboxes[i].path] = 10;
+        }
         QString chosen;
-        CDlgEmailSaveOption option(&chosen, frame, &frame);
+        CDlgEmailSaveOption option(&chosen, frame, &frame, {mailboxes, listed, true});
         CFileDialogs::PushFolderAnswer(destination);
         option.OnControlClick(CDlgEmailSaveOption::IDC_BROWSE);
         option.show();
         QApplication::processEvents();
         Save(option, "saving-option");
+        // A folder that is not there: OK is greyed and the reason shown.
+        option.PathEdit()->setText(destination + "/missing");
+        QApplication::processEvents();
+        Save(option, "saving-option-refused");
     }
 
-    CFolderTree tree;
-    tree.LoadFolder((work / "profile").string());
-    tree.SetTicked(tree.Root(), true);
-    const std::vector<MailboxRef> mailboxes = tree.CheckedMailboxes();
     const std::string root = BuildRecoveredRootFolder(destination.toStdString(), [] {
         return ClockTime{9, 5, 7};
     });
@@ -424,6 +434,7 @@ void SavingDialogs(CMainFrame& frame) {
     {
         CDlgRecoveredItems log(frame, &frame, root,
                                std::make_unique<SaveJob>(SaveRequest{mailboxes, root}));
+        log.resize(1000, 560);
         log.show();
         while (!log.IsComplete()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -117,6 +117,26 @@ else
     echo "no tmpfs mount here: the full-destination case was skipped"
 fi
 
+# --format mbox: one mbox file per mailbox where Thunderbird keeps its own, the "From " line
+# inside a body escaped; the log names the file.
+rm -rf "$work/dest"/*
+printf 'From - a\r\nx\r\nFrom here\r\n' >"$p/Mail/Local Folders/Inbox.sbd/Work"
+log=$("$cli" export --dest "$work/dest" --profile "$p" --format mbox) || fail "mbox export failed"
+root=$(echo "$work/dest"/Brivane_Thunderbird_Recovered_Emails_*)
+[[ $(cat "$root/Local Folders/Inbox") == $'From - a\r\nx\r\nFrom - b\r\ny\r' ]] ||
+    fail "Inbox as mbox: $(cat "$root/Local Folders/Inbox")"
+[[ $(cat "$root/Local Folders/Inbox.sbd/Work") == $'From - a\r\nx\r\n>From here\r' ]] ||
+    fail "Work as mbox: $(cat "$root/Local Folders/Inbox.sbd/Work")"
+grep -qxF "$(printf 'Success\t%s\tMail/Local Folders/Inbox\t' "$root/Local Folders/Inbox")" \
+    <<<"$log" || fail "$log"
+
+for args in "--format" "--format maildir"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$cli" export --dest "$work/dest" --profile "$p" $args 2>/dev/null || status=$?
+    [[ $status == 2 ]] || fail "export $args gave exit $status"
+done
+
 status=0
 "$cli" export --dest "$work/dest" 2>/dev/null || status=$?
 [[ $status == 2 ]] || fail "a usage error gave exit $status"

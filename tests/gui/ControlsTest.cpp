@@ -46,6 +46,45 @@ TEST(OwnerDrawnControls, ADisabledButtonReportsNothing) {
     EXPECT_TRUE(parent.received.empty());
 }
 
+// The keyboard's place must show: each owner-drawn control that Tab reaches draws differently
+// with the focus, and Return presses a focused button; a control inside a group box reports to
+// the window above it.
+TEST(OwnerDrawnControls, FocusIsDrawnAndReturnPressesTheFocusedButton) {
+    CProbeWindow parent;
+    auto* text = new GradientButton(&parent, 11);
+    text->setGeometry(10, 10, 100, 30);
+    text->SetText("OK");
+    auto* picture = new CTxButton(&parent);
+    picture->CreateImage(120, 10, &parent, 173, 12);
+    auto* box = new CTxCtrlCheckBox(&parent, 13);
+    box->setGeometry(10, 90, 200, 24);
+    box->SetText("Tick");
+    auto* group = new QWidget(&parent);
+    group->setGeometry(220, 90, 120, 40);
+    auto* nested = new GradientButton(group, 14);
+    nested->setGeometry(0, 0, 100, 30);
+    parent.show();
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+
+    for (QWidget* control : std::initializer_list<QWidget*>{text, picture, box}) {
+        EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << "Tab cannot reach it";
+        parent.setFocus();
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_NE(control->grab().toImage(), plain) << "no focus frame is drawn";
+    }
+
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    nested->setFocus();
+    QTest::keyClick(nested, Qt::Key_Enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parent.received.size() == 2; }, 2000));
+    EXPECT_EQ(parent.received[0].wParam, 11u);
+    EXPECT_EQ(parent.received[1].wParam, 14u);
+}
+
 TEST(OwnerDrawnControls, ACheckBoxClickSendsTheNewTickState) {
     CProbeWindow parent;
     auto* box = new CTxCtrlCheckBox(&parent, 1038);

@@ -448,7 +448,9 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
                        log != nullptr && log->IsComplete()) {
                 auto* table = log->findChild<QTableWidget*>("savingLog");
                 for (int row = 0; row < table->rowCount(); ++row) {
-                    logRows.emplace_back(table->item(row, 0)->text(), table->item(row, 1)->text());
+                    logRows.emplace_back(
+                        table->item(row, CDlgRecoveredItems::kOutputColumn)->text(),
+                        table->item(row, CDlgRecoveredItems::kResultColumn)->text());
                 }
                 click("savingClose");
             }

@@ -32,6 +32,7 @@
 #include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/shell/CMessageBox.h"
+#include "gui/shell/RegisterPages.h"
 #include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -482,6 +483,29 @@ TEST(RecoveryPageSource, WithoutThePageNothingIsTicked) {
     { RecoveryPage page(shell, nullptr); }
     EXPECT_FALSE(shell.checkedSource);
     EXPECT_TRUE(shell.CheckedMailboxes().empty());
+}
+
+}  // namespace
+namespace {
+
+// Tab walks the page as it reads: the tabs, the source page's controls (made after the panes),
+// the tree, the filter bar, the list and the body, which hands Tab on instead of swallowing it.
+TEST_F(RecoveryPageTest, TabWalksThePageInReadingOrder) {
+    RegisterPages();
+    m_page.SelectTab(0);
+    m_page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_page));
+    m_page.Tabs()->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    SetSourceTabFactory(0, nullptr);
+    SetSourceTabFactory(1, nullptr);
+    EXPECT_EQ(visited,
+              (QStringList{"profileUserList", "profileProfileList", "treeFldrView", "messageFilter",
+                           "deletedFilter", "listCtrlView", "mailBodyView", "sourceTabBar"}));
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -110,10 +112,10 @@ LogSnapshot Snapshot(QDialog& dialog) {
     LogSnapshot shot;
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
     for (int row = 0; log != nullptr && row < log->rowCount(); ++row) {
-        shot.rows.push_back({log->item(row, 0)->text(), log->item(row, 1)->text(),
-                             log->item(row, 0)->background().color(),
-                             log->item(row, 0)->foreground().color(),
-                             log->item(row, 1)->foreground().color()});
+        const QTableWidgetItem* output = log->item(row, CDlgRecoveredItems::kOutputColumn);
+        const QTableWidgetItem* result = log->item(row, CDlgRecoveredItems::kResultColumn);
+        shot.rows.push_back({output->text(), result->text(), output->background().color(),
+                             output->foreground().color(), result->foreground().color()});
     }
     shot.state = dialog.findChild<QLabel*>("savingState")->text();
     shot.percentVisible = dialog.findChild<QWidget*>("savingPercent")->isVisible();
@@ -256,8 +258,9 @@ TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
     EXPECT_EQ(SharedSettings::GetLastOutputFolder(), ExpectedRoot());
 
     ASSERT_EQ(shot.rows.size(), 2u);
-    for (const LogSnapshot::Row& row : shot.rows) {
-        EXPECT_EQ(row.path.toStdString(), ExpectedRoot());
+    for (size_t i = 0; i < shot.rows.size(); ++i) {
+        const LogSnapshot::Row& row = shot.rows[i];
+        EXPECT_EQ(row.path.toStdString(), MailboxFolder(m_checked[i].relativePath).string());
         EXPECT_EQ(row.status, "Success");
         EXPECT_NE(row.statusColour, QColor(255, 0, 0));
     }
@@ -279,6 +282,34 @@ TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
     EXPECT_EQ(m_opened[0], QUrl::fromLocalFile(QString::fromStdString(ExpectedRoot())));
     EXPECT_TRUE(m_opened[1].path().endsWith("/vnhp.html")) << m_opened[1].toString().toStdString();
     EXPECT_TRUE(m_frame->findChild<QAction*>("actionOpenRecoveredFolder")->isEnabled());
+}
+
+// Choosing mbox in the option dialog saves each mailbox as one file in its mirrored place.
+TEST_F(SaveFlowTest, TheMboxChoiceSavesOneFilePerMailbox) {
+    Tick({"Sent", "Work"});
+    CFileDialogs::PushFolderAnswer(QString::fromStdString(Destination().string()));
+    CModalDriver driver({[](QDialog& option) {
+                             Click(option, "saveOptionBrowse");
+                             option.findChild<QRadioButton*>("saveOptionMbox")->click();
+                             Click(option, "saveOptionOk");
+                             return true;
+                         },
+                         [](QDialog& log) {
+                             if (!static_cast<CDlgRecoveredItems&>(log).IsComplete()) {
+                                 return false;
+                             }
+                             Click(log, "savingClose");
+                             return true;
+                         }});
+    RunSaveCommand(*m_frame, [] { return ClockTime{9, 5, 7}; });
+    ASSERT_EQ(driver.seen.size(), 2u);
+    for (const MailboxRef& mailbox : m_checked) {
+        std::string whole;
+        for (const std::string& message : m_messages.at(mailbox.relativePath)) {
+            whole += message;
+        }
+        EXPECT_EQ(ReadFile(MailboxFolder(mailbox.relativePath)), whole) << mailbox.relativePath;
+    }
 }
 
 TEST_F(SaveFlowTest, ProgressNamesEachMailboxAndReachesOneHundredForIt) {
@@ -321,7 +352,7 @@ TEST_F(SaveFlowTest, AMailboxLockedElsewhereGetsARedFailRowWhileTheOthersAreSave
     EXPECT_EQ(shot.rows[0].status, "Success");
     EXPECT_EQ(shot.rows[1].status, "Fail");
     EXPECT_EQ(shot.rows[2].status, "Success");
-    // The failed row shows the folder left by the export before it, in red in both cells.
+    // The failed row, where no folder was made, shows the save's root, in red in every cell.
     EXPECT_EQ(shot.rows[1].path.toStdString(), ExpectedRoot());
     EXPECT_EQ(shot.rows[1].pathColour, QColor(255, 0, 0));
     EXPECT_EQ(shot.rows[1].statusColour, QColor(255, 0, 0));
@@ -335,11 +366,6 @@ TEST_F(SaveFlowTest, AMailboxLockedElsewhereGetsARedFailRowWhileTheOthersAreSave
 TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
     Tick({"Sent"});
     SharedSettings::SetRecoveredRootFolder("before");
-    bool saved = false;
-    m_frame->SetCheckedMailboxesSource([&saved] {
-        saved = true;
-        return std::vector<MailboxRef>{};
-    });
     CFileDialogs::PushFolderAnswer(QString::fromStdString(Destination().string()));
     CModalDriver driver({[](QDialog& option) {
         Click(option, "saveOptionBrowse");
@@ -351,7 +377,6 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
     m_frame->findChild<QAction*>("actionSave")->trigger();
 
     EXPECT_EQ(driver.seen, std::vector<QString>{"saveOptionDialog"});
-    EXPECT_FALSE(saved);
     EXPECT_TRUE(fs::is_empty(Destination()));
     EXPECT_EQ(SharedSettings::GetRecoveredRootFolder(), "before");
     EXPECT_TRUE(SharedSettings::GetLastOutputFolder().empty());
@@ -363,6 +388,11 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
 }
 
 TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
+    CTempDir folders;
+    fs::create_directories(folders.Path() / "first");
+    fs::create_directories(folders.Path() / "second");
+    const QString first = QString::fromStdString((folders.Path() / "first").string());
+    const QString second = QString::fromStdString((folders.Path() / "second").string());
     CFileDialogs::AskedTitles().clear();
     QString destination = "unchanged";
     testing_support::CShellStandIn shell;
@@ -376,13 +406,14 @@ TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
     EXPECT_EQ(group->title(), "Select path to save recovered emails");
     EXPECT_EQ(group->font().pixelSize(), 22);
     EXPECT_EQ(group->font().family(), "Segoe UI");
-    EXPECT_TRUE(path->isReadOnly());
     EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QWidget*>("saveOptionFormat")->isVisible())
+        << "a save of found files offers no mbox";
 
-    CFileDialogs::PushFolderAnswer("/srv/first");
+    CFileDialogs::PushFolderAnswer(first);
     Click(dialog, "saveOptionBrowse");
-    EXPECT_EQ(path->text(), "/srv/first");
-    EXPECT_EQ(destination, "/srv/first");
+    EXPECT_EQ(path->text(), first);
+    EXPECT_EQ(destination, first);
     EXPECT_TRUE(ok->isEnabled());
 
     Click(dialog, "saveOptionBrowse");  // cancelled this time
@@ -392,12 +423,78 @@ TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
     dialog.OnControlClick(CDlgEmailSaveOption::IDC_OK);
     EXPECT_TRUE(dialog.isVisible());
 
-    CFileDialogs::PushFolderAnswer("/srv/second");
+    CFileDialogs::PushFolderAnswer(second);
     Click(dialog, "saveOptionBrowse");
     Click(dialog, "saveOptionOk");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(destination, "/srv/second");
+    EXPECT_EQ(destination, second);
     EXPECT_EQ(CFileDialogs::AskedTitles(), QStringList(3, kBrowseTitle));
+}
+
+// A typed path is checked as it changes, with the command line's words; the summary counts
+// messages only once every mailbox was listed, and gives the free space of the folder typed.
+TEST(SaveOptionDialog, TypedPathIsCheckedAndSummarised) {
+    CTempDir dir;
+    const fs::path inbox = dir.Write("p/Inbox", std::string(3000, 'a'));
+    const fs::path sent = dir.Write("p/Sent", std::string(1000, 'b'));
+    fs::create_directories(dir.Path() / "out");
+    const std::vector<MailboxRef> mailboxes = {{inbox.string(), "Mail/L/Inbox"},
+                                               {sent.string(), "Mail/L/Sent"}};
+    QString destination;
+    testing_support::CShellStandIn shell;
+    CDlgEmailSaveOption dialog(&destination, shell, nullptr,
+                               {mailboxes, {{inbox.string(), 1234}}, true});
+    dialog.show();
+    auto* ok = dialog.findChild<GradientButton*>("saveOptionOk");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(dialog.SummaryText(), "2 mailboxes · 3.91 KB");
+
+    const QString missing = QString::fromStdString((dir.Path() / "gone").string());
+    QTest::keyClicks(dialog.PathEdit(), missing);
+    EXPECT_EQ(destination, missing);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(dialog.ProblemText().toStdString(),
+              "The " + CheckSaveDestination(missing.toStdString(), mailboxes).substr(4) + ".");
+    QTest::keyClick(dialog.PathEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << "Return must not accept an unusable folder";
+
+    dialog.PathEdit()->setText(QString::fromStdString((dir.Path() / "out").string()));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(dialog.ProblemText().isEmpty());
+    EXPECT_TRUE(dialog.SummaryText().contains("\nFree at the destination: "))
+        << dialog.SummaryText().toStdString();
+    EXPECT_EQ(dialog.Format(), SaveFormat::EmlFiles);
+    dialog.findChild<QRadioButton*>("saveOptionMbox")->click();
+    EXPECT_EQ(dialog.Format(), SaveFormat::Mbox);
+    QTest::keyClick(dialog.PathEdit(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    shell.SetListedCount(inbox.string(), 1234);
+    shell.SetListedCount(sent.string(), 1);
+    CDlgEmailSaveOption listed(&destination, shell, nullptr,
+                               {mailboxes, shell.ListedCounts(), true});
+    EXPECT_TRUE(listed.SummaryText().startsWith("2 mailboxes · 1,235 messages · 3.91 KB"))
+        << listed.SummaryText().toStdString();
+}
+
+// Tab walks the dialog top to bottom and round again, every control once.
+TEST(SaveOptionDialog, TabVisitsEveryControlInOrder) {
+    CTempDir dir;
+    QString destination;
+    testing_support::CShellStandIn shell;
+    CDlgEmailSaveOption dialog(&destination, shell, nullptr, {{}, {}, true});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.PathEdit()->setText(QString::fromStdString(dir.Path().string()));
+    dialog.PathEdit()->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, (QStringList{"saveOptionBrowse", "saveOptionEml", "saveOptionCancel",
+                                    "saveOptionOk", "saveOptionPath", "saveOptionBrowse"}));
 }
 
 // The log dialog runs any work it is given (here rows of files found on a drive) and cannot be
@@ -408,11 +505,12 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     auto job = std::make_unique<SaveJob>([&release](SaveJob& save) {
         save.SetCurrentItem("File#1.dbx", 0, 2);
         save.Progress().OnProgress(40);
-        save.AddRow({"/dest/File#1.dbx", "/dest/File#1.dbx", true, "", 0, false});
+        save.AddRow({"/dest/File#1.dbx", "/dest/File#1.dbx", true, "", 0, false, "", false});
         while (!release) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        save.AddRow({"/dest/File#2.dbx", "/dest/File#2.dbx", false, "unreadable", 0, false});
+        save.AddRow(
+            {"/dest/File#2.dbx", "/dest/File#2.dbx", false, "unreadable", 0, false, "", false});
     });
     CDlgRecoveredItems dialog(shell, nullptr, "/dest/root", std::move(job));
     dialog.show();
@@ -439,11 +537,11 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
     ASSERT_EQ(log->rowCount(), 2);
-    EXPECT_EQ(log->item(1, 0)->text(), "/dest/File#2.dbx");
-    EXPECT_EQ(log->item(1, 1)->text(), "Fail");
-    EXPECT_TRUE(log->item(1, 1)->toolTip().contains("unreadable"));
+    EXPECT_EQ(log->item(1, CDlgRecoveredItems::kMailboxColumn)->text(), "/dest/File#2.dbx");
+    EXPECT_EQ(log->item(1, CDlgRecoveredItems::kResultColumn)->text(), "Fail");
+    EXPECT_EQ(log->item(1, CDlgRecoveredItems::kReasonColumn)->text(), "unreadable");
     EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 2 files");
-    EXPECT_EQ(log->horizontalHeaderItem(0)->text(), "File Path");
+    EXPECT_EQ(log->horizontalHeaderItem(CDlgRecoveredItems::kMailboxColumn)->text(), "File");
     Click(dialog, "savingClose");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -468,7 +566,7 @@ TEST_F(SaveFlowTest, StopDuringASaveKeepsWhatIsSavedAndSaysSo) {
     EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Stopped by the user.");
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
     ASSERT_EQ(log->rowCount(), 1);
-    EXPECT_EQ(log->item(0, 1)->text(), "Success");
+    EXPECT_EQ(log->item(0, CDlgRecoveredItems::kResultColumn)->text(), "Success");
     ExpectMailboxSaved(m_checked[0].relativePath);
     EXPECT_FALSE(fs::exists(MailboxFolder(m_checked[1].relativePath)));
     EXPECT_FALSE(fs::exists(MailboxFolder(m_checked[2].relativePath)));
@@ -484,7 +582,7 @@ TEST_F(SaveFlowTest, StopDuringASaveKeepsWhatIsSavedAndSaysSo) {
 TEST(RecoveredItemsDialog, StopButtonEndsTheSaveAndSaysSo) {
     testing_support::CShellStandIn shell;
     auto job = std::make_unique<SaveJob>([](SaveJob& save) {
-        save.AddRow({"/dest/File#1.dbx", "/dest/File#1.dbx", true, "", 0, false});
+        save.AddRow({"/dest/File#1.dbx", "/dest/File#1.dbx", true, "", 0, false, "", false});
         while (!save.StopRequested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -497,6 +595,61 @@ TEST(RecoveredItemsDialog, StopButtonEndsTheSaveAndSaysSo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
     EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Stopped by the user.");
     EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 1 file");
+}
+
+}  // namespace
+
+namespace {
+
+// Each outcome lands in its columns: the result, the mailbox, where it went and why; every cell
+// carries its whole text as tooltip, the totals stand below, and at 1000 x 700 no button is cut.
+TEST(RecoveredItemsDialog, ColumnsShowResultMailboxOutputAndReason) {
+    testing_support::CShellStandIn shell;
+    auto job = std::make_unique<SaveJob>([](SaveJob& save) {
+        save.AddRow({"Mail/L/Inbox", "/out/root", true, "", 12, true, "/out/root/L/Inbox", false});
+        save.AddRow({"Mail/L/Sent", "/out/root", false, "cannot open /p/Sent: in use", 0, false, "",
+                     false});
+        save.AddRow({"Mail/L/Trash", "/out/root", false,
+                     "Stopped by the user; 3 of 9 messages saved", 3, true, "/out/root/L/Trash",
+                     true});
+    });
+    CDlgRecoveredItems dialog(shell, nullptr, "/out/root", std::move(job));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
+    auto* log = dialog.findChild<QTableWidget*>("savingLog");
+    ASSERT_EQ(log->rowCount(), 3);
+    ASSERT_EQ(log->columnCount(), CDlgRecoveredItems::kColumns);
+    const QStringList expected[] = {
+        {"Success", "Mail/L/Inbox", "/out/root/L/Inbox", ""},
+        {"Fail", "Mail/L/Sent", "/out/root", "cannot open /p/Sent: in use"},
+        {"Stopped", "Mail/L/Trash", "/out/root/L/Trash",
+         "Stopped by the user; 3 of 9 messages saved"},
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < CDlgRecoveredItems::kColumns; ++column) {
+            const QTableWidgetItem* item = log->item(row, column);
+            EXPECT_EQ(item->text(), expected[row][column]) << row << "," << column;
+            EXPECT_EQ(item->toolTip(), expected[row][column]) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(log->horizontalHeader()->sectionResizeMode(CDlgRecoveredItems::kMailboxColumn),
+              QHeaderView::Interactive);
+    EXPECT_EQ(dialog.findChild<QLabel*>("savingTotals")->text(), dialog.TotalsText());
+    EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 3 files, 15 messages");
+
+    for (const QSize size : {QSize(1000, 700), dialog.minimumSizeHint()}) {
+        dialog.resize(size);
+        QApplication::processEvents();
+        for (auto* button : dialog.findChildren<GradientButton*>()) {
+            if (!button->isVisible()) {
+                continue;
+            }
+            const QString name = button->objectName();
+            EXPECT_TRUE(dialog.rect().contains(button->geometry())) << name.toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << name.toStdString() << " cuts its caption";
+        }
+    }
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ public:
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
         return checkedSource ? checkedSource() : std::vector<MailboxRef>{};
     }
+    void SetListedCount(const std::string& path, uint64_t messages) override {
+        listedCounts[path] = messages;
+    }
+    [[nodiscard]] std::map<std::string, uint64_t> ListedCounts() const override {
+        return listedCounts;
+    }
     [[nodiscard]] QWidget* Window() override { return nullptr; }
 
     bool back = false;
@@ -46,6 +52,7 @@ public:
     int manualOpens = 0;
     int commandUpdates = 0;
     CheckedMailboxesSource checkedSource;
+    std::map<std::string, uint64_t> listedCounts;
 };
 
 }  // namespace testing_support

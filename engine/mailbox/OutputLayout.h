@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "engine/mailbox/MailboxRef.h"
+#include "engine/platform/OutputFiles.h"
+
+// Where a mailbox's output goes below a save's output root, shared by the two output formats.
+// A picked file is named after the file, right in the root; a profile mailbox mirrors its
+// relative path without the first component (Mail, ImapMail, ...), its folders made as needed.
+// Everything is opened relative to the root, so a link planted on the way is never followed.
+
+// The folder that receives the mailbox's own entry (its folder of messages or its mbox file),
+// and that entry's name. Folder() is the root itself when the mailbox sits right below it.
+class LayoutParent {
+public:
+    explicit LayoutParent(const OutputFolder& root) : m_root(root) {}
+    LayoutParent(const LayoutParent&) = delete;
+    LayoutParent& operator=(const LayoutParent&) = delete;
+
+    // Opens (making when missing) every folder of the mailbox's path but its last component;
+    // false with the reason in words when the path leaves the root or a folder cannot be made.
+    [[nodiscard]] bool Open(const MailboxRef& mailbox, std::string& reason);
+    [[nodiscard]] const OutputFolder& Folder() const { return m_owned.IsOpen() ? m_owned : m_root; }
+    // The last component: the name of the mailbox's entry.
+    [[nodiscard]] const std::string& LeafName() const { return m_leaf; }
+
+private:
+    const OutputFolder& m_root;
+    OutputFolder m_owned;
+    std::string m_leaf;
+};
+
+// The system's error in words; a full disk (or quota) reads "the destination is full".
+[[nodiscard]] std::string OutputErrorText(int error);
+
+// Opens the save's output root without following a link, making it (owner only) when missing;
+// false with the reason in words.
+[[nodiscard]] bool OpenOutputRoot(const std::string& outputRoot, OutputFolder& root,
+                                  std::string& reason);
