@@ -545,6 +545,25 @@ std::string WriteProfileFixture(const QString& root) {
     for (const auto& [name, target] : copies) {
         fs::copy_file(corpus / name, target, fs::copy_options::overwrite_existing);
     }
+    // Messages deleted in Thunderbird but not yet compacted away, and one kept, for the list's
+    // deleted view and the filter.
+    QFile inbox(QString::fromStdString((local / "Inbox").string()));
+    if (inbox.open(QIODevice::Append)) {
+        const char* const subjects[][2] = {{"0009", "Quarterly invoice"},
+                                           {"0009", "Invoice reminder"},
+                                           {"0001", "Invoice paid, thank you"}};
+        int day = 4;
+        for (const auto& [status, subject] : subjects) {
+            inbox.write(QStringLiteral("\nFrom - Tue Mar %1 09:12:00 2024\nX-Mozilla-Status: %2\n"
+                                       "From: Billing <billing@example.com>\n"
+                                       "To: ann@example.org\nSubject: %3\n"
+                                       "Date: Tue, %1 Mar 2024 09:12:00 +0100\n\n"
+                                       "About the invoice of March.\n")
+                            .arg(++day)
+                            .arg(QLatin1String(status), QLatin1String(subject))
+                            .toUtf8());
+        }
+    }
     QFile ini(QString::fromStdString((home / ".thunderbird" / "profiles.ini").string()));
     if (ini.open(QIODevice::WriteOnly)) {
         ini.write(
@@ -617,6 +636,15 @@ void RecoveryPageShot() {
     }
     QApplication::processEvents();
     Save(frame, "recovery-page-preview");
+    // A filter typed above the list: the matching rows, deleted ones greyed, and the count.
+    if (auto* filter = page->findChild<QLineEdit*>("messageFilter")) {
+        filter->setText("invoice");
+        emit filter->returnPressed();
+        QApplication::processEvents();
+        Save(frame, "recovery-page-filtered");
+        filter->clear();
+        QApplication::processEvents();
+    }
     // The same page in a maximised window on a larger screen: every pane grows.
     frame.resize(1600, 1000);
     QApplication::processEvents();
