@@ -325,7 +325,19 @@ std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
                 if (m_splitter != nullptr && !job.StopRequested()) {
                     m_shell.SetListedCount(source, static_cast<uint64_t>(m_splitter->SpanCount()));
                 }
-                if (mode == RunMode::kDisplay && m_list->Model()->rowCount({}) == 0) {
+                if (mode == RunMode::kDisplay && m_splitter != nullptr &&
+                    !m_splitter->SplitError().empty()) {
+                    ShowListNote(QStringLiteral("%1 could not be split in full (%2); the messages"
+                                                " found before that are listed.")
+                                     .arg(QDir::toNativeSeparators(name),
+                                          QString::fromStdString(m_splitter->SplitError())));
+                } else if (mode == RunMode::kDisplay && m_splitter != nullptr &&
+                           !m_splitter->Damage().empty()) {
+                    // Unreadable sectors: every message is listed, the touched ones marked.
+                    ShowListNote(QStringLiteral("%1: %2.").arg(
+                        QDir::toNativeSeparators(name),
+                        QString::fromStdString(m_splitter->DamageText())));
+                } else if (mode == RunMode::kDisplay && m_list->Model()->rowCount({}) == 0) {
                     ShowListNote("This file holds no messages.");
                 }
                 break;

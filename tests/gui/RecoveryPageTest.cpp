@@ -460,6 +460,32 @@ TEST_F(RecoveryPageTest, AMailboxLockedBetweenSplitAndListShowsInUse) {
     EXPECT_EQ(CMessageBox::Shown()[0].text, "Source file is in use.");
 }
 
+TEST_F(RecoveryPageTest, UnreadableSectorsAreNamedAboveTheListAndTheirMessageMarked) {
+    std::string mailbox;
+    for (int i = 0; i < 3; ++i) {
+        mailbox += "From - Mon Jan 01 00:00:00 2024\r\nSubject: " + std::to_string(i) + "\r\n\r\n" +
+                   std::string(1000, 'a' + static_cast<char>(i)) + "\r\n";
+    }
+    const std::string path = m_dir.Write("Damaged", mailbox).string();
+    // The split reads through a disk that cannot read the second sector, inside the first
+    // message's body.
+    MailboxRunJob::SetSplitRunner([mailbox](const std::string&, ProgressSink& progress) {
+        testing_support::CMemoryReader reader(mailbox);
+        reader.FailRange(512, 1024);
+        auto splitter = std::make_unique<MailboxSplitter>(&progress);
+        (void)splitter->SplitMailbox(reader, reader.Size());
+        return splitter;
+    });
+    Open(path);
+    ASSERT_EQ(m_page.List()->model()->rowCount(), 3);
+    EXPECT_TRUE(m_page.List()->Model()->Row(0).damaged);
+    EXPECT_FALSE(m_page.List()->Model()->Row(1).damaged);
+    EXPECT_FALSE(m_page.List()->Model()->Row(2).damaged);
+    EXPECT_TRUE(m_page.ListNote().contains("512 bytes unreadable at offset 512"))
+        << m_page.ListNote().toStdString();
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
 // Save asks the shell for the ticked mailboxes; the page is their source while it exists.
 TEST_F(RecoveryPageTest, ThePageIsTheShellsSourceOfTickedMailboxes) {
     m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
