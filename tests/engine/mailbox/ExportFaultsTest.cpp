@@ -304,6 +304,10 @@ protected:
 };
 
 TEST_F(SaveThroughTheSplitHandle, AFileRenamedIntoPlaceAfterTheSplitIsNotSaved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the split's open refuses writers, renames and deletes: the mailbox "
+                    "cannot change while it is saved";
+#endif
     const SaveWalkResult result = SaveAfter([&](const fs::path& path) {
         const fs::path other = m_dir.Write("other", "From - other\r\n\r\nx\r\n");
         fs::rename(other, path);
@@ -316,6 +320,10 @@ TEST_F(SaveThroughTheSplitHandle, AFileRenamedIntoPlaceAfterTheSplitIsNotSaved) 
 }
 
 TEST_F(SaveThroughTheSplitHandle, AMailboxRewrittenAfterTheSplitFailsItsRow) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the split's open refuses writers, renames and deletes: the mailbox "
+                    "cannot change while it is saved";
+#endif
     const SaveWalkResult result = SaveAfter([&](const fs::path& path) {
         // Rewritten in place (the same file, as a compaction by another program would): the
         // separator of message 2 is no longer there.

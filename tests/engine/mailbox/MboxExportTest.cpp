@@ -120,7 +120,7 @@ TEST_P(MboxRoundTrip, SplitsIntoTheSourceMessages) {
         ExportMbox(spans, source, {"unused", "Mail/Local Folders/Inbox"}, root, nullptr, writer);
     ASSERT_TRUE(result.Saved()) << result.reason;
     const fs::path written = fs::path(root) / "Local Folders/Inbox";
-    EXPECT_EQ(result.mailboxFolder, written.string());
+    EXPECT_EQ(result.mailboxFolder, root + "/Local Folders/Inbox");  // the engine joins with '/'
     EXPECT_EQ(result.messagesWritten, spans.size());
     EXPECT_FALSE(fs::exists(written.string() + ".part"));
 
@@ -187,7 +187,7 @@ TEST_F(MboxExportTest, FailedOrStoppedWriteKeepsThePartFile) {
     const MailboxExportResult stopped = Export(kA + kB, "Mail/M/Inbox", disk, &stopAfterOne);
     EXPECT_EQ(stopped.outcome, ExportOutcome::Stopped);
     EXPECT_EQ(stopped.messagesWritten, 1u);
-    EXPECT_EQ(stopped.mailboxFolder, (fs::path(Root()) / "M/Inbox.part").string());
+    EXPECT_EQ(stopped.mailboxFolder, Root() + "/M/Inbox.part");
     EXPECT_NE(stopped.reason.find("1 of 2 messages saved"), std::string::npos) << stopped.reason;
     EXPECT_FALSE(fs::exists(fs::path(Root()) / "M/Inbox"));
     EXPECT_EQ(ReadFile(fs::path(Root()) / "M/Inbox.part"), kA);
@@ -208,7 +208,9 @@ TEST_F(MboxExportTest, FilesMirrorTheProfileAndNeverReplaceOne) {
     EXPECT_EQ(ReadFile(folders / "Inbox (2)"), kB);
 
     fs::create_directories(m_dir.Path() / "elsewhere");
-    fs::create_symlink(m_dir.Path() / "elsewhere/x", folders / "Sent.part");
+    if (!testing_support::MakeSymlink(m_dir.Path() / "elsewhere/x", folders / "Sent.part", false)) {
+        GTEST_SKIP() << testing_support::kNoSymlinks;
+    }
     ASSERT_TRUE(Export(kA, "Mail/Local Folders/Sent", disk).Saved());
     EXPECT_EQ(ReadFile(folders / "Sent (2)"), kA);
     EXPECT_FALSE(fs::exists(m_dir.Path() / "elsewhere/x")) << "a planted link was written through";
