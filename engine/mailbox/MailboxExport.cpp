@@ -23,9 +23,6 @@ constexpr char kSeparator = '/';
 constexpr uint64_t kSector = 512;
 // Largest kernel copy asked for at once (sendfile moves at most about 2 GiB per call).
 constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
-// The head of a message read for its X-Mozilla-Status field: Thunderbird writes it right after
-// the separator line.
-constexpr size_t kStatusHead = 8192;
 
 // Makes the new folder name in parent; when the name is taken (a mailbox of the same name saved
 // earlier in this save), the next free "name (2)", "name (3)", ... instead, noted in note.
@@ -85,23 +82,6 @@ std::vector<ByteRange> MergedRanges(std::vector<ByteRange> ranges,
         }
     }
     return merged;
-}
-
-// True when the message at span carries Thunderbird's deleted flag. One small read of its head,
-// which the copy has just brought into the page cache; an unreadable head counts as not deleted.
-bool IsDeletedMessage(ByteReader& source, const MessageSpan& span) {
-    std::array<std::byte, kStatusHead> head;
-    const auto want = static_cast<size_t>(std::min<uint64_t>(span.length, head.size()));
-    size_t got = 0;
-    while (got < want) {
-        const int64_t n =
-            source.ReadAt(span.offset + got, std::span(head).subspan(got, want - got));
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return MozillaStatus::FromHeader({reinterpret_cast<const char*>(head.data()), got}).Deleted();
 }
 
 // Copies spans from the source to files. When the source is an open file, the kernel copies
@@ -335,7 +315,7 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
             case CSpanCopier::End::Whole:
                 if (folder.RenameNoReplace(partName, name)) {
                     ++result.messagesWritten;
-                    if (IsDeletedMessage(source, spans[index])) {
+                    if (MozillaStatus::ReadFrom(source, spans[index]).Deleted()) {
                         ++result.deletedWritten;
                     }
                 } else {

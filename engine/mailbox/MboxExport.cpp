@@ -11,6 +11,7 @@
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/OutputLayout.h"
+#include "engine/mime/MozillaStatus.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Directory.h"
 
@@ -231,6 +232,9 @@ MailboxExportResult WriteMbox(const std::vector<MessageSpan>& spans, ByteReader&
             ++unreadable;
         } else {
             ++result.messagesWritten;
+            if (MozillaStatus::ReadFrom(source, span).Deleted()) {
+                ++result.deletedWritten;
+            }
         }
         if (progress != nullptr) {
             progress->OnProgress(MailboxSplitter::ProgressPercent(count, n + 1));

@@ -1,6 +1,9 @@
 #include "engine/mime/MozillaStatus.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <span>
 
 namespace {
 
@@ -73,4 +76,20 @@ MozillaStatus MozillaStatus::FromHeader(std::string_view message) {
         at = eol + 1;
     }
     return {};
+}
+
+MozillaStatus MozillaStatus::ReadFrom(ByteReader& source, const MessageSpan& span) {
+    constexpr size_t kHead = 8192;
+    std::array<std::byte, kHead> head;
+    const auto want = static_cast<size_t>(std::min<uint64_t>(span.length, head.size()));
+    size_t got = 0;
+    while (got < want) {
+        const int64_t n =
+            source.ReadAt(span.offset + got, std::span(head).subspan(got, want - got));
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return FromHeader({reinterpret_cast<const char*>(head.data()), got});
 }

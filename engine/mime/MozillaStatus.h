@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/base/ByteReader.h"
+#include "engine/mailbox/MessageSpan.h"
+
 // The flags Thunderbird keeps for each stored message in the X-Mozilla-Status field of its
 // header block, as hexadecimal digits ("0009": read and deleted). A message deleted in
 // Thunderbird stays in the mailbox with the expunged flag until the folder is compacted.
@@ -27,6 +30,10 @@ struct MozillaStatus {
     // message from its start; zero bytes before it and its separator line are passed over). No
     // flags when the block has no such field. Reads up to the block's end, or message's end.
     [[nodiscard]] static MozillaStatus FromHeader(std::string_view message);
+
+    // The same for the message at span of source, from one small read of its head (Thunderbird
+    // writes the field right after the separator line). An unreadable head carries no flags.
+    [[nodiscard]] static MozillaStatus ReadFrom(ByteReader& source, const MessageSpan& span);
 
     friend bool operator==(const MozillaStatus&, const MozillaStatus&) = default;
 };

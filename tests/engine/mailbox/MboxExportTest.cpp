@@ -216,6 +216,18 @@ TEST_F(MboxExportTest, FilesMirrorTheProfileAndNeverReplaceOne) {
     EXPECT_FALSE(fs::exists(m_dir.Path() / "elsewhere/x")) << "a planted link was written through";
 }
 
+// Messages deleted in Thunderbird but not compacted away are saved like the others and counted.
+TEST_F(MboxExportTest, DeletedMessagesAreSavedAndCounted) {
+    const std::string deleted = "From - x\r\nX-Mozilla-Status: 0009\r\nSubject: d\r\n\r\nd\r\n";
+    const std::string kept = "From - y\r\nX-Mozilla-Status: 0001\r\nSubject: k\r\n\r\nk\r\n";
+    DiskMessageFileWriter disk;
+    const MailboxExportResult result = Export(deleted + kept, "Mail/L/Inbox", disk);
+    ASSERT_TRUE(result.Saved()) << result.reason;
+    EXPECT_EQ(result.messagesWritten, 2u);
+    EXPECT_EQ(result.deletedWritten, 1u);
+    EXPECT_EQ(ReadFile(fs::path(Root()) / "L/Inbox"), deleted + kept);
+}
+
 TEST_F(MboxExportTest, UnreadablePieceMakesTheMailboxIncompleteButKeepsTheRest) {
     const std::string bytes = kA + kB;
     const std::vector<MessageSpan> spans = Split(bytes);
