@@ -232,7 +232,9 @@ void MessageOutline::EndHeader() {
         m_textBudgetIsText = text;
     };
     m_state = State::Skip;
-    if (type.IsType("multipart")) {
+    // Multipart as the parser reads it (the media-kind prefix), so that the outline keeps the
+    // delimiters of every body the parser will split.
+    if (header.GetMediaKind() == MediaKind::Multipart) {
         std::string boundary = header.Boundary();
         if (!boundary.empty()) {
             m_longestBoundary = std::max(m_longestBoundary, boundary.size());

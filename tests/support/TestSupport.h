@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "engine/base/ByteReader.h"
 #include "engine/base/Sinks.h"
+#include "engine/mailbox/MessageFileWriter.h"
 
 namespace testing_support {
 
@@ -115,6 +118,30 @@ public:
     std::vector<int> percents;
     std::function<void(int)> onProgress;
     bool stop = false;
+};
+
+// Writes through to the disk until a budget of bytes is spent, then fails like a full disk.
+class CFullDiskWriter final : public MessageFileWriter {
+public:
+    explicit CFullDiskWriter(size_t budget) : m_budget(budget) {}
+    bool Create(const std::string& path) override { return m_file.Create(path); }
+    bool CreateIn(const OutputFolder& folder, const std::string& name) override {
+        return m_file.CreateIn(folder, name);
+    }
+    bool Write(const std::byte* data, size_t size) override {
+        const size_t n = std::min(size, m_budget);
+        m_budget -= n;
+        if (!m_file.Write(data, n) || n != size) {
+            errno = ENOSPC;
+            return false;
+        }
+        return true;
+    }
+    bool Close() override { return m_file.Close(); }
+
+private:
+    DiskMessageFileWriter m_file;
+    size_t m_budget;
 };
 
 }  // namespace testing_support

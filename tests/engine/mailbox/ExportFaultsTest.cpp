@@ -71,30 +71,6 @@ private:
     std::vector<ByteRange> m_failing;
 };
 
-// Writes to disk until a budget of bytes is spent, then fails like a full disk.
-class CBudgetWriter final : public MessageFileWriter {
-public:
-    explicit CBudgetWriter(size_t budget) : m_budget(budget) {}
-    bool Create(const std::string& path) override { return m_file.Create(path); }
-    bool CreateIn(const OutputFolder& folder, const std::string& name) override {
-        return m_file.CreateIn(folder, name);
-    }
-    bool Write(const std::byte* data, size_t size) override {
-        const size_t n = std::min(size, m_budget);
-        m_budget -= n;
-        if (!m_file.Write(data, n) || n != size) {
-            errno = ENOSPC;
-            return false;
-        }
-        return true;
-    }
-    bool Close() override { return m_file.Close(); }
-
-private:
-    DiskMessageFileWriter m_file;
-    size_t m_budget;
-};
-
 // What one output file must hold, taken from the original mailbox: bytes [from, to), with the
 // bytes of zeroFrom..zeroTo (file offsets) as zeros.
 struct ExpectedFile {
@@ -252,7 +228,7 @@ TEST_P(ExportFaultTest, SavesWhatCanBeSavedAndNamesTheFault) {
     std::vector<ByteRange> failing = c.unreadable;
     failing.insert(failing.end(), c.unreadableOnExport.begin(), c.unreadableOnExport.end());
     CFaultyReader source(c.rewrite != nullptr ? c.rewrite(original) : original, failing);
-    CBudgetWriter writer(c.writeBudget);
+    testing_support::CFullDiskWriter writer(c.writeBudget);
     const std::string root = (m_dir.Path() / "out").string();
     const MailboxExportResult result = splitter.ExportSpans(
         source, {"/p/Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox"}, root, nullptr, writer);

@@ -51,30 +51,6 @@ bool Export(const fs::path& mailbox, const std::string& relative, const std::str
     return ExportMailbox(mailbox, relative, root, writer, log).Saved();
 }
 
-// Writes through to the disk until a budget of bytes is spent, then fails like a full disk.
-class CFailingWriter final : public MessageFileWriter {
-public:
-    explicit CFailingWriter(size_t budget) : m_budget(budget) {}
-    bool Create(const std::string& path) override { return m_file.Create(path); }
-    bool CreateIn(const OutputFolder& folder, const std::string& name) override {
-        return m_file.CreateIn(folder, name);
-    }
-    bool Write(const std::byte* data, size_t size) override {
-        const size_t n = std::min(size, m_budget);
-        m_budget -= n;
-        if (!m_file.Write(data, n) || n != size) {
-            errno = ENOSPC;
-            return false;
-        }
-        return true;
-    }
-    bool Close() override { return m_file.Close(); }
-
-private:
-    DiskMessageFileWriter m_file;
-    size_t m_budget;
-};
-
 // Lets the kernel copy a little of each file, then refuses, so the buffered path takes over
 // in the middle of a span.
 class CKernelCopyGivesUpWriter final : public MessageFileWriter {
@@ -141,7 +117,8 @@ TEST_F(ExportTest, MessagesLargerThanABlockAreCopiedWholeByEitherCopyPath) {
     const std::string mailbox = Message("a") + big + Message("c") + big;
     const fs::path path = m_dir.Write("p/Mail/L/Big", mailbox);
     DiskMessageFileWriter kernelCopy;
-    CFailingWriter bufferedCopy(SIZE_MAX);  // has no kernel copy: reads and writes blocks
+    testing_support::CFullDiskWriter bufferedCopy(
+        SIZE_MAX);  // has no kernel copy: reads and writes blocks
     CKernelCopyGivesUpWriter handOver;
     const std::pair<MessageFileWriter*, std::string> writers[] = {
         {&kernelCopy, "Kernel"}, {&bufferedCopy, "Buffered"}, {&handOver, "HandOver"}};
@@ -266,7 +243,8 @@ TEST_F(ExportTest, AMailboxInUseFailsAndCreatesNothing) {
 TEST_F(ExportTest, AWriterThatFailsFailsTheMailboxAfterWritingTheOthers) {
     const std::string first = Message("first", 5000);
     const fs::path mailbox = m_dir.Write("p/Mail/A/Inbox", first + Message("2") + Message("3"));
-    CFailingWriter writer(first.size() - 100);  // the disk fills up inside the first message
+    testing_support::CFullDiskWriter writer(first.size() -
+                                            100);  // the disk fills up inside the first message
     const MailboxExportResult result = ExportMailbox(mailbox, "Mail/A/Inbox", Root(), &writer);
     EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
     EXPECT_EQ(result.messagesWritten, 0u);

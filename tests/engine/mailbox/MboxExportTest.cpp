@@ -50,30 +50,6 @@ std::string Unescape(const std::string& message) {
     return out;
 }
 
-// Writes through to the disk until a budget of bytes is spent, then fails like a full disk.
-class CFullDiskWriter final : public MessageFileWriter {
-public:
-    explicit CFullDiskWriter(size_t budget) : m_budget(budget) {}
-    bool Create(const std::string& path) override { return m_file.Create(path); }
-    bool CreateIn(const OutputFolder& folder, const std::string& name) override {
-        return m_file.CreateIn(folder, name);
-    }
-    bool Write(const std::byte* data, size_t size) override {
-        const size_t n = std::min(size, m_budget);
-        m_budget -= n;
-        if (!m_file.Write(data, n) || n != size) {
-            errno = ENOSPC;
-            return false;
-        }
-        return true;
-    }
-    bool Close() override { return m_file.Close(); }
-
-private:
-    DiskMessageFileWriter m_file;
-    size_t m_budget;
-};
-
 struct RoundTripRow {
     std::string name;
     std::string mailbox;
@@ -171,7 +147,7 @@ protected:
 // A write that fails and a stop between messages both keep Inbox.part with whole messages up to
 // there, never a file under the final name.
 TEST_F(MboxExportTest, FailedOrStoppedWriteKeepsThePartFile) {
-    CFullDiskWriter full(kA.size() + 5);
+    testing_support::CFullDiskWriter full(kA.size() + 5);
     const MailboxExportResult failed = Export(kA + kB, "Mail/L/Inbox", full);
     EXPECT_EQ(failed.outcome, ExportOutcome::Incomplete);
     EXPECT_EQ(failed.partFiles, 1u);

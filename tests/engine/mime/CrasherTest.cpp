@@ -38,9 +38,11 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CrasherRows);
 
 TEST_P(CrasherRows, RunThroughEveryEntryPoint) {
     const std::string bytes = testing_support::ReadFile(GetParam().path);
-    CMessageSummary summary;
-    summary.LoadBytes(bytes, SummaryMode::Light);
-    summary.LoadBytes(bytes, SummaryMode::Full);
+    CMessageSummary list;
+    list.LoadBytes(bytes, SummaryMode::Light);
+    CMessageSummary preview;
+    preview.LoadBytes(bytes, SummaryMode::Full);
+    EXPECT_EQ(list.HasAttachments(), preview.HasAttachments()) << "the list and the preview agree";
     const std::string text = bytes + std::string(10, '\0');
     CMimeMessage message;
     (void)message.Parse(text.data(), static_cast<int64_t>(bytes.size()));

@@ -263,6 +263,20 @@ TEST(SummaryLoad, ReadsSpansFromAnOpenMailboxOrTheCurrentSource) {
     EXPECT_FALSE(preview.HasAttachments());
 }
 
+// A type that the parser reads as multipart by its prefix ("multipartX") is split by the list's
+// reading too, so the list's attachment flag equals the preview's.
+TEST(SummaryLoad, AMultipartTypeWithAStrayByteIsSplitInBothModes) {
+    const std::string message =
+        "From: a@b\r\nContent-Type: multipart\x8cmixed; boundary=x\r\n\r\n--x\r\n"
+        "Content-Type: application/pdf; name=\"a.pdf\"\r\n\r\nPDF\r\n--x--\r\n";
+    CMessageSummary list;
+    list.LoadBytes(message, SummaryMode::Light);
+    CMessageSummary preview;
+    preview.LoadBytes(message, SummaryMode::Full);
+    EXPECT_EQ(list.HasAttachments(), preview.HasAttachments());
+    EXPECT_EQ(preview.AttachmentNames(), "a.pdf???#");
+}
+
 TEST(SummaryLoad, InlineImageByContentId) {
     CMessageSummary summary;
     summary.LoadBytes(kMixed +
