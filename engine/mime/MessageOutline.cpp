@@ -154,9 +154,13 @@ void MessageOutline::DecideLine() {
     const std::string_view line = m_line;
     const Boundary* match = nullptr;
     if (line.starts_with("--")) {
-        for (auto it = m_boundaries.rbegin(); it != m_boundaries.rend(); ++it) {
-            if (line.substr(2).starts_with(it->text)) {
-                match = &*it;
+        // The outermost multipart whose boundary begins the line owns it, as in the parser,
+        // which finds a multipart's delimiters before it parses the parts between them; the
+        // multiparts inside it end there.
+        for (size_t i = 0; i < m_boundaries.size(); ++i) {
+            if (line.substr(2).starts_with(m_boundaries[i].text)) {
+                m_boundaries.resize(i + 1);
+                match = &m_boundaries[i];
                 break;
             }
         }
