@@ -74,13 +74,7 @@ void MessageOutline::Append(const char* data, size_t size) {
         m_stop = true;
         return;
     }
-    const size_t from = m_out.size();
     m_out.append(data, size);
-    if (m_state == State::Header) {
-        // A zero byte inside a header block reads as a blank: as a text terminator it would end
-        // the block in the outline's reading of it but not in the summary's parse.
-        std::replace(m_out.begin() + static_cast<std::ptrdiff_t>(from), m_out.end(), '\0', ' ');
-    }
 }
 
 void MessageOutline::Feed(const char* data, size_t size) {
