@@ -28,20 +28,13 @@ constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
 // earlier in this save), the next free "name (2)", "name (3)", ... instead, noted in note.
 bool MakeFreeFolder(const OutputFolder& parent, const std::string& name, OutputFolder& folder,
                     std::string& note) {
-    for (unsigned n = 1; n < 10000; ++n) {
-        const std::string candidate = n == 1 ? name : name + " (" + std::to_string(n) + ")";
-        if (folder.MakeNew(parent, candidate, FolderAccess::Shared)) {
-            if (n > 1) {
-                note = "the output folder name " + name + " was taken; saved as " + candidate;
-            }
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    errno = EEXIST;
-    return false;
+    std::string chosen;
+    return MakeUnderFreeName(
+        name, "folder",
+        [&](const std::string& candidate) {
+            return folder.MakeNew(parent, candidate, FolderAccess::Shared);
+        },
+        chosen, note);
 }
 
 // The mailbox folder below root, made on disk and opened; closed when it cannot be made, with

@@ -148,25 +148,18 @@ private:
 // replacing anything; false with errno set when none could be created.
 bool CreateFreePart(const OutputFolder& folder, const std::string& leaf, MessageFileWriter& writer,
                     std::string& name, std::string& note) {
-    for (unsigned n = 1; n < 10000; ++n) {
-        name = n == 1 ? leaf : leaf + " (" + std::to_string(n) + ")";
-        const std::string path = folder.Path() + '/' + name;
-        if (PathExistsNoFollow(path) || PathExistsNoFollow(path + ".part")) {
-            continue;
-        }
-        errno = 0;
-        if (writer.CreateIn(folder, name + ".part")) {
-            if (n > 1) {
-                note = "the output file name " + leaf + " was taken; saved as " + name;
+    return MakeUnderFreeName(
+        leaf, "file",
+        [&](const std::string& candidate) {
+            // A kept NAME.part of an earlier save, or NAME itself, makes the name taken.
+            const std::string path = folder.Path() + '/' + candidate;
+            if (PathExistsNoFollow(path) || PathExistsNoFollow(path + ".part")) {
+                errno = EEXIST;
+                return false;
             }
-            return true;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    errno = EEXIST;
-    return false;
+            return writer.CreateIn(folder, candidate + ".part");
+        },
+        name, note);
 }
 
 MailboxExportResult WriteMbox(const std::vector<MessageSpan>& spans, ByteReader& source,

@@ -72,3 +72,24 @@ bool LayoutParent::Open(const MailboxRef& mailbox, std::string& reason) {
         rest.remove_prefix(end + 1);
     }
 }
+
+bool MakeUnderFreeName(const std::string& name, const char* kind,
+                       const std::function<bool(const std::string&)>& make, std::string& chosen,
+                       std::string& note) {
+    for (unsigned n = 1; n < 10000; ++n) {
+        chosen = n == 1 ? name : name + " (" + std::to_string(n) + ")";
+        errno = 0;
+        if (make(chosen)) {
+            if (n > 1) {
+                note = std::string("the output ") + kind + " name " + name +
+                       " was taken; saved as " + chosen;
+            }
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}

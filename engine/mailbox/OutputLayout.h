@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/mailbox/MailboxRef.h"
@@ -38,3 +39,11 @@ private:
 // false with the reason in words.
 [[nodiscard]] bool OpenOutputRoot(const std::string& outputRoot, OutputFolder& root,
                                   std::string& reason);
+
+// Tries name, then "name (2)", "name (3)", ... with make until it succeeds (true, chosen holds the
+// name taken) or fails with anything but EEXIST (false, errno kept). make creates the entry new,
+// failing with EEXIST when the name is taken. A name other than the first is said in note as
+// "the output <kind> name NAME was taken; saved as NAME (2)".
+[[nodiscard]] bool MakeUnderFreeName(const std::string& name, const char* kind,
+                                     const std::function<bool(const std::string&)>& make,
+                                     std::string& chosen, std::string& note);
