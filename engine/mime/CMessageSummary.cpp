@@ -174,16 +174,16 @@ void CMessageSummary::Summarise(SummaryMode mode) {
     } else {
         m_ccText = FieldText(message, "Cc", m_bodyCharset);
     }
+    const std::string_view head(data, static_cast<size_t>(end - data));
+    const size_t lf = head.find('\n');
+    m_lineBreak = lf != std::string_view::npos && lf > 0 && head[lf - 1] == '\r'
+                      ? std::string_view("\r\n")
+                      : std::string_view("\n");
     std::vector<Section> sections(1);
     Walk(message, mode, sections, 0);
     if (mode == SummaryMode::Full) {
-        const std::string_view head(data, static_cast<size_t>(end - data));
-        const size_t lf = head.find('\n');
-        const std::string_view nl = lf != std::string_view::npos && lf > 0 && head[lf - 1] == '\r'
-                                        ? std::string_view("\r\n")
-                                        : std::string_view("\n");
-        Compose(sections, nl);
-        AddLeftOutNote(nl);
+        Compose(sections, m_lineBreak);
+        AddLeftOutNote(m_lineBreak);
     }
 }
 
@@ -252,7 +252,18 @@ void CMessageSummary::Walk(const CMimeBody& body, SummaryMode mode, std::vector<
     // Zero bytes become blanks after the conversion: in UTF-16 they are part of characters.
     std::string text = ToDisplayText(body.Content(), CharsetOf(body));
     std::replace(text.begin(), text.end(), '\0', ' ');
-    (plain ? sections[section].plain : sections[section].html) += text;
+    std::string& shown = plain ? sections[section].plain : sections[section].html;
+    // The line break before a delimiter belongs to the delimiter, so consecutive text parts
+    // would run together: a line break (plain) or a rule (HTML) parts them, as mail programs
+    // show them.
+    if (!shown.empty() && !text.empty()) {
+        if (!plain) {
+            shown += "<hr>";
+        } else if (!shown.ends_with('\n')) {
+            shown += m_lineBreak;
+        }
+    }
+    shown += text;
 }
 
 void CMessageSummary::Compose(std::vector<Section>& sections, std::string_view nl) {

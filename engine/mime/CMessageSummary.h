@@ -59,7 +59,8 @@ public:
     // The Cc field's display text (full mode); empty when the message names no copy recipients.
     [[nodiscard]] const std::string& CcText() const { return m_ccText; }
     // Contents of the text/plain and text/html leaves, each in its declared charset, appended
-    // leaf after leaf (full mode), then the forwarded blocks. A leaf without Content-Type, with
+    // leaf after leaf (full mode), parted by a line break (plain) or a rule (HTML), then the
+    // forwarded blocks. A leaf without Content-Type, with
     // an unreadable one, of bare "text" or a multipart without a usable boundary is plain.
     // When any message of the tree has HTML, the HTML body holds every block (plain text made
     // HTML by PlainTextToHtml), so that the preview, which prefers HTML, loses none.
@@ -105,7 +106,8 @@ private:
     std::vector<std::string> m_attachments;
     bool m_hasAttachments = false;
     MozillaStatus m_status;
-    std::string m_bodyCharset;  // of the message being summarised
+    std::string m_bodyCharset;              // of the message being summarised
+    std::string_view m_lineBreak = "\r\n";  // that message's own (CR LF or LF)
     bool m_loadFailed = false;
     // What was kept of the last message; reused from Load to Load.
     MessageOutline m_outline;

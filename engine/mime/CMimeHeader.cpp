@@ -1,9 +1,11 @@
 #include "engine/mime/CMimeHeader.h"
 
 #include "engine/mime/MimeChar.h"
+#include "engine/mime/MimeLines.h"
 
 int64_t CMimeHeader::Parse(const char* data, int64_t size) {
     int64_t pos = 0;
+    const size_t firstField = m_fields.size();
     for (;;) {
         // pos never passes size, and the caller keeps data[size] readable.
         const char c = data[pos];
@@ -12,6 +14,21 @@ int64_t CMimeHeader::Parse(const char* data, int64_t size) {
         }
         if (c == '\n') {
             return pos + 1;
+        }
+        // After the first field, a line that starts with a blank and was no fold of it is
+        // skipped, unless it holds only blanks: that line ends the block. Before the first
+        // field, the field parser skips every such line.
+        if (m_fields.size() > firstField && MimeChar::IsWhitespaceChar(c)) {
+            const bool blank = MimeLines::IsBlankLine(data + pos, data + size);
+            const char* lf = MimeLines::FindLineFeed(data + pos, data + size);
+            if (lf == nullptr) {
+                return blank ? size : 0;
+            }
+            pos = lf + 1 - data;
+            if (blank) {
+                return pos;
+            }
+            continue;
         }
         CMimeHeaderField& field = m_fields.emplace_back();
         const int64_t used = field.Parse(data + pos, size - pos);
@@ -41,7 +58,10 @@ MediaKind CMimeHeader::GetMediaKind() const {
     static constexpr std::string_view kTable[] = {"text",        "image",     "audio",  "vedio",
                                                   "application", "multipart", "message"};
     const char* type = ContentType();
-    const std::string_view t = type != nullptr ? std::string_view(type) : "text";
+    std::string_view t = type != nullptr ? std::string_view(type) : "text";
+    if (t.starts_with('"')) {
+        t.remove_prefix(1);  // a quoted type is that type (see EffectiveType)
+    }
     for (size_t i = 0; i < std::size(kTable); ++i) {
         if (MimeChar::StartsWithNoCase(t, kTable[i])) {
             return static_cast<MediaKind>(i);
@@ -104,8 +124,15 @@ MediaType CMimeHeader::EffectiveType(MediaType absent) const {
     if (field == nullptr) {
         return absent;
     }
-    const std::string_view s = field->RawValue();
-    const size_t typeStart = SkipBlanks(s, 0);
+    std::string_view s = field->RawValue();
+    size_t typeStart = SkipBlanks(s, 0);
+    // Some senders quote the whole type ("application/pdf"); read it as written inside.
+    if (typeStart < s.size() && s[typeStart] == '"') {
+        const size_t close = s.find('"', typeStart + 1);
+        s = s.substr(typeStart + 1,
+                     close == std::string_view::npos ? close : close - typeStart - 1);
+        typeStart = SkipBlanks(s, 0);
+    }
     const size_t typeEnd = TokenEnd(s, typeStart);
     const size_t slash = SkipBlanks(s, typeEnd);
     if (typeEnd == typeStart || slash >= s.size() || s[slash] != '/') {

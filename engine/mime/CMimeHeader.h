@@ -35,9 +35,10 @@ public:
 
     virtual void Reset() { m_fields.clear(); }
     // Reads fields from data (size bytes; the byte at data[size] must be readable) up to the
-    // empty line that ends the header. Returns the bytes consumed with that empty line (counted
-    // as two bytes when it is CR LF or a zero byte, one when it is LF alone), or 0 when a line
-    // was not complete: the fields read before it are kept.
+    // empty line that ends the header, or a line of blanks after the first field. Returns the
+    // bytes consumed with that line (an empty one counted as two bytes when it is CR LF or a
+    // zero byte, one when it is LF alone), or 0 when a line was not complete: the fields read
+    // before it are kept.
     [[nodiscard]] virtual int64_t Parse(const char* data, int64_t size);
 
     [[nodiscard]] const std::vector<CMimeHeaderField>& Fields() const { return m_fields; }
@@ -48,11 +49,12 @@ public:
     [[nodiscard]] const char* TransferEncoding() const {
         return FieldValue("Content-Transfer-Encoding");
     }
-    // Text when there is no Content-Type.
+    // Text when there is no Content-Type. A type in quotes is read inside them.
     [[nodiscard]] MediaKind GetMediaKind() const;
     // The media type that governs the body (RFC 2045 5.2): absent when there is no
     // Content-Type; text/plain when the value cannot be read as type "/" subtype, and for
-    // "text" without a subtype. The views point into this header.
+    // "text" without a subtype; a quoted type is read inside its quotes. The views point into
+    // this header.
     [[nodiscard]] MediaType EffectiveType(MediaType absent = kTextPlain) const;
     // Parameters "boundary" and "name" of Content-Type; empty when the field or it is absent.
     [[nodiscard]] std::string Boundary() const;

@@ -1,5 +1,8 @@
 #include "engine/mime/CharsetLabels.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "engine/mime/MimeChar.h"
 
 namespace CharsetLabels {
@@ -142,8 +145,8 @@ constexpr Label kLabels[] = {
     {"cp1251", "CP1251"},
     {"windows-1251", "CP1251"},
     {"x-cp1251", "CP1251"},
-    {"ansi_x3.4-1968", "CP1252"},
-    {"ascii", "CP1252"},
+    {"ansi_x3.4-1968", "US-ASCII"},
+    {"ascii", "US-ASCII"},
     {"cp1252", "CP1252"},
     {"cp819", "CP1252"},
     {"csisolatin1", "CP1252"},
@@ -156,7 +159,7 @@ constexpr Label kLabels[] = {
     {"iso_8859-1:1987", "CP1252"},
     {"l1", "CP1252"},
     {"latin1", "CP1252"},
-    {"us-ascii", "CP1252"},
+    {"us-ascii", "US-ASCII"},
     {"windows-1252", "CP1252"},
     {"x-cp1252", "CP1252"},
     {"cp1253", "CP1253"},
@@ -241,6 +244,56 @@ constexpr Label kLabels[] = {
     {"utf-16", "UTF-16LE"},
     {"utf-16le", "UTF-16LE"},
     {"x-user-defined", "X-USER-DEFINED"},
+    // Labels outside the standard that real mail carries. Other spellings of the labels above
+    // ("iso8859_1", "latin-2", "cp-1250") are respelt before the lookup (Respell).
+    {"ansi_x3.4-1986", "US-ASCII"},
+    {"csascii", "US-ASCII"},
+    {"iso646-us", "US-ASCII"},
+    {"iso_646.irv:1991", "US-ASCII"},
+    {"iso-ir-6", "US-ASCII"},
+    {"cp367", "US-ASCII"},
+    {"ibm367", "US-ASCII"},
+    {"us", "US-ASCII"},
+    {"utf-7", "UTF-7"},
+    {"utf7", "UTF-7"},
+    {"unicode-1-1-utf-7", "UTF-7"},
+    {"unicode-2-0-utf-7", "UTF-7"},
+    {"x-unicode-2-0-utf-7", "UTF-7"},
+    {"csunicode11utf7", "UTF-7"},
+    {"iso-8859-16", "ISO-8859-16"},
+    {"iso-ir-226", "ISO-8859-16"},
+    {"latin7", "ISO-8859-13"},
+    {"latin8", "ISO-8859-14"},
+    {"latin9", "ISO-8859-15"},
+    {"latin10", "ISO-8859-16"},
+    {"l7", "ISO-8859-13"},
+    {"l8", "ISO-8859-14"},
+    {"l10", "ISO-8859-16"},
+    {"x-mac-ce", "X-MAC-CE"},
+    {"x-mac-centraleurroman", "X-MAC-CE"},
+    {"maccentraleurope", "X-MAC-CE"},
+    {"x-mac-greek", "X-MAC-GREEK"},
+    {"macgreek", "X-MAC-GREEK"},
+    {"x-mac-turkish", "X-MAC-TURKISH"},
+    {"macturkish", "X-MAC-TURKISH"},
+    {"x-mac-icelandic", "X-MAC-ICELANDIC"},
+    {"maciceland", "X-MAC-ICELANDIC"},
+    {"x-mac-croatian", "X-MAC-CROATIAN"},
+    {"maccroatian", "X-MAC-CROATIAN"},
+    {"x-mac-romanian", "X-MAC-ROMANIAN"},
+    {"macromania", "X-MAC-ROMANIAN"},
+    {"maccyrillic", "MAC-CYRILLIC"},
+    {"macroman", "MACINTOSH"},
+    {"ms-ansi", "CP1252"},
+    {"ms-ee", "CP1250"},
+    {"ms-cyrl", "CP1251"},
+    {"ms-greek", "CP1253"},
+    {"ms-turk", "CP1254"},
+    {"ms-hebr", "CP1255"},
+    {"ms-arab", "CP1256"},
+    {"ms936", "GB18030"},
+    {"ms949", "CP949"},
+    {"ms950", "BIG5-HKSCS"},
 };
 
 std::string_view Trim(std::string_view s) {
@@ -253,14 +306,82 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-}  // namespace
-
-std::string_view ToIconvName(std::string_view label) {
-    label = Trim(label);
+std::string_view Find(std::string_view label) {
     for (const Label& entry : kLabels) {
         if (MimeChar::EqualsNoCase(entry.label, label)) {
             return entry.iconvName;
         }
+    }
+    return {};
+}
+
+bool IsSeparator(char c) {
+    return c == '-' || c == '_' || c == ' ';
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && s.size() <= 5 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The label in the table's spelling: "iso8859_1", "iso_8859_1", "ISO 8859-1:1987" as
+// "iso-8859-1"; "latin-2" as "latin2"; "cp-1250", "cp_850" and "ms-1252" as "cp1250", "cp850",
+// "cp1252"; empty when the label has none of these shapes.
+std::string Respell(std::string_view label) {
+    std::string lower;
+    for (const char c : label) {
+        lower += MimeChar::ToLowerAscii(c);
+    }
+    std::string_view s = lower;
+    const auto skipSeparator = [&s] {
+        if (!s.empty() && IsSeparator(s.front())) {
+            s.remove_prefix(1);
+        }
+    };
+    if (s.starts_with("iso")) {
+        s.remove_prefix(3);
+        skipSeparator();
+        if (!s.starts_with("8859")) {
+            return {};
+        }
+        s.remove_prefix(4);
+        skipSeparator();
+        s = s.substr(0, s.find(':'));  // the year of the standard
+        return AllDigits(s) ? "iso-8859-" + std::string(s) : std::string();
+    }
+    for (const auto& [prefix, canonical] :
+         {std::pair<std::string_view, std::string_view>{"latin", "latin"},
+          {"cp", "cp"},
+          {"ms", "cp"}}) {
+        if (s.starts_with(prefix)) {
+            s.remove_prefix(prefix.size());
+            skipSeparator();
+            return AllDigits(s) ? std::string(canonical) + std::string(s) : std::string();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ToIconvName(std::string_view label) {
+    label = Trim(label);
+    if (const std::string_view name = Find(label); !name.empty()) {
+        return std::string(name);
+    }
+    const std::string respelt = Respell(label);
+    if (respelt.empty()) {
+        return {};
+    }
+    if (const std::string_view name = Find(respelt); !name.empty()) {
+        return std::string(name);
+    }
+    // A Windows or IBM code page by its number: both converters know "CP" and the number.
+    if (respelt.starts_with("cp")) {
+        std::string name = respelt;
+        name[0] = 'C';
+        name[1] = 'P';
+        return name;
     }
     return {};
 }

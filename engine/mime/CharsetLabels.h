@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Charset labels as mail names them, mapped through the WHATWG Encoding Standard's table of
@@ -14,6 +15,12 @@ namespace CharsetLabels {
 // Windows-31J, EUC-KR as code page 949), the superset is returned. The table's "replacement"
 // labels (ISO-2022-KR, ISO-2022-CN, HZ) name their own decoders: a mail reader shows that text
 // rather than hiding it as a browser does.
-[[nodiscard]] std::string_view ToIconvName(std::string_view label);
+// Labels outside the standard that mail still carries are added: UTF-7 forms, the Mac and
+// Microsoft names, ISO 8859-16 and the Latin numbers past 6, and the other spellings of the
+// table's labels ("iso8859_1", "latin-2", "cp-1250"). The ASCII labels give "US-ASCII" rather
+// than the standard's Windows-1252: text declared ASCII that holds 8-bit bytes was written in
+// some other charset, which the caller guesses. The Mac charsets glibc lacks give names
+// MacCharsets decodes ("X-MAC-GREEK", ...).
+[[nodiscard]] std::string ToIconvName(std::string_view label);
 
 }  // namespace CharsetLabels

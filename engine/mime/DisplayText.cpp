@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/mime/CharsetLabels.h"
+#include "engine/mime/MacCharsets.h"
 #include "engine/mime/MimeChar.h"
 #include "engine/platform/Charset.h"
 
@@ -132,15 +133,28 @@ bool ConvertWithIconv(std::string_view bytes, std::string_view charset, InvalidB
 
 // The decoder a charset label names: an iconv name, or empty when the label is unknown or
 // implausible. Labels of RFC 2231 carry a language after "*" ("utf-8*en").
-std::string_view DecoderName(std::string_view charset) {
+std::string DecoderName(std::string_view charset) {
     if (const size_t star = charset.find('*'); star != std::string_view::npos) {
         charset = charset.substr(0, star);
     }
-    const std::string_view mapped = CharsetLabels::ToIconvName(charset);
+    std::string mapped = CharsetLabels::ToIconvName(charset);
     if (!mapped.empty()) {
         return mapped;
     }
-    return IsPlausibleCharsetName(charset) ? charset : std::string_view();
+    return IsPlausibleCharsetName(charset) ? std::string(charset) : std::string();
+}
+
+// Decoders of our own, the same on every platform; false when decoder is none of them.
+bool DecodeBuiltIn(std::string_view decoder, std::string_view bytes, std::string& out) {
+    if (decoder == "CP1252") {
+        out = Windows1252ToUtf8(bytes);
+        return true;
+    }
+    if (decoder == "X-USER-DEFINED") {
+        out = UserDefinedToUtf8(bytes);
+        return true;
+    }
+    return MacCharsets::ToUtf8(decoder, bytes, out);
 }
 
 }  // namespace
@@ -172,7 +186,7 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 }
 
 std::string ToDisplayText(std::string_view bytes, std::string_view charset) {
-    std::string_view decoder = DecoderName(charset);
+    std::string decoder = DecoderName(charset);
     // A byte-order mark names the encoding whatever the label says (the Encoding Standard's
     // decode), and is not text.
     if (bytes.starts_with("\xEF\xBB\xBF")) {
@@ -194,13 +208,15 @@ std::string ToDisplayText(std::string_view bytes, std::string_view charset) {
     if (decoder == "UTF-8") {
         return Utf8WithReplacement(bytes);
     }
-    if (decoder == "CP1252") {
-        return Windows1252ToUtf8(bytes);
-    }
-    if (decoder == "X-USER-DEFINED") {
-        return UserDefinedToUtf8(bytes);
+    // 8-bit bytes in text declared ASCII (the default of RFC 2045 5.2 when nothing is declared)
+    // were written in another charset: read them as undeclared (UTF-8 when they are valid).
+    if (decoder == "US-ASCII") {
+        return UndeclaredToDisplayText(bytes, {});
     }
     std::string out;
+    if (DecodeBuiltIn(decoder, bytes, out)) {
+        return out;
+    }
     if (ConvertWithIconv(bytes, decoder, InvalidBytes::Replace, out)) {
         return out;
     }
@@ -211,14 +227,11 @@ std::string UndeclaredToDisplayText(std::string_view bytes, std::string_view fal
     if (IsValidUtf8(bytes)) {
         return std::string(bytes);
     }
-    const std::string_view decoder = DecoderName(fallbackCharset);
-    if (!decoder.empty() && decoder != "UTF-8") {
+    const std::string decoder = DecoderName(fallbackCharset);
+    if (!decoder.empty() && decoder != "UTF-8" && decoder != "US-ASCII") {
         std::string out;
-        if (decoder == "CP1252") {
-            return Windows1252ToUtf8(bytes);
-        }
-        if (decoder == "X-USER-DEFINED") {
-            return UserDefinedToUtf8(bytes);
+        if (DecodeBuiltIn(decoder, bytes, out)) {
+            return out;
         }
         if (ConvertWithIconv(bytes, decoder, InvalidBytes::Fail, out)) {
             return out;

@@ -11,7 +11,7 @@
 // table (CharsetLabels), then to iconv as it stands. Bytes that are not valid in that charset
 // become U+FFFD each, the rest of the text keeps its characters. An empty, unknown or
 // implausible charset name reads the bytes as undeclared (UndeclaredToDisplayText, no
-// fallback).
+// fallback); so does text declared ASCII that holds 8-bit bytes, which no ASCII text does.
 [[nodiscard]] std::string ToDisplayText(std::string_view bytes, std::string_view charset);
 
 // Bytes no charset was declared for (raw 8-bit header text, a part without a charset): valid

@@ -101,17 +101,11 @@ std::string Decode(std::string_view raw, std::string_view fallbackCharset) {
         }
         const std::string_view plain = s.substr(plainStart, pos - plainStart);
         const bool sameCharset = MimeChar::EqualsNoCase(word.charset, pendingCharset);
+        // Blanks between two encoded words go whatever their charsets (RFC 2047 6.2): a sender
+        // that wants a blank there puts it inside a word.
         if (!(afterWord && AllBlank(plain))) {
             flush();
             out += UndeclaredToDisplayText(plain, fallbackCharset);
-        } else if (!sameCharset) {
-            // RFC 2047 drops the blank between encoded words, which suits words that split one
-            // text of one charset. Words in different charsets are different words of the
-            // text: keep one blank between them unless the first already ends with one.
-            flush();
-            if (!out.empty() && out.back() != ' ' && out.back() != '\t') {
-                out += ' ';
-            }
         }
         if (!sameCharset) {
             flush();

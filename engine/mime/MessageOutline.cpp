@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/mime/CMimeBody.h"
+#include "engine/mime/MimeChar.h"
 
 namespace {
 
@@ -18,6 +19,9 @@ void MessageOutline::Reset() {
     m_action = LineAction::Undecided;
     m_state = State::Header;
     m_headerStart = 0;
+    m_blockHasField = false;
+    m_lineShape = LineShape::Blanks;
+    m_lineBlanks = 0;
     m_defaultDigest = false;
     m_textBudgetIsText = false;
     m_budget = 0;
@@ -106,6 +110,7 @@ void MessageOutline::Feed(const char* data, size_t size) {
                 lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - here) + 1 : left;
             const size_t take = std::min(toEnd, decideAt - std::min(decideAt, m_line.size()));
             const bool complete = lf != nullptr && take == toEnd;
+            NoteLineBytes(here, take);
             m_line.append(here, take);
             pos += take;
             if (complete || m_line.size() >= decideAt) {
@@ -121,6 +126,7 @@ void MessageOutline::Feed(const char* data, size_t size) {
         const size_t n =
             lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - here) + 1 : left;
         pos += n;
+        NoteLineBytes(here, n);
         if (m_action == LineAction::Keep) {
             if (m_state == State::Keep) {
                 const size_t kept = std::min(n, m_budget);
@@ -208,15 +214,40 @@ void MessageOutline::DecideLine() {
     }
 }
 
+void MessageOutline::NoteLineBytes(const char* data, size_t size) {
+    if (m_state != State::Header) {
+        return;  // only header lines are looked at
+    }
+    for (size_t i = 0; i < size && m_lineShape != LineShape::Other; ++i) {
+        const char c = data[i];
+        if ((c == ' ' || c == '\t') && m_lineShape == LineShape::Blanks) {
+            ++m_lineBlanks;
+        } else if (c == '\r' && m_lineShape == LineShape::Blanks) {
+            m_lineShape = LineShape::BlanksCr;
+        } else if (c != '\n') {
+            m_lineShape = LineShape::Other;
+        }
+    }
+}
+
 void MessageOutline::EndLine() {
     const bool empty = m_line == "\n" || m_line == "\r\n";
+    // A line of blanks ends a header block once a field was read, as in the parser.
+    const bool blank = m_lineBlanks > 0 && m_lineShape != LineShape::Other;
+    const bool startsField =
+        !m_line.empty() && m_line[0] != '\0' && !MimeChar::IsWhitespaceChar(m_line[0]);
     const LineAction action = m_action;
     m_line.clear();
     m_action = LineAction::Undecided;
+    m_lineShape = LineShape::Blanks;
+    m_lineBlanks = 0;
     if (action == LineAction::Delimiter) {
         m_headerStart = m_out.size();
-    } else if (m_state == State::Header && empty) {
+        m_blockHasField = false;
+    } else if (m_state == State::Header && (empty || (blank && m_blockHasField))) {
         EndHeader();
+    } else if (m_state == State::Header && startsField) {
+        m_blockHasField = true;
     }
     if (m_state == State::Skip && m_boundaries.empty()) {
         m_stop = true;  // nothing further can be kept
@@ -251,6 +282,7 @@ void MessageOutline::EndHeader() {
         if (CMimeBody::IsIdentityEncoding(header.TransferEncoding())) {
             m_state = State::Header;
             m_headerStart = m_out.size();
+            m_blockHasField = false;
             m_defaultDigest = false;
             if (++m_parts > kPartLimit) {
                 m_truncated = true;

@@ -53,7 +53,11 @@ private:
         bool digest;
     };
 
+    // How the current line looks so far, to find a line of blanks (MimeLines::IsBlankLine).
+    enum class LineShape { Blanks, BlanksCr, Other };
+
     void Reset();
+    void NoteLineBytes(const char* data, size_t size);
     void Feed(const char* data, size_t size);
     void DecideLine();
     void EndLine();
@@ -68,6 +72,9 @@ private:
     bool m_lineCut = false;  // a delimiter line whose tail was dropped
     State m_state = State::Header;
     size_t m_headerStart = 0;
+    bool m_blockHasField = false;  // a line of the header block being read started a field
+    LineShape m_lineShape = LineShape::Blanks;
+    size_t m_lineBlanks = 0;
     bool m_defaultDigest = false;  // the header block being read belongs to a digest part
     bool m_textBudgetIsText = false;
     size_t m_budget = 0;  // bytes left to keep in State::Keep

@@ -100,13 +100,12 @@ Form Classify(std::string_view attribute, std::string_view name, int& section, b
     return section < kMaxSections ? Form::Section : Form::Other;
 }
 
-// The inside of a quoted string. Only \" and \\ are escapes: Windows paths in names
-// carry bare backslashes.
+// The inside of a quoted string: each quoted-pair "\x" is x (RFC 5322 3.2.1, RFC 2045 5.1).
 std::string Unquote(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\')) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) {
             ++i;
         }
         out += raw[i];

@@ -6,8 +6,8 @@
 // Parameters of a Content-Type or Content-Disposition value (RFC 2045 5.1, RFC 2183, RFC 2231),
 // read the way mail programs read them:
 // - blanks and folds may stand around "=" and ";";
-// - a quoted value loses its quotes, "\\" and "\"" inside it are unescaped, and a quote that is
-//   never closed runs to the end of the value;
+// - a quoted value loses its quotes, each quoted-pair inside it ("\x") stands for x, and a quote
+//   that is never closed runs to the end of the value;
 // - an unquoted value runs to the next ";" (blanks inside it kept, at its ends dropped), so
 //   "name=This is a test.txt" is the whole name;
 // - RFC 2231: "name*=charset'language'text" with %XX escapes, and continuations "name*0",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/mime/CMessageSummary.h"
 #include "engine/mime/CMimeMessage.h"
@@ -30,11 +31,13 @@ struct ReadCase {
     std::string subject;
     std::string plain;  // the preview's plain body and attachment names
     std::string names;
+    std::string html = {};  // the preview's HTML body
 };
 
 class Reading : public testing::TestWithParam<ReadCase> {
 protected:
-    static void Check(const std::string& message, const std::string& plain) {
+    static void Check(const std::string& message, const std::string& plain,
+                      const std::string& html) {
         const ReadCase& c = GetParam();
         CMessageSummary summary;
         summary.LoadBytes(message, SummaryMode::Light);
@@ -44,14 +47,15 @@ protected:
         summary.LoadBytes(message, SummaryMode::Full);
         EXPECT_EQ(summary.PlainBody(), plain);
         EXPECT_EQ(summary.AttachmentNames(), c.names);
+        EXPECT_EQ(summary.HtmlBody(), html);
     }
 };
 
 TEST_P(Reading, CrLf) {
-    Check(GetParam().message, GetParam().plain);
+    Check(GetParam().message, GetParam().plain, GetParam().html);
 }
 TEST_P(Reading, LfAlone) {
-    Check(ToLf(GetParam().message), ToLf(GetParam().plain));
+    Check(ToLf(GetParam().message), ToLf(GetParam().plain), ToLf(GetParam().html));
 }
 
 const std::string kUnknown = "Unknown";
@@ -67,14 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EachEncodedWordInItsOwnCharset",
                  "Subject: =?iso-8859-1?q?caf=E9_?= =?utf-8?q?na=C3=AFve?=\r\n\r\n", kUnknown,
                  "caf\xC3\xA9 na\xC3\xAFve", "", ""},
-        ReadCase{"BlankBetweenWordsOfTwoCharsetsKept",
-                 "Subject: =?iso-8859-1?q?caf=E9?= =?utf-8?q?na=C3=AFve?=\r\n\r\n", kUnknown,
-                 "caf\xC3\xA9 na\xC3\xAFve", "", ""},
-        ReadCase{"BlankBetweenEncodedWordsDropped",
-                 "Subject: =?utf-8?q?a?= \r\n =?utf-8?q?b?= c\r\n\r\n", kUnknown, "ab c", "", ""},
-        ReadCase{"CharacterSplitBetweenWords",
-                 "Subject: =?utf-8?q?caf=C3?= =?UTF-8?q?=A9?=\r\n\r\n", kUnknown, "caf\xC3\xA9", "",
-                 ""},
         ReadCase{"PlainTextAroundEncodedWordKept", "Subject: Re: =?utf-8?b?w6k=?= (2)\r\n\r\n",
                  kUnknown, "Re: \xC3\xA9 (2)", "", ""},
         ReadCase{"RawGb2312SubjectInBodyCharset",
@@ -110,13 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                  kUnknown, "caf\xC3\xA9", ""},
         ReadCase{"XMacRomanIsMacintosh", Plain("x-mac-roman", "caf\x8E"), kUnknown, kUnknown,
                  "caf\xC3\xA9", ""},
-        ReadCase{"UsAsciiIsWindows1252", Plain("us-ascii", "\x80 5"), kUnknown, kUnknown,
-                 "\xE2\x82\xAC 5", ""},
         ReadCase{"Utf16IsLittleEndianUnlessItsMarkSaysOtherwise",
                  "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
                  "Content-Type: text/plain; charset=utf-16\r\n\r\nh\0i\0\r\n--b\r\n"
                  "Content-Type: text/plain; charset=utf-16\r\n\r\n\xFE\xFF\0h\0i\r\n--b--\r\n"s,
-                 kUnknown, kUnknown, "hihi", ""},
+                 kUnknown, kUnknown, "hi\r\nhi", ""},
         ReadCase{"UnknownLabelGoesToIconv", Plain("IBM850", "\x82"), kUnknown, kUnknown, "\xC3\xA9",
                  ""},
         ReadCase{"InvalidBytesReplacedPerCharacter",
@@ -229,6 +223,212 @@ INSTANTIATE_TEST_SUITE_P(
                  "\r\n\r\nU3ViamVjdDogcwoKaGk=\r\n",
                  kUnknown, kUnknown,
                  "---------- Forwarded message ----------\r\nSubject: s\r\n\r\nhi", "m.eml???#"}),
+    testing_support::RowName());
+
+// A header block may end on a line that holds only blanks: RFC 5322 has no empty fold, and mail
+// programs take that line for the empty one.
+INSTANTIATE_TEST_SUITE_P(
+    HeaderBlockEnds, Reading,
+    testing::Values(
+        ReadCase{"SpaceLineEndsHeader", "From: a@b\r\nSubject: s\r\n \r\nbody text\r\n", "a@b", "s",
+                 "body text\r\n", ""},
+        ReadCase{"TabsAndSpacesLineEndsHeader", "Subject: s\r\n\t \t\r\nFrom: not@header\r\n",
+                 kUnknown, "s", "From: not@header\r\n", ""},
+        ReadCase{"BlankLinesEndPartHeaders",
+                 "Content-Type: multipart/mixed; boundary=b\r\n \r\n--b\r\n"
+                 "Content-Type: text/plain\r\n\t\r\none\r\n--b\r\n"
+                 "Content-Type: application/pdf; name=a.pdf\r\n \r\n%PDF\r\n--b--\r\n",
+                 kUnknown, kUnknown, "one", "a.pdf???#"},
+        ReadCase{"BlankLineEndsForwardedMessageHeader",
+                 "Content-Type: message/rfc822\r\n\r\nSubject: in\r\n \r\ninner body", kUnknown,
+                 kUnknown,
+                 "---------- Forwarded message ----------\r\nSubject: in\r\n\r\ninner body", ""},
+        ReadCase{"BlankLineBeforeFirstFieldSkipped", " \r\nSubject: s\r\n\r\nbody", kUnknown, "s",
+                 "body", ""},
+        ReadCase{"BlankLineIsNoFold", "Subject: a\r\n \r\n", kUnknown, "a", "", ""},
+        ReadCase{"FoldedLineWithTextIsNoEnd", "Subject: a\r\n  b\r\nFrom: c@d\r\n\r\nx", "c@d",
+                 "a  b", "x", ""}),
+    testing_support::RowName());
+
+const std::string kMixed = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n";
+
+// The line break before a delimiter belongs to the delimiter: consecutive text parts are parted
+// by a line break (plain) or a rule (HTML), never run together.
+INSTANTIATE_TEST_SUITE_P(
+    TextPartsParted, Reading,
+    testing::Values(
+        ReadCase{"TwoPlainPartsOnTwoLines", kMixed + "\r\nhi\r\n--b\r\n\r\nbye\r\n--b--\r\n",
+                 kUnknown, kUnknown, "hi\r\nbye", ""},
+        ReadCase{"PartEndingInLineBreakGetsNoOther",
+                 kMixed + "\r\nSeigo\r\n\r\n--b\r\n\r\nLet\r\n--b--\r\n", kUnknown, kUnknown,
+                 "Seigo\r\nLet", ""},
+        ReadCase{"EmptyPartAddsNoBreak",
+                 kMixed + "\r\nhi\r\n--b\r\n\r\n\r\n--b\r\n\r\nbye\r\n--b--\r\n", kUnknown,
+                 kUnknown, "hi\r\nbye", ""},
+        ReadCase{"TwoHtmlPartsParted",
+                 kMixed + "Content-Type: text/html\r\n\r\n<p>a</p>\r\n--b\r\n"
+                          "Content-Type: text/html\r\n\r\n<p>b</p>\r\n--b--\r\n",
+                 kUnknown, kUnknown, "", "", "<p>a</p><hr><p>b</p>"},
+        ReadCase{"AlternativesAreNotParted",
+                 "Content-Type: multipart/alternative; boundary=b\r\n\r\n--b\r\n\r\n"
+                 "plain\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n--b--\r\n",
+                 kUnknown, kUnknown, "plain", "", "<p>html</p>"}),
+    testing_support::RowName());
+
+// RFC 2047 6.2: the blanks between adjacent encoded words go, whatever their charsets.
+INSTANTIATE_TEST_SUITE_P(
+    EncodedWords, Reading,
+    testing::Values(ReadCase{"BlankBetweenWordsOfTwoCharsetsDropped",
+                             "Subject: =?iso-8859-1?q?caf=E9?= =?utf-8?q?na=C3=AFve?=\r\n\r\n",
+                             kUnknown, "caf\xC3\xA9na\xC3\xAFve", "", ""},
+                    ReadCase{"WordSplitBetweenCharsetsJoins",
+                             "Subject: =?utf-8?q?yo?= =?iso-8859-1?q?u_understand?=\r\n\r\n",
+                             kUnknown, "you understand", "", ""},
+                    ReadCase{"EncodedBlankNotDoubled",
+                             "Subject: =?iso-8859-1?q?caf=E9?= =?utf-8?q?_na=C3=AFve?=\r\n\r\n",
+                             kUnknown, "caf\xC3\xA9 na\xC3\xAFve", "", ""},
+                    ReadCase{"BlankAndFoldBetweenWordsDropped",
+                             "Subject: =?utf-8?q?a?= \r\n =?utf-8?q?b?= c\r\n\r\n", kUnknown,
+                             "ab c", "", ""},
+                    ReadCase{"CharacterSplitBetweenWords",
+                             "Subject: =?utf-8?q?caf=C3?= =?UTF-8?q?=A9?=\r\n\r\n", kUnknown,
+                             "caf\xC3\xA9", "", ""},
+                    ReadCase{"TextBetweenWordsKept",
+                             "Subject: =?utf-8?q?a?= - =?koi8-r?q?b?=\r\n\r\n", kUnknown, "a - b",
+                             "", ""}),
+    testing_support::RowName());
+
+// A media type written as a quoted string is that type, and a quoted-pair in a quoted parameter
+// value is the character it escapes (RFC 5322 3.2.1).
+INSTANTIATE_TEST_SUITE_P(
+    Quoting, Reading,
+    testing::Values(
+        ReadCase{"QuotedTypeIsThatType",
+                 "Content-Type: \"application/pdf\"; name=a.pdf\r\n\r\n%PDF-1.4", kUnknown,
+                 kUnknown, "", "a.pdf???#"},
+        ReadCase{"QuotedTypeWithoutNameIsNoText", "Content-Type: \"application/pdf\"\r\n\r\n%PDF",
+                 kUnknown, kUnknown, "", ""},
+        ReadCase{"QuotedHtmlType", "Content-Type: \"text/html\"\r\n\r\n<p>x</p>", kUnknown,
+                 kUnknown, "", "", "<p>x</p>"},
+        ReadCase{"QuotedMultipartIsSplit",
+                 "Content-Type: \"multipart/mixed\"; boundary=b\r\n\r\n--b\r\n\r\none\r\n--b\r\n"
+                 "Content-Type: image/gif; name=i.gif\r\n\r\nGIF\r\n--b--\r\n",
+                 kUnknown, kUnknown, "one", "i.gif???#"},
+        ReadCase{"QuotedPairIsItsCharacter",
+                 "Content-Type: image/gif; name=\"of\\path\\3d.gif\"\r\n\r\n", kUnknown, kUnknown,
+                 "", "ofpath3d.gif???#"},
+        ReadCase{"QuotedPairsInContinuations",
+                 "Content-Type: image/gif\r\nContent-Disposition: attachment;"
+                 " filename*0=\"a\\b\"; filename*1=\"\\\\c.gif\"\r\n\r\n",
+                 kUnknown, kUnknown, "", "ab\\c.gif???#"}),
+    testing_support::RowName());
+
+// Labels outside the Encoding Standard's table that mail still carries.
+INSTANTIATE_TEST_SUITE_P(
+    CharsetAliases, Reading,
+    testing::Values(
+        ReadCase{"Unicode11Utf7", Plain("unicode-1-1-utf-7", "+AD0APQA9-"), kUnknown, kUnknown,
+                 "===", ""},
+        ReadCase{"XUnicode20Utf7", Plain("x-unicode-2-0-utf-7", "Hi Mom -+Jjo--!"), kUnknown,
+                 kUnknown, "Hi Mom -\xE2\x98\xBA-!", ""},
+        ReadCase{"Utf7WithoutHyphen", Plain("utf7", "A+ImIDkQ."), kUnknown, kUnknown,
+                 "A\xE2\x89\xA2\xCE\x91.", ""},
+        ReadCase{"Utf7EncodedWord", "Subject: =?utf-7?q?+AOk-t+AOk-?=\r\n\r\n", kUnknown,
+                 "\xC3\xA9t\xC3\xA9", "", ""},
+        ReadCase{"XMacRomanIsMacintosh", Plain("x-mac-roman", "caf\x8E"), kUnknown, kUnknown,
+                 "caf\xC3\xA9", ""},
+        ReadCase{"XMacCe", Plain("x-mac-ce", "\x8A"), kUnknown, kUnknown, "\xC3\xA4", ""},
+        ReadCase{"XMacGreek", Plain("x-mac-greek", "\xE1"), kUnknown, kUnknown, "\xCE\xB1", ""},
+        ReadCase{"XMacTurkish", Plain("x-mac-turkish", "\xDA"), kUnknown, kUnknown, "\xC4\x9E", ""},
+        ReadCase{"XMacIcelandic", Plain("x-mac-icelandic", "\xDC"), kUnknown, kUnknown, "\xC3\x90",
+                 ""},
+        ReadCase{"XMacCroatian", Plain("x-mac-croatian", "\xA9"), kUnknown, kUnknown, "\xC5\xA0",
+                 ""},
+        ReadCase{"XMacRomanian", Plain("x-mac-romanian", "\xAF"), kUnknown, kUnknown, "\xC8\x98",
+                 ""},
+        ReadCase{"XMacUkrainian", Plain("x-mac-ukrainian", "\x80"), kUnknown, kUnknown, "\xD0\x90",
+                 ""},
+        ReadCase{"CpWithHyphen", Plain("cp-1250", "\xB9"), kUnknown, kUnknown, "\xC4\x85", ""},
+        ReadCase{"CpWithUnderscoreOutsideTable", Plain("cp_850", "\x82"), kUnknown, kUnknown,
+                 "\xC3\xA9", ""},
+        ReadCase{"MsAnsi", Plain("ms-ansi", "\x80"), kUnknown, kUnknown, "\xE2\x82\xAC", ""},
+        ReadCase{"MsEe", Plain("ms-ee", "\xB9"), kUnknown, kUnknown, "\xC4\x85", ""},
+        ReadCase{"MsCyrl", Plain("MS-CYRL", "\xC0"), kUnknown, kUnknown, "\xD0\x90", ""},
+        ReadCase{"Iso8859WithoutHyphen", Plain("iso8859-2", "\xB1"), kUnknown, kUnknown, "\xC4\x85",
+                 ""},
+        ReadCase{"Iso8859WithUnderscores", Plain("ISO_8859_2", "\xB1"), kUnknown, kUnknown,
+                 "\xC4\x85", ""},
+        ReadCase{"Iso8859JavaSpelling", Plain("ISO8859_15", "\xA4"), kUnknown, kUnknown,
+                 "\xE2\x82\xAC", ""},
+        ReadCase{"Iso8859Part16", Plain("iso8859-16", "\xAA"), kUnknown, kUnknown, "\xC8\x98", ""},
+        ReadCase{"LatinWithHyphen", Plain("latin-2", "\xB1"), kUnknown, kUnknown, "\xC4\x85", ""},
+        ReadCase{"Latin9", Plain("latin-9", "\xA4"), kUnknown, kUnknown, "\xE2\x82\xAC", ""},
+        ReadCase{"Latin7", Plain("latin7", "\xE6"), kUnknown, kUnknown, "\xC4\x99", ""},
+        ReadCase{"AnsiX34Is1252WhenNotUtf8", Plain("ANSI_X3.4-1968", "\x80 5"), kUnknown, kUnknown,
+                 "\xE2\x82\xAC 5", ""},
+        ReadCase{"UsAsciiIsWindows1252WhenNotUtf8", Plain("us-ascii", "\x80 5"), kUnknown, kUnknown,
+                 "\xE2\x82\xAC 5", ""}),
+    testing_support::RowName());
+
+// 8-bit text declared ASCII or not declared at all is UTF-8 when it is valid UTF-8, else
+// Windows-1252 (headers and bodies alike).
+INSTANTIATE_TEST_SUITE_P(
+    UndeclaredUtf8, Reading,
+    testing::Values(
+        ReadCase{"UsAsciiBodyHoldingUtf8", Plain("us-ascii", "Envoy\xC3\xA9"), kUnknown, kUnknown,
+                 "Envoy\xC3\xA9", ""},
+        ReadCase{"AsciiLabelBodyHoldingUtf8", Plain("ansi_x3.4-1968", "Envoy\xC3\xA9"), kUnknown,
+                 kUnknown, "Envoy\xC3\xA9", ""},
+        ReadCase{"NoCharsetBodyHoldingUtf8", "Content-Type: text/plain\r\n\r\nEnvoy\xC3\xA9",
+                 kUnknown, kUnknown, "Envoy\xC3\xA9", ""},
+        ReadCase{"NoContentTypeBodyHoldingUtf8", "Subject: s\r\n\r\nEnvoy\xC3\xA9", kUnknown, "s",
+                 "Envoy\xC3\xA9", ""},
+        ReadCase{"NoCharsetBodyHoldingLatin", "Content-Type: text/plain\r\n\r\n\xE9t\xE9", kUnknown,
+                 kUnknown, "\xC3\xA9t\xC3\xA9", ""},
+        ReadCase{"UsAsciiEncodedWordHoldingUtf8", "Subject: =?us-ascii?Q?Envoy=C3=A9?=\r\n\r\n",
+                 kUnknown, "Envoy\xC3\xA9", "", ""},
+        ReadCase{"UsAsciiEncodedWordHoldingLatin", "Subject: =?us-ascii?Q?Envoy=E9?=\r\n\r\n",
+                 kUnknown, "Envoy\xC3\xA9", "", ""},
+        ReadCase{"RawUtf8HeaderWithUsAsciiBody",
+                 "From: Ren\xC3\xA9 <r@x>\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nx",
+                 "Ren\xC3\xA9 <r@x>", kUnknown, "x", ""},
+        ReadCase{"UsAsciiRfc2231NameHoldingUtf8",
+                 "Content-Type: application/pdf\r\nContent-Disposition: attachment;"
+                 " filename*=us-ascii''Envoy%C3%A9.pdf\r\n\r\n",
+                 kUnknown, kUnknown, "", "Envoy\xC3\xA9.pdf???#"}),
+    testing_support::RowName());
+
+struct NamesCase {
+    const char* name;
+    std::string message;  // CR LF
+    std::vector<std::string> attachments;
+};
+
+class AttachmentNames : public testing::TestWithParam<NamesCase> {};
+
+// Each name stays one whole entry, whatever marks it holds (the joined form with "???#"
+// separators cannot say where such names end).
+TEST_P(AttachmentNames, KeptWholeCrLfAndLf) {
+    for (const std::string& message : {GetParam().message, ToLf(GetParam().message)}) {
+        CMessageSummary summary;
+        summary.LoadBytes(message, SummaryMode::Full);
+        EXPECT_EQ(summary.AttachmentList(), GetParam().attachments);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, AttachmentNames,
+    testing::Values(
+        NamesCase{"QuestionMarkAndHash",
+                  kMixed + "Content-Type: application/pdf; name=\"why?#1.pdf\"\r\n\r\nx\r\n--b\r\n"
+                           "Content-Type: image/png; name=\"#2?.png\"\r\n\r\ny\r\n--b--\r\n",
+                  {"why?#1.pdf", "#2?.png"}},
+        NamesCase{"TheJoinedFormsSeparatorInAName",
+                  "Content-Type: text/x-a; name=\"a???#b.txt\"\r\n\r\n",
+                  {"a???#b.txt"}},
+        NamesCase{"EncodedQuestionMark",
+                  "Content-Type: application/pdf; name=\"=?utf-8?q?q=3F_#=3F.pdf?=\"\r\n\r\n",
+                  {"q? #?.pdf"}}),
     testing_support::RowName());
 
 TEST(ForwardedMessage, HtmlAnywhereMakesTheWholePreviewHtml) {

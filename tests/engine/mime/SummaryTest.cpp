@@ -138,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                  kMixed + "--x\r\nContent-Type: text/plain\r\n\r\nplain\r\n--x\r\n"
                           "Content-Type: text/html\r\n\r\n<b>html</b>\r\n--x--\r\n",
                  "plain", "<b>html</b>", ""},
-        BodyCase{"TwoPlainPartsAppended",
+        BodyCase{"TwoPlainPartsAppendedOnTwoLines",
                  kMixed + "--x\r\nContent-Type: text/plain\r\n\r\none\r\n--x\r\n"
                           "Content-Type: text/plain\r\n\r\ntwo\r\n--x--\r\n",
-                 "onetwo", "", ""},
+                 "one\r\ntwo", "", ""},
         BodyCase{"FieldNamesContainingContentTypeIgnored",
                  "X-Content-Type-Options: nosniff\r\nContent-Type: text/plain\r\n\r\nshown",
                  "shown", "", ""},
@@ -603,4 +603,38 @@ TEST(SummaryBounded, LargePartsAreSkippedOrCutAndSaidSo) {
     EXPECT_LT(plain.size(), MessageOutline::kPlainLimit + 1000);
     EXPECT_NE(plain.find("[A text of this message is longer than shown: "), std::string::npos);
     EXPECT_NE(plain.find("inner text"), std::string::npos);  // the forwarded part still read
+}
+
+// The list's streaming read must not depend on how the file hands out its bytes: lines of
+// blanks that end header blocks, delimiters and skipped bodies cut anywhere.
+TEST(SummaryBounded, OutlineIsTheSameWhateverTheReadSize) {
+    const std::string message = "From: a@b\r\nSubject: s\r\n  \t \r\nbody\r\n";
+    const std::string multipart =
+        "Content-Type: multipart/mixed; boundary=bb\n \n--bb\nContent-Type: text/plain\n\t\n"
+        "one\n--bb\nContent-Type: application/pdf; name=a.pdf\n   \n%PDF\n--bb--\n";
+    for (const std::string& bytes : {message, multipart}) {
+        for (const auto keep : {MessageOutline::Keep::Structure, MessageOutline::Keep::Shown}) {
+            std::string whole;
+            for (const size_t chunk : {size_t{1}, size_t{2}, size_t{7}, bytes.size()}) {
+                const auto read = [&bytes, chunk](uint64_t offset, char* buffer,
+                                                  size_t size) -> int64_t {
+                    const size_t n = std::min({size, chunk, bytes.size() - offset});
+                    std::copy_n(bytes.data() + offset, n, buffer);
+                    return static_cast<int64_t>(n);
+                };
+                MessageOutline outline;
+                ASSERT_TRUE(outline.Build(read, bytes.size(), keep));
+                const std::string got(outline.Data(), outline.Length());
+                if (chunk == 1) {
+                    whole = got;
+                }
+                EXPECT_EQ(got, whole) << "reads of " << chunk;
+            }
+        }
+    }
+    CMessageSummary summary;
+    summary.LoadBytes(multipart, SummaryMode::Light);
+    EXPECT_TRUE(summary.HasAttachments());
+    summary.LoadBytes(message, SummaryMode::Full);
+    EXPECT_EQ(summary.PlainBody(), "body\r\n");
 }
