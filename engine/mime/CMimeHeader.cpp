@@ -16,10 +16,10 @@ int64_t CMimeHeader::Parse(const char* data, int64_t size) {
             return pos + 1;
         }
         // After the first field, a line that starts with a blank and was no fold of it is
-        // skipped, unless it holds only blanks: that line ends the block. Before the first
-        // field, the field parser skips every such line.
+        // skipped, unless it is a line of blanks that ends the block. Before the first field,
+        // the field parser skips every such line.
         if (m_fields.size() > firstField && MimeChar::IsWhitespaceChar(c)) {
-            const bool blank = MimeLines::IsBlankLine(data + pos, data + size);
+            const bool blank = MimeLines::EndsHeaderBlock(data + pos, data + size);
             const char* lf = MimeLines::FindLineFeed(data + pos, data + size);
             if (lf == nullptr) {
                 return blank ? size : 0;

@@ -35,7 +35,8 @@ public:
 
     virtual void Reset() { m_fields.clear(); }
     // Reads fields from data (size bytes; the byte at data[size] must be readable) up to the
-    // empty line that ends the header, or a line of blanks after the first field. Returns the
+    // empty line that ends the header, or a line of blanks after the first field that no fold,
+    // empty line or field follows (MimeLines::EndsHeaderBlock). Returns the
     // bytes consumed with that line (an empty one counted as two bytes when it is CR LF or a
     // zero byte, one when it is LF alone), or 0 when a line was not complete: the fields read
     // before it are kept.

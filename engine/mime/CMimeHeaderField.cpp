@@ -43,7 +43,8 @@ int64_t CMimeHeaderField::Parse(const char* data, int64_t size) {
         return 0;
     }
     const char* next = lf + 1;
-    while (next < end && (*next == ' ' || *next == '\t') && !MimeLines::IsBlankLine(next, end)) {
+    while (next < end && (*next == ' ' || *next == '\t') &&
+           !MimeLines::EndsHeaderBlock(next, end)) {
         lf = MimeLines::FindLineFeed(next, end);
         if (lf == nullptr) {
             return 0;

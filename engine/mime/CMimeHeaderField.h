@@ -13,8 +13,8 @@ public:
     // Reads one field from the line at data, with size bytes available. Returns the bytes
     // consumed (the whole field, continuation lines and final line break included), or 0 when no
     // field was read: the line is empty (the header has ended) or no line break ends it inside
-    // size. Leading lines that start with a blank are skipped. A line of blanks is no fold: it
-    // ends the field (and, in CMimeHeader, the header).
+    // size. Leading lines that start with a blank are skipped. A line of blanks is a fold
+    // unless it ends the header block (MimeLines::EndsHeaderBlock).
     [[nodiscard]] int64_t Parse(const char* data, int64_t size);
 
     [[nodiscard]] const std::string& Name() const { return m_name; }

@@ -5,6 +5,7 @@
 
 #include "engine/mime/CMimeBody.h"
 #include "engine/mime/MimeChar.h"
+#include "engine/mime/MimeLines.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void MessageOutline::Reset() {
     m_state = State::Header;
     m_headerStart = 0;
     m_blockHasField = false;
+    m_blankPending = false;
     m_lineShape = LineShape::Blanks;
     m_lineBlanks = 0;
     m_defaultDigest = false;
@@ -104,7 +106,10 @@ void MessageOutline::Feed(const char* data, size_t size) {
                 m_action = LineAction::Drop;
                 return;
             }
-            const size_t decideAt = m_longestBoundary + 4;
+            // After a line of blanks, enough of the next line to tell whether it is a field.
+            const size_t decideAt = m_blankPending
+                                        ? std::max(m_longestBoundary + 4, MimeLines::kFieldLook)
+                                        : m_longestBoundary + 4;
             const void* lf = std::memchr(here, '\n', left);
             const size_t toEnd =
                 lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - here) + 1 : left;
@@ -158,6 +163,14 @@ void MessageOutline::Feed(const char* data, size_t size) {
 
 void MessageOutline::DecideLine() {
     const std::string_view line = m_line;
+    if (m_blankPending) {
+        // The line of blanks before this one ended the header block unless this line goes on
+        // with it (as the parser decides with MimeLines::EndsHeaderBlock).
+        m_blankPending = false;
+        if (!MimeLines::ContinuesHeaderBlock(line.data(), line.data() + line.size())) {
+            EndHeader();
+        }
+    }
     const Boundary* match = nullptr;
     if (line.starts_with("--")) {
         // The outermost multipart whose boundary begins the line owns it, as in the parser,
@@ -232,7 +245,7 @@ void MessageOutline::NoteLineBytes(const char* data, size_t size) {
 
 void MessageOutline::EndLine() {
     const bool empty = m_line == "\n" || m_line == "\r\n";
-    // A line of blanks ends a header block once a field was read, as in the parser.
+    // A line of blanks after a field may end the header block: the next line tells.
     const bool blank = m_lineBlanks > 0 && m_lineShape != LineShape::Other;
     const bool startsField =
         !m_line.empty() && m_line[0] != '\0' && !MimeChar::IsWhitespaceChar(m_line[0]);
@@ -244,8 +257,10 @@ void MessageOutline::EndLine() {
     if (action == LineAction::Delimiter) {
         m_headerStart = m_out.size();
         m_blockHasField = false;
-    } else if (m_state == State::Header && (empty || (blank && m_blockHasField))) {
+    } else if (m_state == State::Header && empty) {
         EndHeader();
+    } else if (m_state == State::Header && blank && m_blockHasField) {
+        m_blankPending = true;
     } else if (m_state == State::Header && startsField) {
         m_blockHasField = true;
     }

@@ -73,6 +73,7 @@ private:
     State m_state = State::Header;
     size_t m_headerStart = 0;
     bool m_blockHasField = false;  // a line of the header block being read started a field
+    bool m_blankPending = false;   // the last line was blanks that may end the header block
     LineShape m_lineShape = LineShape::Blanks;
     size_t m_lineBlanks = 0;
     bool m_defaultDigest = false;  // the header block being read belongs to a digest part

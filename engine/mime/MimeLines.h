@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 // Line-end helpers of the parser. A line ends in CR LF or in LF alone (mailboxes written on
@@ -20,9 +21,7 @@ inline const char* LineBreakStart(const char* lf, const char* floor) {
 }
 
 // Whether the line at from holds only blanks (space, tab), at least one, before its line break
-// or the end. Such a line ends a header block as an empty line does: RFC 5322 has no fold that
-// is empty, and mail programs read it as the end. The end counts as a line break because a
-// part's last line break belongs to the delimiter after it.
+// or the end (a part's last line break belongs to the delimiter after it).
 inline bool IsBlankLine(const char* from, const char* end) {
     const char* p = from;
     while (p < end && (*p == ' ' || *p == '\t')) {
@@ -32,6 +31,49 @@ inline bool IsBlankLine(const char* from, const char* end) {
         return false;
     }
     return p == end || *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] == '\n'));
+}
+
+// Bytes of a line looked at to tell whether it starts a header field.
+inline constexpr size_t kFieldLook = 128;
+
+// Whether the line at from starts a header field within its first kFieldLook bytes: a name of
+// printable ASCII other than ":", blanks allowed before the colon (RFC 5322 4.5), the colon.
+inline bool StartsField(const char* from, const char* end) {
+    const char* const stop = static_cast<size_t>(end - from) > kFieldLook ? from + kFieldLook : end;
+    const char* p = from;
+    while (p<stop&& static_cast<unsigned char>(*p)> 0x20 && static_cast<unsigned char>(*p) < 0x7F &&
+           *p != ':') {
+        ++p;
+    }
+    if (p == from) {
+        return false;
+    }
+    while (p < stop && (*p == ' ' || *p == '\t')) {
+        ++p;
+    }
+    return p < stop && *p == ':';
+}
+
+// Whether the line at from, after a line of blanks, belongs to the header block: a fold, the
+// empty line that ends the block, or a field. Looks at the first kFieldLook bytes only.
+inline bool ContinuesHeaderBlock(const char* from, const char* end) {
+    if (from >= end) {
+        return false;
+    }
+    return *from == ' ' || *from == '\t' || *from == '\n' ||
+           (*from == '\r' && from + 1 < end && from[1] == '\n') || StartsField(from, end);
+}
+
+// Whether the line at from ends a header block: a line of blanks that nothing of the block
+// follows. RFC 5322 has no empty fold, yet real headers carry lines of blanks amid their folds
+// and fields; where the next line is neither, the sender meant the empty line, and the body
+// starts after it.
+inline bool EndsHeaderBlock(const char* from, const char* end) {
+    if (!IsBlankLine(from, end)) {
+        return false;
+    }
+    const char* lf = FindLineFeed(from, end);
+    return lf == nullptr || !ContinuesHeaderBlock(lf + 1, end);
 }
 
 }  // namespace MimeLines

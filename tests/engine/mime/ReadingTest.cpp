@@ -225,15 +225,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "---------- Forwarded message ----------\r\nSubject: s\r\n\r\nhi", "m.eml???#"}),
     testing_support::RowName());
 
-// A header block may end on a line that holds only blanks: RFC 5322 has no empty fold, and mail
-// programs take that line for the empty one.
+// A line of blanks ends a header block when no fold, empty line or field follows it: RFC 5322 has
+// no empty fold, and the sender meant the empty line. Where the header goes on after it, it is a
+// fold, as real mail has it.
 INSTANTIATE_TEST_SUITE_P(
     HeaderBlockEnds, Reading,
     testing::Values(
         ReadCase{"SpaceLineEndsHeader", "From: a@b\r\nSubject: s\r\n \r\nbody text\r\n", "a@b", "s",
                  "body text\r\n", ""},
-        ReadCase{"TabsAndSpacesLineEndsHeader", "Subject: s\r\n\t \t\r\nFrom: not@header\r\n",
-                 kUnknown, "s", "From: not@header\r\n", ""},
+        ReadCase{"TabsAndSpacesLineEndsHeader", "Subject: s\r\n\t \t\r\nDear all, hello\r\n",
+                 kUnknown, "s", "Dear all, hello\r\n", ""},
         ReadCase{"BlankLinesEndPartHeaders",
                  "Content-Type: multipart/mixed; boundary=b\r\n \r\n--b\r\n"
                  "Content-Type: text/plain\r\n\t\r\none\r\n--b\r\n"
@@ -245,9 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "---------- Forwarded message ----------\r\nSubject: in\r\n\r\ninner body", ""},
         ReadCase{"BlankLineBeforeFirstFieldSkipped", " \r\nSubject: s\r\n\r\nbody", kUnknown, "s",
                  "body", ""},
-        ReadCase{"BlankLineIsNoFold", "Subject: a\r\n \r\n", kUnknown, "a", "", ""},
-        ReadCase{"FoldedLineWithTextIsNoEnd", "Subject: a\r\n  b\r\nFrom: c@d\r\n\r\nx", "c@d",
-                 "a  b", "x", ""}),
+        ReadCase{"BlankLineAtTheEnd", "Subject: a\r\n \r\n", kUnknown, "a", "", ""},
+        ReadCase{"BlankLineBeforeAFoldIsAFold",
+                 "Subject: Re: a\r\n \r\n\t=?utf-8?q?b?=\r\nFrom: c@d\r\n\r\nx", "c@d", "Re: a \tb",
+                 "x", ""},
+        ReadCase{"BlankLineBeforeAFieldIsAFold",
+                 "Subject: a\r\n \r\n line\r\n \r\nFrom: c@d\r\n\r\nx", "c@d", "a  line ", "x", ""},
+        ReadCase{"BlankLineBeforeTheEmptyLine", "Subject: a\r\n\t\r\n\r\nx", kUnknown, "a\t", "x",
+                 ""}),
     testing_support::RowName());
 
 const std::string kMixed = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n";
