@@ -1,6 +1,9 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 // value with two decimals and a point as the decimal mark. Unlike printf, to_chars ignores the
@@ -10,4 +13,22 @@ inline std::string FixedTwoDecimals(double value) {
     const auto [end, error] =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
     return std::string(text, error == std::errc{} ? end : text);
+}
+
+// A size in bytes as the program shows it everywhere: whole bytes below 1 KiB ("512 bytes"),
+// else rounded to two decimals in the binary unit, named as such, that keeps the rounded figure
+// below 1024 ("1.50 KiB", "70.68 MiB", "64.35 GiB", "1.82 TiB").
+inline std::string ByteSizeText(uint64_t bytes) {
+    if (bytes < 1024) {
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    }
+    static constexpr const char* kUnits[] = {" KiB", " MiB", " GiB", " TiB", " PiB", " EiB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    size_t unit = 0;
+    // 1023.995 and above would print as "1024.00": that is the next unit's 1.00.
+    while (value >= 1023.995 && unit + 1 < std::size(kUnits)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return FixedTwoDecimals(value) + kUnits[unit];
 }

@@ -70,5 +70,5 @@ enum class SameFile {
 // "cannot open <path>: <reason>" for the errno a failed open left ("the file is in use by
 // another process" for an exclusive open that another holder refused).
 [[nodiscard]] std::string OpenFailureText(const std::string& path, int error);
-// "1024 Bytes", "1.50 KB", "3.00 MB", "3.00 GB": the size text shown for a file.
+// The size text shown for a file: ByteSizeText ("1023 bytes", "1.50 KiB", "70.68 MiB").
 [[nodiscard]] std::string FormatFileSize(uint64_t bytes);

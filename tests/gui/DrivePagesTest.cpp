@@ -114,10 +114,10 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     const CColumnTreeCtrl& tree = *page.Tree();
     EXPECT_EQ(TreeRows(tree), (std::vector<std::string>{
                                   "Physical Drives||",
-                                  "  Drive #1|20.00 GB|Samsung SSD 870",
-                                  "  Drive #2|0.00 MB|Card Reader",
+                                  "  Drive #1|20.00 GiB|Samsung SSD 870",
+                                  "  Drive #2|0 bytes|Card Reader",
                                   "Logical Drives||",
-                                  "  /dev/sda1 (/data)|1.00 GB|",
+                                  "  /dev/sda1 (/data)|1.00 GiB|",
                               }));
     EXPECT_TRUE(FindRow(tree, "Physical Drives")->font(0).bold());
     EXPECT_FALSE(FindRow(tree, "Logical Drives")->font(0).bold());
@@ -280,7 +280,7 @@ TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
     QTableWidget* list = page.FoundList();
     ASSERT_EQ(list->rowCount(), 3);
     const char* names[] = {"File#1", "File#2", "File#3"};
-    const char* sizes[] = {"0.00 MB", "1.00 MB", "0.00 MB"};
+    const char* sizes[] = {"2.00 KiB", "1.00 MiB", "740 bytes"};
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(list->item(row, 0)->text(), names[row]);
         EXPECT_EQ(list->item(row, 1)->text(), sizes[row]);
@@ -304,11 +304,11 @@ TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
     EXPECT_EQ(page.RecordAt(0)->selected, 1);
     EXPECT_TRUE(m_shell.save);
     ClickTickBox(page, 1);
-    EXPECT_EQ(Text(page, "foundSize"), "1.00 MB");
+    EXPECT_EQ(Text(page, "foundSize"), "1.00 MiB");
     EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 2048U + 1048576U);
     ClickTickBox(page, 0);
     ClickTickBox(page, 1);
-    EXPECT_EQ(Text(page, "foundSize"), "0.00 MB");
+    EXPECT_EQ(Text(page, "foundSize"), "0 bytes");
     EXPECT_FALSE(m_shell.save);
     EXPECT_TRUE(CMessageBox::Shown().empty());
 }
@@ -374,7 +374,7 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
     ClickTickBox(page, 0);
     EXPECT_EQ(page.RecordAt(0)->selected, 1);
-    EXPECT_EQ(Text(page, "foundSize"), "0.00 MB");
+    EXPECT_EQ(Text(page, "foundSize"), "4.00 KiB");
 }
 
 // The road as the main window runs it: Back from the found-files page asks, and Yes shows a

@@ -447,7 +447,7 @@ TEST(SaveOptionDialog, TypedPathIsCheckedAndSummarised) {
     dialog.show();
     auto* ok = dialog.findChild<GradientButton*>("saveOptionOk");
     EXPECT_FALSE(ok->isEnabled());
-    EXPECT_EQ(dialog.SummaryText(), "2 mailboxes · 3.91 KB");
+    EXPECT_EQ(dialog.SummaryText(), "2 mailboxes · 3.91 KiB");
 
     const QString missing = QString::fromStdString((dir.Path() / "gone").string());
     QTest::keyClicks(dialog.PathEdit(), missing);
@@ -473,7 +473,7 @@ TEST(SaveOptionDialog, TypedPathIsCheckedAndSummarised) {
     shell.SetListedCount(sent.string(), 1);
     CDlgEmailSaveOption listed(&destination, shell, nullptr,
                                {mailboxes, shell.ListedCounts(), true});
-    EXPECT_TRUE(listed.SummaryText().startsWith("2 mailboxes · 1,235 messages · 3.91 KB"))
+    EXPECT_TRUE(listed.SummaryText().startsWith("2 mailboxes · 1,235 messages · 3.91 KiB"))
         << listed.SummaryText().toStdString();
 }
 

@@ -129,17 +129,17 @@ TEST(DriveInventoryTest, DisksPartitionsAndMountsMakeTheTree) {
     EXPECT_EQ(Summary(BuildDriveTreeRows(sys.Collect())),
               (std::vector<std::string>{
                   "0|Physical Drives|||bold|expanded",
-                  "1|Drive #1|2.00 MB|/tmp/disk.img|/dev/loop2|2097152",
-                  "1|Drive #2|20.00 GB|Samsung SSD 870|/dev/sda|21474836480",
-                  "1|Drive #3|1.00 GB|Card Reader|/dev/sdb|1073741824",
-                  "1|Drive #4|0.00 MB|Multi-Card|/dev/sdc|0",
-                  "1|Drive #5|1.00 MB||/dev/vda|1048576",
+                  "1|Drive #1|2.00 MiB|/tmp/disk.img|/dev/loop2|2097152",
+                  "1|Drive #2|20.00 GiB|Samsung SSD 870|/dev/sda|21474836480",
+                  "1|Drive #3|1.00 GiB|Card Reader|/dev/sdb|1073741824",
+                  "1|Drive #4|0 bytes|Multi-Card|/dev/sdc|0",
+                  "1|Drive #5|1.00 MiB||/dev/vda|1048576",
                   "0|Logical Drives|||expanded",
-                  "1|/dev/sda1 (/boot/efi)|512.00 MB||/dev/sda1|536870912",
-                  "1|/dev/sda2 (/)|10.00 GB||/dev/sda2|10737418240",
-                  "1|/dev/sda10 (/data)|1.00 MB||/dev/sda10|1048576",
-                  "1|/dev/sdb2 (/media/USB STICK)|512.00 MB||/dev/sdb2|536870912",
-                  "1|/dev/vda (/mnt/vm)|1.00 MB||/dev/vda|1048576",
+                  "1|/dev/sda1 (/boot/efi)|512.00 MiB||/dev/sda1|536870912",
+                  "1|/dev/sda2 (/)|10.00 GiB||/dev/sda2|10737418240",
+                  "1|/dev/sda10 (/data)|1.00 MiB||/dev/sda10|1048576",
+                  "1|/dev/sdb2 (/media/USB STICK)|512.00 MiB||/dev/sdb2|536870912",
+                  "1|/dev/vda (/mnt/vm)|1.00 MiB||/dev/vda|1048576",
               }));
 }
 
@@ -155,7 +155,7 @@ TEST(DriveInventoryTest, LogicalDrivesAboveTheDiskSizeGiveTheirSum) {
         .Mount("8:2", "/", "/b", "ext4", "/dev/sda2");
     const std::vector<DriveTreeRow> rows = BuildDriveTreeRows(sys.Collect());
     ASSERT_EQ(rows.size(), 5U);
-    EXPECT_EQ(rows[1].size, "3.00 MB");
+    EXPECT_EQ(rows[1].size, "3.00 MiB");
     EXPECT_EQ(rows[1].entry, (DriveListEntry{3145728, "/dev/sda"}));
 }
 
@@ -178,17 +178,16 @@ struct SizeCase {
 };
 
 const SizeCase kSizeCases[] = {
-    {"Zero", 0, "0.00 MB"},
-    {"JustBelowOneGiB", 1073741823, "1024.00 MB"},
-    {"OneGiB", 1073741824, "1.00 GB"},
-    {"HalfMegabyteRounds", 1048576 + 5243, "1.01 MB"},
-    {"TwoTerabytes", 2000398934016, "1863.02 GB"},
-    {"Largest", UINT64_MAX, "17179869184.00 GB"},
+    {"Zero", 0, "0 bytes"},
+    {"JustBelowOneGiB", 1073741823, "1.00 GiB"},
+    {"PartitionOfHalfAGibibyte", 512ULL << 20, "512.00 MiB"},
+    {"FreeSpaceNotFloored", 69094721536, "64.35 GiB"},
+    {"TwoTerabytes", 2000398934016, "1.82 TiB"},
 };
 
 class FormatDriveSizeTest : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(FormatDriveSizeTest, GivesMegabytesBelowOneGiBElseGigabytes) {
+TEST_P(FormatDriveSizeTest, RoundsInBinaryUnitsLikeFileSizes) {
     EXPECT_EQ(FormatDriveSize(GetParam().bytes), GetParam().text);
 }
 

@@ -26,15 +26,21 @@ struct SizeCase {
     const char* text;
 };
 
+// Sizes are rounded, never floored, and carry binary units named as such.
 const SizeCase kSizeCases[] = {
-    {"Zero", 0, "0 Bytes"},
-    {"ExactlyOneKibibyteStaysBytes", 1024, "1024 Bytes"},
-    {"JustAboveOneKibibyte", 1025, "1.00 KB"},
-    {"ExactlyOneMebibyteStaysKilobytes", 1ULL << 20, "1024.00 KB"},
-    {"MegabytesShowTheWholeQuotient", 3ULL << 19, "1.00 MB"},
-    {"ExactlyOneGibibyteStaysMegabytes", 1ULL << 30, "1024.00 MB"},
-    {"ThreeGibibytes", 3ULL << 30, "3.00 GB"},
-    {"GigabytesShowTheWholeQuotient", (5ULL << 30) - 1, "4.00 GB"},
+    {"Zero", 0, "0 bytes"},
+    {"OneByte", 1, "1 byte"},
+    {"JustBelowOneKibibyte", 1023, "1023 bytes"},
+    {"OneKibibyte", 1024, "1.00 KiB"},
+    {"OneAndAHalfKibibytes", 1536, "1.50 KiB"},
+    {"RoundsUpToTheNextUnit", (1ULL << 20) - 1, "1.00 MiB"},
+    {"LastFigureOfAUnit", 1023ULL * 1024 + 1018, "1023.99 KiB"},
+    {"OneAndAHalfMebibytesNotFloored", 3ULL << 19, "1.50 MiB"},
+    {"MebibytesRounded", 74113270, "70.68 MiB"},
+    {"GibibytesRounded", 69094721536, "64.35 GiB"},
+    {"JustBelowFiveGibibytes", (5ULL << 30) - 1, "5.00 GiB"},
+    {"Tebibytes", 2000398934016, "1.82 TiB"},
+    {"Largest", UINT64_MAX, "16.00 EiB"},
 };
 
 class FormatFileSizeTest : public testing::TestWithParam<SizeCase> {};
