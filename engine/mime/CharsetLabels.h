@@ -19,8 +19,8 @@ namespace CharsetLabels {
 // Microsoft names, ISO 8859-16 and the Latin numbers past 6, and the other spellings of the
 // table's labels ("iso8859_1", "latin-2", "cp-1250"). The ASCII labels give "US-ASCII" rather
 // than the standard's Windows-1252: text declared ASCII that holds 8-bit bytes was written in
-// some other charset, which the caller guesses. The Mac charsets glibc lacks give names
-// MacCharsets decodes ("X-MAC-GREEK", ...).
+// some other charset, which the caller guesses. The Mac charsets glibc lacks and ISO 8859-16
+// give names SingleByteCharsets decodes ("X-MAC-GREEK", ...).
 [[nodiscard]] std::string ToIconvName(std::string_view label);
 
 }  // namespace CharsetLabels

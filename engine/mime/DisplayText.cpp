@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/mime/CharsetLabels.h"
-#include "engine/mime/MacCharsets.h"
 #include "engine/mime/MimeChar.h"
+#include "engine/mime/SingleByteCharsets.h"
 #include "engine/platform/Charset.h"
 
 namespace {
@@ -154,7 +154,7 @@ bool DecodeBuiltIn(std::string_view decoder, std::string_view bytes, std::string
         out = UserDefinedToUtf8(bytes);
         return true;
     }
-    return MacCharsets::ToUtf8(decoder, bytes, out);
+    return SingleByteCharsets::ToUtf8(decoder, bytes, out);
 }
 
 }  // namespace
