@@ -17,8 +17,8 @@ mkdir -p dist
 
 if [[ $only != zip ]]; then
 echo "== Debian package"
-cmake --preset ci >/dev/null
-cmake --build --preset ci
+# The ci build that scripts/test.sh made and tested: nothing is compiled again when it is current.
+scripts/build.sh ci
 rm -rf build/ci/cpack
 (cd build/ci && cpack -G DEB -B "$PWD/cpack" >/dev/null)
 deb=(build/ci/cpack/mailvane_*_amd64.deb)

@@ -27,6 +27,8 @@ build=$PWD/build/windows
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 # The same prefix and quiet logging as the preset's emulator, for the commands run here.
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+# ccache keys on paths relative to the checkout, as in scripts/build.sh.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # Debian's wine64 package keeps its loader and server outside the PATH; the preset names them.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
@@ -37,7 +39,8 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   SECONDS=0
   rm -rf "$build/googletest-build"
   cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
-    --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+    --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
   cmake --build "$build/googletest-build"
   cmake --install "$build/googletest-build" >/dev/null
   echo "GoogleTest built in ${SECONDS}s"
