@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, mailvane-cli and the engine tests for 64-bit Windows with mingw-w64
-# (static, no DLLs) and runs every test under wine: the engine tests and the mailvane-cli script
-# tests (tests/cli/*.sh against build/windows/cli/mailvane-cli.exe).
+# Cross-builds the engine, mailvane-cli, the desktop program Mailvane.exe and their tests for
+# 64-bit Windows with mingw-w64 (static, no DLLs; Qt from scripts/qt-windows.sh) and runs every
+# test under wine: the engine and GUI tests and the mailvane-cli script tests (tests/cli/*.sh
+# against build/windows/cli/mailvane-cli.exe).
 #   scripts/test-windows.sh
 # Installs what is missing (as root without a terminal in CI), builds GoogleTest for the target
 # once from the sources Debian's libgtest-dev ships, and keeps the wine prefix in the build folder.
-# Leaves build/windows/cli/mailvane-cli.exe, which scripts/package.sh zips.
+# Leaves build/windows/cli/mailvane-cli.exe and build/windows/gui/Mailvane.exe, which
+# scripts/package.sh packs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build ccache libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64)
+packages=(cmake ninja-build ccache libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
+  librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -54,7 +57,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine prefix made in ${SECONDS}s"
 fi
 
-echo "== engine, mailvane-cli and engine tests for Windows"
+# The kit is unpacked or built once into a cache folder; the preset reads its folder from here.
+MAILVANE_QT_WINDOWS_DIR=$(scripts/qt-windows.sh)
+export MAILVANE_QT_WINDOWS_DIR
+
+echo "== engine, mailvane-cli, Mailvane.exe and their tests for Windows"
 SECONDS=0
 cmake --preset windows >/dev/null
 cmake --build --preset windows
@@ -68,10 +75,10 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot </dev/null >/dev/null 2>&1
 cli_tests='^Cli(TreeExport|Errors|Terminal)$'
 
-echo "== engine tests under wine"
+echo "== engine and GUI tests under wine"
 SECONDS=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -E "$cli_tests"
-echo "engine tests ran in ${SECONDS}s"
+echo "engine and GUI tests ran in ${SECONDS}s"
 
 echo "== mailvane-cli script tests under wine, against $build/cli/mailvane-cli.exe"
 SECONDS=0
