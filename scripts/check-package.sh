@@ -82,7 +82,6 @@ if [ -f "$zip" ]; then
   [[ $zipped == "$expected" ]] || fail "the zip holds:"$'\n'"$zipped"$'\n'"expected:"$'\n'"$expected"
   [ -f "$setup" ] || fail "no installer beside $zip; run scripts/package.sh zip"
 
-  echo "== $setup, run silently under wine"
   unpacked=$(mktemp -d)
   trap 'rm -rf "$unpacked" "${root:-}"' EXIT
   (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
@@ -91,6 +90,30 @@ if [ -f "$zip" ]; then
   export WINEDLLOVERRIDES="winemenubuilder.exe=d"
   wine=/usr/lib/wine/wine64
   [ -f "$WINEPREFIX/system.reg" ] || fail "no wine prefix at $WINEPREFIX; run scripts/test-windows.sh"
+  # The program from the zip starts and keeps running (offscreen) until stopped, and a second
+  # copy started meanwhile is turned away by the named mutex. Whichever of the two wins the
+  # mutex, the other must end with status 1 saying so.
+  echo "== Mailvane.exe from the zip: starts, and a second copy is turned away"
+  exe="$unpacked/mailvane-windows-x64/Mailvane.exe"
+  (
+    status=0
+    timeout 20 "$wine" "$exe" -platform offscreen >"$unpacked/first.out" 2>&1 || status=$?
+    echo "$status" >"$unpacked/first.status"
+  ) &
+  sleep 6
+  second=0
+  timeout 20 "$wine" "$exe" -platform offscreen >"$unpacked/second.out" 2>&1 || second=$?
+  wait
+  first=$(<"$unpacked/first.status")
+  if [[ $first == 124 && $second == 1 ]]; then turned_away=second
+  elif [[ $first == 1 && $second == 124 ]]; then turned_away=first
+  else fail "Mailvane.exe ended with status $first and a second copy with $second"
+  fi
+  grep -q "Application is already running" "$unpacked/$turned_away.out" ||
+    fail "the copy turned away said: $(cat "$unpacked/$turned_away.out")"
+  echo "the first copy ran until stopped; the second was told Mailvane is already running"
+
+  echo "== $setup, run silently under wine"
   user="$WINEPREFIX/drive_c/users/$(id -un)"
   placed="$user/AppData/Local/Programs/Mailvane"
   menu="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Mailvane"
