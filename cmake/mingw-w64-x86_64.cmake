@@ -18,3 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Qt for Windows (scripts/qt-windows.sh prints its folder): searched like the target's own folders,
+# as Qt's own toolchain file does, so its packages and their dependencies are found.
+if(MAILVANE_QT_WINDOWS_DIR)
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${MAILVANE_QT_WINDOWS_DIR})
+  list(PREPEND CMAKE_PREFIX_PATH ${MAILVANE_QT_WINDOWS_DIR})
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MAILVANE_QT_WINDOWS_DIR)
+endif()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks what scripts/package.sh made: the Debian package's files and declared dependencies, the
-# packaged mailvane-cli run from an extracted copy, and the Windows zip's files when it exists.
-#   scripts/check-package.sh [zip]      zip: the Windows zip alone, which must then exist
+# packaged mailvane-cli run from an extracted copy, and the Windows zip and installer when they
+# exist: the zip's files, and the installer run silently under wine, placing exactly those files,
+# a Start-menu entry and an uninstaller that takes them away again.
+#   scripts/check-package.sh [zip]      zip: the Windows packages alone, which must then exist
 set -euo pipefail
 cd "$(dirname "$0")/.."
 only=${1:-}
@@ -70,13 +72,77 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 fi
 
-zip=dist/mailvane-cli-windows-x64.zip
+zip=dist/mailvane-windows-x64.zip
+setup=$(ls dist/mailvane-*-windows-x64-setup.exe 2>/dev/null | head -n 1)
 if [ -f "$zip" ]; then
   echo "== files of $zip"
-  zipped=$(cmake -E tar tf "$zip" | sort)
-  [[ $zipped == $'mailvane-cli-windows-x64/\nmailvane-cli-windows-x64/LICENSE.txt\nmailvane-cli-windows-x64/README.txt\nmailvane-cli-windows-x64/mailvane-cli.exe' ||
-     $zipped == $'mailvane-cli-windows-x64/LICENSE.txt\nmailvane-cli-windows-x64/README.txt\nmailvane-cli-windows-x64/mailvane-cli.exe' ]] ||
-    fail "the zip holds: $zipped"
+  zipped=$(cmake -E tar tf "$zip" | sed '/\/$/d' | sort)
+  expected=$(printf 'mailvane-windows-x64/%s\n' LICENSE.txt Mailvane.exe README.txt mailvane-cli.exe \
+    vnhp.html | sort)
+  [[ $zipped == "$expected" ]] || fail "the zip holds:"$'\n'"$zipped"$'\n'"expected:"$'\n'"$expected"
+  [ -f "$setup" ] || fail "no installer beside $zip; run scripts/package.sh zip"
+
+  unpacked=$(mktemp -d)
+  trap 'rm -rf "$unpacked" "${root:-}"' EXIT
+  (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
+  # The Windows build's prefix; the menu builder is off, so no launcher lands on this machine.
+  export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+  wine=/usr/lib/wine/wine64
+  [ -f "$WINEPREFIX/system.reg" ] || fail "no wine prefix at $WINEPREFIX; run scripts/test-windows.sh"
+  # The program from the zip starts and keeps running (offscreen) until stopped, and a second
+  # copy started meanwhile is turned away by the named mutex. Whichever of the two wins the
+  # mutex, the other must end with status 1 saying so.
+  echo "== Mailvane.exe from the zip: starts, and a second copy is turned away"
+  exe="$unpacked/mailvane-windows-x64/Mailvane.exe"
+  (
+    status=0
+    timeout 20 "$wine" "$exe" -platform offscreen >"$unpacked/first.out" 2>&1 || status=$?
+    echo "$status" >"$unpacked/first.status"
+  ) &
+  sleep 6
+  second=0
+  timeout 20 "$wine" "$exe" -platform offscreen >"$unpacked/second.out" 2>&1 || second=$?
+  wait
+  first=$(<"$unpacked/first.status")
+  if [[ $first == 124 && $second == 1 ]]; then turned_away=second
+  elif [[ $first == 1 && $second == 124 ]]; then turned_away=first
+  else fail "Mailvane.exe ended with status $first and a second copy with $second"
+  fi
+  grep -q "Application is already running" "$unpacked/$turned_away.out" ||
+    fail "the copy turned away said: $(cat "$unpacked/$turned_away.out")"
+  echo "the first copy ran until stopped; the second was told Mailvane is already running"
+
+  echo "== $setup, run silently under wine"
+  user="$WINEPREFIX/drive_c/users/$(id -un)"
+  placed="$user/AppData/Local/Programs/Mailvane"
+  menu="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Mailvane"
+  rm -rf "$placed" "$menu"
+  "$wine" "$setup" /S || fail "the installer ended with status $?"
+  installed=$(cd "$placed" && find . -type f | sed 's|^\./||' | sort)
+  [[ $installed == $(printf '%s\n' LICENSE.txt Mailvane.exe README.txt Uninstall.exe \
+    mailvane-cli.exe vnhp.html | sort) ]] || fail "the installer placed:"$'\n'"$installed"
+  for file in LICENSE.txt Mailvane.exe README.txt mailvane-cli.exe vnhp.html; do
+    cmp "$placed/$file" "$unpacked/mailvane-windows-x64/$file" || fail "$file differs from the zip's"
+  done
+  [ -f "$menu/Mailvane.lnk" ] || fail "no Start-menu entry"
+  "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Mailvane' \
+    /v UninstallString >/dev/null || fail "the installer registered no uninstaller"
+  echo "installed the zip's files, a Start-menu entry and an uninstaller, for this user alone"
+
+  # The uninstaller copies itself away and returns at once; its copy ends a moment later.
+  "$wine" "$placed/Uninstall.exe" /S
+  for _ in $(seq 60); do
+    [ -e "$placed" ] || [ -e "$menu" ] || break
+    sleep 1
+  done
+  [ ! -e "$placed" ] || fail "the uninstaller left: $(ls -A "$placed")"
+  [ ! -e "$menu" ] || fail "the uninstaller left the Start-menu folder"
+  if "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Mailvane' \
+      >/dev/null 2>&1; then
+    fail "the uninstaller left its Settings > Apps entry"
+  fi
+  echo "the uninstaller took them away"
 else
   [[ $only != zip ]] || fail "$zip is missing; run scripts/package.sh zip"
   echo "no $zip to check (it is made only when the Windows build exists)"

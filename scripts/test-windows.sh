@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, mailvane-cli and the engine tests for 64-bit Windows with mingw-w64
-# (static, no DLLs) and runs every test under wine: the engine tests and the mailvane-cli script
-# tests (tests/cli/*.sh against build/windows/cli/mailvane-cli.exe).
+# Cross-builds the engine, mailvane-cli, the desktop program Mailvane.exe and their tests for
+# 64-bit Windows with mingw-w64 (static, no DLLs; Qt from scripts/qt-windows.sh) and runs every
+# test under wine: the engine and GUI tests and the mailvane-cli script tests (tests/cli/*.sh
+# against build/windows/cli/mailvane-cli.exe).
 #   scripts/test-windows.sh
 # Installs what is missing (as root without a terminal in CI), builds GoogleTest for the target
 # once from the sources Debian's libgtest-dev ships, and keeps the wine prefix in the build folder.
-# Leaves build/windows/cli/mailvane-cli.exe, which scripts/package.sh zips.
+# Leaves build/windows/cli/mailvane-cli.exe and build/windows/gui/Mailvane.exe, which
+# scripts/package.sh packs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build ccache libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64)
+packages=(cmake ninja-build ccache libgtest-dev g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
+  librsvg2-bin imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -27,6 +30,8 @@ build=$PWD/build/windows
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 # The same prefix and quiet logging as the preset's emulator, for the commands run here.
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+# ccache keys on paths relative to the checkout, as in scripts/build.sh.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # Debian's wine64 package keeps its loader and server outside the PATH; the preset names them.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
@@ -37,7 +42,8 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   SECONDS=0
   rm -rf "$build/googletest-build"
   cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
-    --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+    --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
   cmake --build "$build/googletest-build"
   cmake --install "$build/googletest-build" >/dev/null
   echo "GoogleTest built in ${SECONDS}s"
@@ -51,7 +57,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine prefix made in ${SECONDS}s"
 fi
 
-echo "== engine, mailvane-cli and engine tests for Windows"
+# The kit is unpacked or built once into a cache folder; the preset reads its folder from here.
+MAILVANE_QT_WINDOWS_DIR=$(scripts/qt-windows.sh)
+export MAILVANE_QT_WINDOWS_DIR
+
+echo "== engine, mailvane-cli, Mailvane.exe and their tests for Windows"
 SECONDS=0
 cmake --preset windows >/dev/null
 cmake --build --preset windows
@@ -65,10 +75,10 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot </dev/null >/dev/null 2>&1
 cli_tests='^Cli(TreeExport|Errors|Terminal)$'
 
-echo "== engine tests under wine"
+echo "== engine and GUI tests under wine"
 SECONDS=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -E "$cli_tests"
-echo "engine tests ran in ${SECONDS}s"
+echo "engine and GUI tests ran in ${SECONDS}s"
 
 echo "== mailvane-cli script tests under wine, against $build/cli/mailvane-cli.exe"
 SECONDS=0

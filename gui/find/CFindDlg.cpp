@@ -15,6 +15,7 @@
 
 #include <mutex>
 
+#include "engine/platform/DriveLetters.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
@@ -133,7 +134,12 @@ private:
 }  // namespace
 
 CFindDlg::Places CFindDlg::SystemPlaces() {
-    return {ListDriveRoots(), IdentityFilesFolder()};
+    // Windows names its drives by letter; other systems list their mount points.
+    std::vector<std::string> roots = DriveLetterRoots();
+    if (roots.empty()) {
+        roots = ListDriveRoots();
+    }
+    return {std::move(roots), IdentityFilesFolder()};
 }
 
 CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places)

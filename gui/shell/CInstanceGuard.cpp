@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 QString CInstanceGuard::LockPath() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) {
@@ -11,7 +15,23 @@ QString CInstanceGuard::LockPath() {
     return QDir(folder).filePath(QStringLiteral("%1.lock").arg(kName));
 }
 
+CInstanceGuard::~CInstanceGuard() {
+#ifdef Q_OS_WIN
+    if (m_mutex != nullptr) {
+        ::CloseHandle(m_mutex);
+    }
+#endif
+}
+
 CInstanceGuard::Result CInstanceGuard::Acquire() {
+#ifdef Q_OS_WIN
+    const std::wstring name = L"Local\\" + QString::fromLatin1(kName).toStdWString();
+    m_mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (m_mutex == nullptr) {
+        return Result::Failed;
+    }
+    return ::GetLastError() == ERROR_ALREADY_EXISTS ? Result::AlreadyRunning : Result::Acquired;
+#else
     m_lock = std::make_unique<QLockFile>(LockPath());
     // Only a dead owner makes the lock stale: a first copy that has run for hours keeps it.
     m_lock->setStaleLockTime(0);
@@ -19,4 +39,5 @@ CInstanceGuard::Result CInstanceGuard::Acquire() {
         return Result::Acquired;
     }
     return m_lock->error() == QLockFile::LockFailedError ? Result::AlreadyRunning : Result::Failed;
+#endif
 }

@@ -1,0 +1,5 @@
+#include "engine/platform/DriveLetters.h"
+
+std::vector<std::string> DriveLetterRoots() {
+    return {};
+}

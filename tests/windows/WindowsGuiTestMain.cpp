@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "gui/shell/CFileDialogs.h"
+#include "gui/shell/CMessageBox.h"
+#include "gui/shell/CShellOpen.h"
+#include "gui/shell/MailvaneApp.h"
+
+namespace {
+
+// The offscreen platform draws text with FreeType from one folder: the system's fonts, else (under
+// wine, whose C:\windows\Fonts is empty) the host's DejaVu fonts through drive Z:.
+void PointAtFonts() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR")) {
+        return;
+    }
+    const QString windows = QDir::fromNativeSeparators(qEnvironmentVariable("WINDIR")) + "/Fonts";
+    for (const QString& folder : {windows, QStringLiteral("Z:/usr/share/fonts/truetype/dejavu")}) {
+        if (!QDir(folder).entryList({"*.ttf", "*.TTF"}, QDir::Files).isEmpty()) {
+            qputenv("QT_QPA_FONTDIR", QFile::encodeName(folder));
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+// The program's own application object, on the offscreen platform; no test may block on a box or
+// a dialog or start a program of the desktop: the seams answer instead.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    PointAtFonts();
+    MailvaneApp app(argc, argv);
+    CMessageBox::SetTestMode(true);
+    CFileDialogs::SetTestMode(true);
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    return RUN_ALL_TESTS();
+}
