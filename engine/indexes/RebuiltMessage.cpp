@@ -56,7 +56,9 @@ std::string EncodedWords(std::string_view text) {
     if (IsAscii(text)) {
         return std::string(text);
     }
-    constexpr size_t kChunk = 45;  // 60 base64 characters inside the 12 of the frame
+    // 48 base64 characters inside the 12 of the frame: a line with a field name of up to 17
+    // characters stays within 78.
+    constexpr size_t kChunk = 36;
     std::string out;
     while (!text.empty()) {
         size_t take = std::min(kChunk, text.size());
