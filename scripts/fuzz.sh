@@ -8,12 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 shared="${MAILVANE_SHARED_DIR:-$(pwd)/../shared}"
-targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSummary FuzzProfilesIni FuzzSplitter)
+targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSummary FuzzProfilesIni FuzzSplitter FuzzMork)
 
 cmake --preset fuzz -DMAILVANE_SHARED_DIR="$shared" >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
 
-seeds=(tests/data/crashers tests/data/eml tests/data/mbox tests/data/profiles fuzz/seeds)
+seeds=(tests/data/crashers tests/data/eml tests/data/mbox tests/data/profiles tests/data/indexes fuzz/seeds)
 [ -d "$shared/corpus/eml" ] && seeds+=("$shared/corpus/eml" "$shared/corpus/mbox")
 mkdir -p build/fuzz/artifacts
 status=0
@@ -21,7 +21,9 @@ for target in "${targets[@]}"; do
   work="build/fuzz/corpus/$target"
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
-  if ! "build/fuzz/fuzz/$target" "$work" "${seeds[@]}" -dict=fuzz/mime.dict \
+  dict=fuzz/mime.dict
+  [ -f "fuzz/$target.dict" ] && dict="fuzz/$target.dict"  # a target's own words, when it has them
+  if ! "build/fuzz/fuzz/$target" "$work" "${seeds[@]}" -dict="$dict" \
       -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$target-" \
       2> "build/fuzz/$target.log"; then

@@ -11,6 +11,8 @@ constexpr std::string_view kGroupStart = "@$${";
 constexpr std::string_view kGroupEnd = "@$$}";
 constexpr std::string_view kAbort = "~abort~";
 constexpr uint32_t kRemoved = UINT32_MAX;
+// Thunderbird's message rows hold about 16 cells: room for them from the start.
+constexpr size_t kCellsPerRow = 16;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -43,9 +45,6 @@ public:
         m_p = m_bytes.data();
         m_fileEnd = m_p + m_bytes.size();
         m_end = m_fileEnd;
-        // Natural files count their atom ids up from 0x80, a few bytes of file per id; ids
-        // far beyond that go to the map, so a hostile id never sizes the vector.
-        m_denseAtomLimit = m_bytes.size() / 4 + 1024;
         for (const std::string& scope : options.rowScopes) {
             m_keptScopes.push_back(Intern(scope));
         }
@@ -253,7 +252,7 @@ private:
             return;
         }
         if (columns) {
-            m_columns[id] = Intern(value);
+            m_columns.At(id) = Intern(value);
         } else {
             SetAtom(id, value);
         }
@@ -430,11 +429,12 @@ private:
             }
             uint32_t column = MorkDocument::kNoName;
             std::string_view value;
+            m_valueName = MorkDocument::kNoName;
             if (!ParseCell(column, value)) {
                 return kind;
             }
-            if (column != MorkDocument::kNoName && m_doc.m_names[column] == "k") {
-                kind = Intern(value);
+            if (column != MorkDocument::kNoName && column == KindColumn()) {
+                kind = m_valueName != MorkDocument::kNoName ? m_valueName : Intern(value);
             }
         }
     }
@@ -448,8 +448,8 @@ private:
             ++m_p;
             uint64_t id = 0;
             if (ParseHex(id)) {
-                const auto found = m_columns.find(id);
-                column = found != m_columns.end() ? found->second : MorkDocument::kNoName;
+                const uint32_t* found = m_columns.Find(id);
+                column = found != nullptr ? *found : MorkDocument::kNoName;
             }
             SkipRefScope();
         } else {
@@ -480,11 +480,12 @@ private:
             if (!hasId) {
                 column = MorkDocument::kNoName;
             } else if (inColumns) {
-                const auto found = m_columns.find(id);
-                if (found == m_columns.end()) {
+                const uint32_t* found = m_columns.Find(id);
+                if (found == nullptr) {
                     column = MorkDocument::kNoName;
                 } else {
-                    value = m_doc.m_names[found->second];
+                    value = m_doc.m_names[*found];
+                    m_valueName = *found;
                 }
             } else if (const std::string_view* atom = FindAtom(id)) {
                 value = *atom;
@@ -599,8 +600,8 @@ private:
                 ++m_p;
                 uint64_t alias = 0;
                 if (ParseHex(alias)) {
-                    const auto found = m_columns.find(alias);
-                    scope = found != m_columns.end() ? found->second : Intern("^?");
+                    const uint32_t* found = m_columns.Find(alias);
+                    scope = found != nullptr ? *found : Intern("^?");
                 }
             } else {
                 const char* start = m_p;
@@ -644,6 +645,13 @@ private:
         return index;
     }
 
+    uint32_t KindColumn() {
+        if (m_kindColumn == MorkDocument::kNoName) {
+            m_kindColumn = Intern("k");
+        }
+        return m_kindColumn;
+    }
+
     uint32_t DefaultRowScope() {
         if (m_defaultRowScope == MorkDocument::kNoName) {
             m_defaultRowScope = Intern("r");
@@ -656,35 +664,25 @@ private:
     }
 
     void SetAtom(uint64_t id, std::string_view value) {
-        if (id < m_denseAtomLimit) {
-            if (id >= m_denseAtoms.size()) {
-                m_denseAtoms.resize(
-                    std::max<size_t>(static_cast<size_t>(id) + 1, m_denseAtoms.size() * 2));
-            }
-            // Never null: a null view marks an id no dictionary defined.
-            m_denseAtoms[static_cast<size_t>(id)] =
-                value.data() != nullptr ? value : std::string_view(m_bytes.data(), 0);
-        } else {
-            m_sparseAtoms[id] = value;
-        }
+        // Never null: a null view marks an id no dictionary defined.
+        m_atoms.At(id) = value.data() != nullptr ? value : std::string_view(m_bytes.data(), 0);
     }
 
-    const std::string_view* FindAtom(uint64_t id) const {
-        if (id < m_denseAtoms.size()) {
-            const std::string_view& atom = m_denseAtoms[static_cast<size_t>(id)];
-            return atom.data() != nullptr ? &atom : nullptr;
-        }
-        const auto found = m_sparseAtoms.find(id);
-        return found != m_sparseAtoms.end() ? &found->second : nullptr;
-    }
+    const std::string_view* FindAtom(uint64_t id) const { return m_atoms.Find(id); }
 
     MorkDocument::Row* FindOrAddRow(uint32_t scope, uint64_t id) {
-        const auto [found, added] = m_doc.m_rowIndex.try_emplace(
-            MorkDocument::RowKey{scope, id}, static_cast<uint32_t>(m_doc.m_rows.size()));
-        if (added) {
-            m_doc.m_rows.push_back({scope, id, {}});
+        if (m_lastScopeRows == nullptr || m_lastScope != scope) {
+            m_lastScopeRows =
+                &m_doc.m_rowIndex.try_emplace(scope, MorkDocument::kNoRow).first->second;
+            m_lastScope = scope;
         }
-        return &m_doc.m_rows[found->second];
+        uint32_t& index = m_lastScopeRows->At(id);
+        if (index == MorkDocument::kNoRow) {
+            index = static_cast<uint32_t>(m_doc.m_rows.size());
+            m_doc.m_rows.push_back({scope, id, {}});
+            m_doc.m_rows.back().cells.reserve(kCellsPerRow);
+        }
+        return &m_doc.m_rows[index];
     }
 
     uint32_t RowIndex(const MorkDocument::Row& row) const {
@@ -710,21 +708,25 @@ private:
     static constexpr size_t kNoTable = SIZE_MAX;
 
     size_t FindTable(uint32_t scope, uint64_t id) const {
-        const auto found = m_tableIndex.find(MorkDocument::RowKey{scope, id});
-        return found != m_tableIndex.end() ? found->second : kNoTable;
+        const auto inScope = m_tableIndex.find(scope);
+        if (inScope == m_tableIndex.end()) {
+            return kNoTable;
+        }
+        const auto found = inScope->second.find(id);
+        return found != inScope->second.end() ? found->second : kNoTable;
     }
 
     size_t AddTable(uint32_t scope, uint64_t id, uint32_t kind) {
         const size_t index = m_doc.m_tables.size();
         m_doc.m_tables.push_back({scope, id, kind, {}});
-        m_tableIndex.emplace(MorkDocument::RowKey{scope, id}, index);
-        m_members.emplace_back();
+        m_tableIndex[scope].emplace(id, index);
+        m_members.emplace_back(kRemoved);
         return index;
     }
 
     void ClearTable(MorkDocument::Table& table) {
         table.rows.clear();
-        m_members[TableIndex(table)].clear();
+        m_members[TableIndex(table)].Clear();
     }
 
     size_t TableIndex(const MorkDocument::Table& table) const {
@@ -732,16 +734,16 @@ private:
     }
 
     void SetMembership(MorkDocument::Table& table, uint32_t row, bool member) {
-        auto& positions = m_members[TableIndex(table)];
-        const auto found = positions.find(row);
+        DenseIdMap<uint32_t>& positions = m_members[TableIndex(table)];
         if (member) {
-            if (found == positions.end()) {
-                positions.emplace(row, static_cast<uint32_t>(table.rows.size()));
+            uint32_t& position = positions.At(row);
+            if (position == kRemoved) {
+                position = static_cast<uint32_t>(table.rows.size());
                 table.rows.push_back(row);
             }
-        } else if (found != positions.end()) {
-            table.rows[found->second] = kRemoved;
-            positions.erase(found);
+        } else if (const uint32_t* position = positions.Find(row)) {
+            table.rows[*position] = kRemoved;
+            positions.At(row) = kRemoved;
         }
     }
 
@@ -756,16 +758,21 @@ private:
     const char* m_p = nullptr;
     const char* m_end = nullptr;
     const char* m_fileEnd = nullptr;
-    std::unordered_map<uint64_t, uint32_t> m_columns;
-    std::vector<std::string_view> m_denseAtoms;
-    std::unordered_map<uint64_t, std::string_view> m_sparseAtoms;
-    size_t m_denseAtomLimit = 0;
+    DenseIdMap<uint32_t> m_columns{MorkDocument::kNoName};
+    DenseIdMap<std::string_view> m_atoms{std::string_view()};
+    // The name index of the last cell's value when it named a column ("(k^96:c)"), so that a
+    // table's kind costs no lookup by text.
+    uint32_t m_valueName = MorkDocument::kNoName;
+    uint32_t m_lastScope = MorkDocument::kNoName;
+    DenseIdMap<uint32_t>* m_lastScopeRows = nullptr;
     std::vector<uint32_t> m_keptScopes;
     std::vector<uint32_t> m_keptKinds;
     uint32_t m_defaultRowScope = MorkDocument::kNoName;
-    std::unordered_map<MorkDocument::RowKey, size_t, MorkDocument::RowKeyHash> m_tableIndex;
+    uint32_t m_kindColumn = MorkDocument::kNoName;
+    // Per table scope: each kept table's index in Tables().
+    std::unordered_map<uint32_t, std::unordered_map<uint64_t, size_t>> m_tableIndex;
     // Per table: each member row's position in Table::rows, for cutting rows fast.
-    std::vector<std::unordered_map<uint32_t, uint32_t>> m_members;
+    std::vector<DenseIdMap<uint32_t>> m_members;
 };
 
 MorkDocument::MorkDocument() = default;
@@ -797,8 +804,12 @@ std::string_view MorkDocument::Name(uint32_t index) const {
 }
 
 const MorkDocument::Row* MorkDocument::FindRow(uint32_t scope, uint64_t id) const {
-    const auto found = m_rowIndex.find(RowKey{scope, id});
-    return found != m_rowIndex.end() ? &m_rows[found->second] : nullptr;
+    const auto found = m_rowIndex.find(scope);
+    if (found == m_rowIndex.end()) {
+        return nullptr;
+    }
+    const uint32_t* row = found->second.Find(id);
+    return row != nullptr ? &m_rows[*row] : nullptr;
 }
 
 const std::string_view* MorkDocument::CellValue(const Row& row, uint32_t column) {

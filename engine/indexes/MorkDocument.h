@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/indexes/DenseIdMap.h"
+
 // Mork, the text format of Thunderbird's .msf message indexes, read into memory.
 //
 // A Mork file holds dictionaries (<...>) that give short hex ids to column names and to values
@@ -82,16 +84,7 @@ public:
 private:
     friend class MorkParser;
 
-    struct RowKey {
-        uint32_t scope;
-        uint64_t id;
-        friend bool operator==(const RowKey&, const RowKey&) = default;
-    };
-    struct RowKeyHash {
-        size_t operator()(const RowKey& key) const noexcept {
-            return std::hash<uint64_t>()(key.id * 0x9E3779B97F4A7C15ull ^ key.scope);
-        }
-    };
+    static constexpr uint32_t kNoRow = UINT32_MAX;
     // The bytes and the unescaped values: every string_view points into these, and neither
     // moves while the document lives (a moved document takes them along).
     struct Storage {
@@ -103,7 +96,8 @@ private:
     std::deque<std::string> m_names;  // a deque: cells view into names (a table's kind)
     std::unordered_map<std::string, uint32_t> m_nameIndex;
     std::vector<Row> m_rows;
-    std::unordered_map<RowKey, uint32_t, RowKeyHash> m_rowIndex;
+    // Per row scope: each row id's index in m_rows.
+    std::unordered_map<uint32_t, DenseIdMap<uint32_t>> m_rowIndex;
     std::vector<Table> m_tables;
     bool m_hasMagic = false;
     bool m_cut = false;
