@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const MorkDocument::Table& table : whole.Tables()) {
         if (table.scope == scope && table.kind == kind && kind != MorkDocument::kNoName) {
             for (const uint32_t row : table.rows) {
+                if (whole.Rows()[row].scope != scope) {
+                    continue;
+                }
                 if (expected >= index.messages.size() ||
                     index.messages[expected].key != whole.Rows()[row].id) {
                     std::abort();

@@ -7,6 +7,7 @@
 
 #include "engine/indexes/MorkDocument.h"
 #include "engine/mime/HeaderText.h"
+#include "engine/platform/Directory.h"
 #include "engine/platform/FileIo.h"
 
 namespace {
@@ -125,7 +126,9 @@ MessageIndex FromDocument(const MorkDocument& doc) {
         }
         index.messages.reserve(index.messages.size() + table.rows.size());
         for (const uint32_t row : table.rows) {
-            index.messages.push_back(MessageFromRow(doc.Rows()[row], columns));
+            if (doc.Rows()[row].scope == messageScope) {  // rows of other scopes hold no message
+                index.messages.push_back(MessageFromRow(doc.Rows()[row], columns));
+            }
         }
     }
     if (folderScope != MorkDocument::kNoName) {
@@ -218,6 +221,12 @@ MessageIndex ReadMessageIndexBytes(std::string bytes) {
 
 MessageIndex ReadMessageIndex(const std::string& path) {
     MessageIndex index;
+    if (KindOfPath(path) != EntryKind::File) {
+        index.reason = KindOfPath(path) == EntryKind::Other && !PathExistsNoFollow(path)
+                           ? OpenFailureText(path, ENOENT)
+                           : path + ": not a regular file";
+        return index;
+    }
     // Raw: a shared read, so a running Thunderbird keeps its index; "./" keeps a bare file
     // name from being taken for a device name.
     const FileHandle file =

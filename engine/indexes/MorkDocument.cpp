@@ -360,13 +360,11 @@ private:
                 return;
             }
             if (c == '{') {
+                // A table's kind is what its first meta-table says, before its first row;
+                // later ones repeat it (Thunderbird writes it with every change).
                 const uint32_t kind = ParseMetaTable();
-                if (kind != MorkDocument::kNoName) {
-                    if (!decided) {
-                        decide(kind);
-                    } else if (tableIndex != kNoTable) {
-                        m_doc.m_tables[tableIndex].kind = kind;
-                    }
+                if (kind != MorkDocument::kNoName && !decided) {
+                    decide(kind);
                 }
                 continue;
             }

@@ -78,6 +78,11 @@ const MorkCase kMorkCases[] = {
      "1:A:0:", true},
     {"GroupWithoutCommitStillCounts",
      "{1:^80 {(k^96:c)} [1(^81=A)]}\n@$${4{@\n{1:^80 [2(^81=B)]}\n", "1:A:0:|2:B:0:", true},
+    // Found by the fuzz target: a reader that keeps every table and one that keeps the message
+    // table alone must agree on it.
+    {"KindOnlyFromAMetaTableBeforeTheRows", "{1:^80 [1(^81=A)] {(k^96:c)}}", "", false},
+    {"RowsOfOtherScopesInTheTableHoldNoMessage", "{1:^80 {(k^96:c)} [1(^81=A)][2:m(^81=B)]}",
+     "1:A:0:", false},
     {"UndefinedAtomLeavesCellOut", "{1:^80 {(k^96:c)} [1(^81^FFF)(^88=2)]}", "1::2:", false},
 };
 
