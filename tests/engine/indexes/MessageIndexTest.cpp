@@ -81,6 +81,10 @@ const MorkCase kMorkCases[] = {
     // Found by the fuzz target: a reader that keeps every table and one that keeps the message
     // table alone must agree on it.
     {"KindOnlyFromAMetaTableBeforeTheRows", "{1:^80 [1(^81=A)] {(k^96:c)}}", "", false},
+    {"TableKindFixedWhenMade",
+     "<(97=ns:msg:db:table:kind:thread)>{1:^80 {(k^97:c)} [1(^81=A)]}"
+     "{1:^80 {(k^96:c)} [2(^81=B)]}",
+     "", false},
     {"RowsOfOtherScopesInTheTableHoldNoMessage", "{1:^80 {(k^96:c)} [1(^81=A)][2:m(^81=B)]}",
      "1:A:0:", false},
     {"UndefinedAtomLeavesCellOut", "{1:^80 {(k^96:c)} [1(^81^FFF)(^88=2)]}", "1::2:", false},
