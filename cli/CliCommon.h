@@ -63,7 +63,8 @@ int RunGloda(CliArgs args);
 class MailboxMessages;
 // The rows of the .msf index beside the mailbox at path that the mailbox does not hold (all of
 // them when messages is null: the mailbox could not be opened), printed as list rows numbered
-// from firstN with "indexOnly":true. kExitOk when there were none; else the failure, in words.
+// from firstN with "indexOnly":true. kExitOk when there were none (an index that cannot be read
+// only gets a note on standard error); else the failure, in words.
 int ListIndexOnlyRows(const std::string& path, MailboxMessages* messages, size_t firstN);
 
 struct MailboxRef;

@@ -137,9 +137,17 @@ int ListIndexOnlyRows(const std::string& path, MailboxMessages* messages, size_t
     if (KindOfPath(indexPath) != EntryKind::File) {
         return kExitOk;
     }
+    // An index that cannot be read costs no mail: the mailbox's own rows stand, and a note says
+    // why nothing was compared.
     const MessageIndex index = ReadMessageIndex(indexPath);
     if (!index.ok) {
-        return Fail(indexPath + ": " + index.reason);
+        std::fprintf(stderr, "mailvane-cli: note: %s: %s\n", indexPath.c_str(),
+                     index.reason.c_str());
+        return kExitOk;
+    }
+    if (index.cut) {
+        std::fprintf(stderr, "mailvane-cli: note: %s: %s\n", indexPath.c_str(),
+                     index.reason.c_str());
     }
     std::vector<MailboxEntry> entries;
     std::string problem;
@@ -176,9 +184,6 @@ int ListIndexOnlyRows(const std::string& path, MailboxMessages* messages, size_t
     }
     if (!Flush(out) || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
-    }
-    if (index.cut) {
-        return Fail(indexPath + ": " + index.reason);
     }
     const size_t lost = ledger.indexOnly.size();
     if (lost > 0) {

@@ -23,6 +23,14 @@ grep -q '"key":11,.*"subject":"Re: the mbox question"' "$work/index" || fail "in
 [[ $(wc -l <"$work/list") == 31 ]] || fail "list rows: $(wc -l <"$work/list")"
 ! grep -q indexOnly "$work/list" || fail "index-only rows beside a whole mailbox"
 
+# An index that is no index costs the list nothing but a note.
+cp "$work/profile/Mail/Local Folders/Inbox.msf" "$work/Inbox.msf"
+echo "index" >"$inbox.msf"
+"$cli" list "$inbox" >"$work/list" 2>"$work/err" || fail "list beside a broken index exited $?"
+[[ $(wc -l <"$work/list") == 31 ]] || fail "list beside a broken index: $(wc -l <"$work/list")"
+grep -q 'note: .*not a Thunderbird index' "$work/err" || fail "broken index: $(cat "$work/err")"
+cp "$work/Inbox.msf" "$inbox.msf"
+
 # Cut after 20000 bytes: the rest is listed from the index, and the list says what was lost.
 head -c 20000 "$data/indexes/profile/Mail/Local Folders/Inbox" >"$inbox"
 if "$cli" list "$inbox" >"$work/list" 2>"$work/err"; then fail "list of a cut mailbox exited 0"; fi
