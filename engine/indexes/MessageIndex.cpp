@@ -229,8 +229,8 @@ MessageIndex ReadMessageIndex(const std::string& path) {
     }
     // Raw: a shared read, so a running Thunderbird keeps its index; "./" keeps a bare file
     // name from being taken for a device name.
-    const FileHandle file =
-        OpenFile(path.find('/') == std::string::npos ? "./" + path : path, OpenKind::Raw);
+    const bool bareName = path.find_first_of("/\\") == std::string::npos;
+    const FileHandle file = OpenFile(bareName ? "./" + path : path, OpenKind::Raw);
     if (!file.IsOpen()) {
         index.reason = OpenFailureText(path, errno);
         return index;

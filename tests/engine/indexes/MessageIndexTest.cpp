@@ -217,7 +217,9 @@ TEST_F(ThunderbirdInbox, GoneOrEmptiedMailboxLeavesEveryMessageIndexOnly) {
         if (remove) {
             std::filesystem::remove(m_mailbox);
         }
-        EXPECT_EQ(MailboxesOnlyIndexed(m_dir.Path().string()), std::vector{m_mailbox});
+        // The engine joins with "/" (Windows takes it too).
+        EXPECT_EQ(MailboxesOnlyIndexed(m_dir.Path().string()),
+                  std::vector{m_dir.Path().string() + "/Inbox"});
         std::vector<MailboxEntry> entries;
         const IndexLedger ledger = Ledger(index, entries);
         ASSERT_EQ(ledger.indexOnly.size(), 31u);
