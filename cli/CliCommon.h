@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/Sinks.h"
 
@@ -56,3 +57,19 @@ int RunExport(CliArgs args);
 int RunProfiles(CliArgs args);
 int RunDrives(CliArgs args);
 int RunScan(CliArgs args);
+int RunIndex(CliArgs args);
+int RunGloda(CliArgs args);
+
+class MailboxMessages;
+// The rows of the .msf index beside the mailbox at path that the mailbox does not hold (all of
+// them when messages is null: the mailbox could not be opened), printed as list rows numbered
+// from firstN with "indexOnly":true. kExitOk when there were none (an index that cannot be read
+// only gets a note on standard error); else the failure, in words.
+int ListIndexOnlyRows(const std::string& path, MailboxMessages* messages, size_t firstN);
+
+struct MailboxRef;
+// export --with-index: the messages the profile's search database holds that their mailboxes
+// (the ticked ones, or every folder when everyFolder) lost, rebuilt below root with a log line
+// each folder. kExitOk when all were saved (or there was nothing to rebuild).
+int SaveRebuiltFromIndex(const std::string& profile, const std::vector<MailboxRef>& ticked,
+                         bool everyFolder, const std::string& root);

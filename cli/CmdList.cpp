@@ -41,6 +41,8 @@ int RunList(CliArgs args) {
     CTerminalProgress progress("splitting");
     MailboxMessages messages;
     if (const int code = OpenMailbox(path, progress, messages); code != kExitOk) {
+        // A mailbox gone: its index may still tell what it held.
+        (void)ListIndexOnlyRows(path, nullptr, 1);
         return code;
     }
     progress.SetLabel("listing");
@@ -86,6 +88,7 @@ int RunList(CliArgs args) {
     if (!WriteOut(out) || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
     }
+    const int indexCode = ListIndexOnlyRows(path, &messages, spans.size() + 1);
     if (!failures.empty()) {
         std::fputs(failures.c_str(), stderr);
         return Fail("some messages could not be read");
@@ -95,7 +98,7 @@ int RunList(CliArgs args) {
                     (unread == 1 ? " message" : " messages") + " (listed as Unknown)");
     }
     const std::string damage = messages.DamageText();
-    return damage.empty() ? kExitOk : Fail(path + ": " + damage);
+    return !damage.empty() ? Fail(path + ": " + damage) : indexCode;
 }
 
 int RunShow(CliArgs args) {

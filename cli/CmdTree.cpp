@@ -77,6 +77,7 @@ struct ExportArgs {
     std::optional<std::vector<std::string>> files;
     std::vector<std::string> mailboxes;
     SaveFormat format = SaveFormat::EmlFiles;
+    bool withIndex = false;  // also save what the search database can rebuild
 };
 
 // Empty text on success, else the usage error.
@@ -97,6 +98,8 @@ std::string ParseExportArgs(CliArgs args, ExportArgs& out) {
             } else {
                 return "--format takes eml or mbox, not '" + std::string(format) + "'";
             }
+        } else if (arg == "--with-index") {
+            out.withIndex = true;
         } else if (arg == "--mailbox" && hasValue) {
             out.mailboxes.emplace_back(args[++i]);
         } else if (arg == "--files") {
@@ -116,6 +119,9 @@ std::string ParseExportArgs(CliArgs args, ExportArgs& out) {
     }
     if (out.files && out.files->empty()) {
         return "--files needs at least one file";
+    }
+    if (out.withIndex && !out.profile) {
+        return "--with-index needs --profile DIR (the search database is the profile's)";
     }
     return {};
 }
@@ -172,7 +178,8 @@ int RunTree(CliArgs args) {
 
 int RunExport(CliArgs args) {
     constexpr std::string_view kUsage =
-        "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]... [--format eml|mbox]";
+        "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]... [--format eml|mbox] "
+        "[--with-index]";
     ExportArgs parsed;
     if (const std::string error = ParseExportArgs(args, parsed); !error.empty()) {
         return UsageError(error, kUsage);
@@ -235,8 +242,11 @@ int RunExport(CliArgs args) {
     };
     const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks, parsed.format);
     std::fprintf(stderr, "%s\n", result.TotalsText().c_str());
+    const int rebuiltCode = parsed.withIndex ? SaveRebuiltFromIndex(*parsed.profile, mailboxes,
+                                                                    parsed.mailboxes.empty(), root)
+                                             : kExitOk;
     if (!outputOk) {
         return Fail("cannot write the log to standard output; the save went on into " + root);
     }
-    return result.AllSaved() ? kExitOk : Fail("some mailboxes could not be exported");
+    return !result.AllSaved() ? Fail("some mailboxes could not be exported") : rebuiltCode;
 }

@@ -26,10 +26,13 @@ constexpr Command kCommands[] = {
     {"show", RunShow, "show MAILBOX N"},
     {"tree", RunTree, "tree DIR | tree --files F..."},
     {"export", RunExport,
-     "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]... [--format eml|mbox]"},
+     "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]... [--format eml|mbox] "
+     "[--with-index]"},
     {"profiles", RunProfiles, "profiles [--users-root DIR]"},
     {"drives", RunDrives, "drives"},
     {"scan", RunScan, "scan DEVICE-OR-IMAGE [--size BYTES]"},
+    {"index", RunIndex, "index FILE.msf"},
+    {"gloda", RunGloda, "gloda DB"},
 };
 
 int PrintUsage(std::ostream& out, int code) {

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 shared="${MAILVANE_SHARED_DIR:-$(pwd)/../shared}"
-targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSummary FuzzProfilesIni FuzzSplitter)
+targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSummary FuzzProfilesIni FuzzSplitter FuzzMork)
 
 build=build/asan
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
@@ -17,7 +17,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHAS
 cmake --preset asan ${MAILVANE_SHARED_DIR:+-DMAILVANE_SHARED_DIR="$shared"} >/dev/null
 cmake --build --preset asan --target "${targets[@]}"
 
-seeds=(tests/data/crashers tests/data/eml tests/data/mbox tests/data/profiles fuzz/seeds)
+seeds=(tests/data/crashers tests/data/eml tests/data/mbox tests/data/profiles tests/data/indexes fuzz/seeds)
 [ -d "$shared/corpus/eml" ] && seeds+=("$shared/corpus/eml" "$shared/corpus/mbox")
 mkdir -p "$build/artifacts"
 status=0
@@ -25,7 +25,9 @@ for target in "${targets[@]}"; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   echo "== $target for ${seconds}s"
-  if ! "$build/fuzz/$target" "$work" "${seeds[@]}" -dict=fuzz/mime.dict \
+  dict=fuzz/mime.dict
+  [ -f "fuzz/$target.dict" ] && dict="fuzz/$target.dict"  # a target's own words, when it has them
+  if ! "$build/fuzz/$target" "$work" "${seeds[@]}" -dict="$dict" \
       -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       2> "$build/$target.log"; then
