@@ -9,12 +9,14 @@
 #include "engine/platform/FileIo.h"
 
 int Fail(std::string_view text) {
-    std::cerr << "mailvane-cli: " << text << '\n';
+    // Names inside the text come from disks and command lines: a newline would forge a second
+    // message, an escape sequence would reach the terminal.
+    std::cerr << "mailvane-cli: " << LineField(text) << '\n';
     return kExitFailed;
 }
 
 int UsageError(std::string_view text, std::string_view usage) {
-    std::cerr << "mailvane-cli: " << text << "\nusage: mailvane-cli " << usage << '\n';
+    std::cerr << "mailvane-cli: " << LineField(text) << "\nusage: mailvane-cli " << usage << '\n';
     return kExitUsage;
 }
 

@@ -14,7 +14,8 @@ inline constexpr int kExitUsage = 2;
 
 using CliArgs = std::span<char* const>;
 
-// Prints "mailvane-cli: <text>" on standard error and returns kExitFailed.
+// Prints "mailvane-cli: <text>" on standard error, its control characters escaped as LineField
+// does, and returns kExitFailed.
 int Fail(std::string_view text);
 // Prints the usage error and the usage line of the sub-command; returns kExitUsage.
 int UsageError(std::string_view text, std::string_view usage);

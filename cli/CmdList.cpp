@@ -4,6 +4,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
+#include "engine/base/DamagedDiskReader.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
@@ -53,15 +54,35 @@ int RunList(CliArgs args) {
     const auto& spans = messages.Spans();
     // A message file that cannot be read keeps its row ("Unknown" texts) and fails the list.
     std::string failures;
+    // Sectors that fail are read as zeros, so a row shows every header that can be read; the
+    // ranges are named at the end and fail the list, as spans does.
+    std::vector<ByteRange> damage = messages.Damage();
     const FileHandle unreadable;
     for (size_t i = 0; i < spans.size(); ++i) {
         const MessageSpan& span = spans[i];
         MessageSpan inFile;
         const FileHandle* file = messages.Message(i, inFile);
+        bool damaged = span.damaged;
         if (file == nullptr) {
-            failures += "mailvane-cli: " + messages.FailureText() + "\n";
+            failures += "mailvane-cli: " + LineField(messages.FailureText()) + "\n";
+            summary.Load(unreadable, inFile, SummaryMode::Light);
+        } else {
+            CFileReader fileReader(*file);
+            DamagedDiskReader reader(fileReader);
+            summary.Load(reader, inFile, SummaryMode::Light);
+            if (!reader.Damage().empty()) {
+                damaged = true;
+                if (messages.IsMessageFolder()) {
+                    failures +=
+                        "mailvane-cli: " +
+                        LineField(messages.MessagePath(i) + ": " +
+                                  MailboxSplitter::DescribeDamage(reader.Damage(), {inFile})) +
+                        "\n";
+                } else {
+                    damage = DamagedDiskReader::Merged(std::move(damage), reader.Damage());
+                }
+            }
         }
-        summary.Load(file != nullptr ? *file : unreadable, inFile, SummaryMode::Light);
         if (summary.LoadFailed()) {
             ++unread;
         }
@@ -73,7 +94,7 @@ int RunList(CliArgs args) {
         AppendField(out, "date", summary.DateText());
         out += summary.HasAttachments() ? ",\"attachments\":true" : ",\"attachments\":false";
         out += summary.Status().Deleted() ? ",\"deleted\":true" : ",\"deleted\":false";
-        out += span.damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
+        out += damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
         if (out.size() >= (1u << 20)) {
             progress.Clear();
             if (!WriteOut(out)) {
@@ -97,8 +118,10 @@ int RunList(CliArgs args) {
         return Fail("not enough memory to read the headers of " + std::to_string(unread) +
                     (unread == 1 ? " message" : " messages") + " (listed as Unknown)");
     }
-    const std::string damage = messages.DamageText();
-    return !damage.empty() ? Fail(path + ": " + damage) : indexCode;
+    if (!damage.empty()) {
+        return Fail(path + ": damaged: " + MailboxSplitter::DescribeDamage(damage, spans));
+    }
+    return indexCode;
 }
 
 int RunShow(CliArgs args) {
@@ -130,10 +153,23 @@ int RunShow(CliArgs args) {
         return Fail(messages.FailureText());
     }
     CMessageSummary summary;
-    summary.Load(*file, inFile, SummaryMode::Full);
+    CFileReader fileReader(*file);
+    DamagedDiskReader reader(fileReader);
+    summary.Load(reader, inFile, SummaryMode::Full);
     if (summary.LoadFailed()) {
         return Fail("not enough memory to read message " + std::to_string(n));
     }
+    // What could be read is shown; unreadable sectors (met now or by the split) fail the command
+    // with their ranges.
+    std::vector<ByteRange> damage;
+    for (const ByteRange& range :
+         messages.IsMessageFolder() ? std::vector<ByteRange>() : messages.Damage()) {
+        if (range.offset < inFile.offset + inFile.length &&
+            range.offset + range.length > inFile.offset) {
+            damage.push_back(range);
+        }
+    }
+    damage = DamagedDiskReader::Merged(std::move(damage), reader.Damage());
     std::string out = "{\"n\":" + std::to_string(n);
     AppendField(out, "html", summary.HtmlBody());
     AppendField(out, "plain", summary.PlainBody());
@@ -149,6 +185,11 @@ int RunShow(CliArgs args) {
     out += "]}\n";
     if (!WriteOut(out) || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
+    }
+    if (!damage.empty()) {
+        return Fail(messages.MessagePath(static_cast<size_t>(n - 1)) + ": message " +
+                    std::to_string(n) +
+                    " is damaged: " + MailboxSplitter::DescribeDamage(damage, {inFile}));
     }
     return kExitOk;
 }

@@ -171,7 +171,7 @@ int RunTree(CliArgs args) {
     // The tree is still printed: the folders that could be listed are all in it.
     for (const CFolderTree::UnreadableFolder& folder : tree.UnreadableFolders()) {
         std::fprintf(stderr, "mailvane-cli: warning: %s: %s\n", LineField(folder.path).c_str(),
-                     folder.reason.c_str());
+                     LineField(folder.reason).c_str());
     }
     return kExitOk;
 }
@@ -213,7 +213,7 @@ int RunExport(CliArgs args) {
     if (const std::string reason = CheckSaveDestination(parsed.dest, mailboxes); !reason.empty()) {
         return Fail(reason);
     }
-    const NewRecoveredRoot created = CreateRecoveredRoot(parsed.dest);
+    NewRecoveredRoot created = CreateRecoveredRoot(parsed.dest);
     if (created.path.empty()) {
         return Fail(created.error);
     }
@@ -225,7 +225,11 @@ int RunExport(CliArgs args) {
     hooks.splitMailbox = [&](const MailboxRef& mailbox) {
         progress.Start(BarLabel("split", mailbox.relativePath));
         auto splitter = SplitMailboxFile(mailbox.path, &progress);
+        // The reason of a failed open, kept from the bar's own calls (a terminal check leaves
+        // ENOTTY behind when standard error is redirected).
+        const int openError = errno;
         progress.Start(BarLabel("export", mailbox.relativePath));
+        errno = openError;
         return splitter;
     };
     hooks.addLogRow = [&](const SaveLogRow& row) {
@@ -240,7 +244,10 @@ int RunExport(CliArgs args) {
                        std::fflush(stdout) == 0;
         }
     };
-    const SaveWalkResult result = SaveCheckedMailboxes(mailboxes, root, hooks, parsed.format);
+    const SaveWalkResult result =
+        SaveCheckedMailboxes(mailboxes, created.folder, hooks, parsed.format);
+    // A save whose every mailbox was refused leaves no empty root behind.
+    created.folder.RemoveIfEmpty();
     std::fprintf(stderr, "%s\n", result.TotalsText().c_str());
     const int rebuiltCode = parsed.withIndex ? SaveRebuiltFromIndex(*parsed.profile, mailboxes,
                                                                     parsed.mailboxes.empty(), root)

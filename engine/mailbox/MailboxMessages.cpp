@@ -44,6 +44,11 @@ std::string MailboxMessages::MessagePath(size_t index) const {
     return m_folder ? std::string() : m_path;
 }
 
+const std::vector<ByteRange>& MailboxMessages::Damage() const {
+    static const std::vector<ByteRange> kNone;
+    return m_splitter ? m_splitter->Damage() : kNone;
+}
+
 std::string MailboxMessages::DamageText() const {
     return m_splitter && !m_splitter->Damage().empty() ? m_splitter->DamageText() : std::string();
 }

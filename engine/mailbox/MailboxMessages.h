@@ -32,6 +32,8 @@ public:
     // cannot be opened (a message folder's; FailureText then says why). Valid until the next
     // call.
     [[nodiscard]] const FileHandle* Message(size_t index, MessageSpan& span);
+    // The unreadable byte ranges the split of an mbox file met, in file order.
+    [[nodiscard]] const std::vector<ByteRange>& Damage() const;
     // The unreadable byte ranges of an mbox file in words; empty when every byte was read.
     [[nodiscard]] std::string DamageText() const;
     // The file holding message index: the mbox file, or the message's own file.

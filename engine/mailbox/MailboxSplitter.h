@@ -13,6 +13,7 @@
 #include "engine/platform/FileIo.h"
 
 class MessageFileWriter;
+class OutputFolder;
 
 // Splits one Thunderbird mailbox into message spans and exports them.
 //
@@ -123,7 +124,9 @@ public:
     // readable byte keeps its offset; the mailbox then fails naming them. Before each message
     // the source is checked: when it has shrunk below the span's end, or a span that began with
     // a separator line no longer does, the mailbox changed since the split and the export ends
-    // there (SourceChanged); the files written before stay whole.
+    // there (SourceChanged); the files written before stay whole. Each file is flushed before
+    // it is renamed to its final name, which is then checked to name the file written (a
+    // ".part" swapped for a link fails the mailbox); the folder is flushed once at the end.
     [[nodiscard]] MailboxExportResult ExportSpans(const MailboxRef& mailbox,
                                                   const std::string& outputRoot,
                                                   ProgressSink* progress) const;
@@ -131,10 +134,18 @@ public:
                                                   const std::string& outputRoot,
                                                   ProgressSink* progress,
                                                   MessageFileWriter& writer) const;
+    // The same below a root held open since the save made it: nothing is written through the
+    // root's path, so a root renamed or replaced meanwhile never receives the messages.
+    [[nodiscard]] MailboxExportResult ExportSpans(const MailboxRef& mailbox,
+                                                  const OutputFolder& root,
+                                                  ProgressSink* progress) const;
     // The same from a reader standing for mailbox.path (tests).
     [[nodiscard]] MailboxExportResult ExportSpans(ByteReader& source, const MailboxRef& mailbox,
                                                   const std::string& outputRoot,
                                                   ProgressSink* progress,
+                                                  MessageFileWriter& writer) const;
+    [[nodiscard]] MailboxExportResult ExportSpans(ByteReader& source, const MailboxRef& mailbox,
+                                                  const OutputFolder& root, ProgressSink* progress,
                                                   MessageFileWriter& writer) const;
 
     // done * 100 / total (0 when total is 0), capped at 100, without overflow for any size.

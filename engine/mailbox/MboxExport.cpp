@@ -6,21 +6,21 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "engine/base/AlignedBuffer.h"
+#include "engine/base/DamagedDiskReader.h"
+#include "engine/mailbox/ExportChecks.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/OutputLayout.h"
-#include "engine/mime/MozillaStatus.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Directory.h"
 
 namespace {
 
 constexpr std::string_view kFrom = "From ";
-// After a failed block read the span is retried in pieces of this size, so that only the
-// unreadable pieces go missing.
-constexpr size_t kPieceSize = 8192;
+constexpr const char* kPartSuffix = ".part";
 
 // "Sun Dec 13 07:07:52 2026", the date of Thunderbird's own separator lines. Spelt out here:
 // strftime would follow the locale, and mail programs expect the English names.
@@ -51,64 +51,81 @@ bool StartsWithSeparator(ByteReader& source, const MessageSpan& span) {
            found == span.offset;
 }
 
-// Writes one mbox file from the spans; keeps the counts and the first error.
+// Writes one mbox file from the spans, reading them through the damaged-disk reader; keeps the
+// first write error.
 class CMboxWriter {
 public:
-    CMboxWriter(ByteReader& source, MessageFileWriter& writer)
-        : m_source(source), m_writer(writer), m_block(kExportBlockSize) {
-        m_out.reserve(kExportBlockSize + kPieceSize);
+    // end: where the last span ends; nothing past it is read.
+    CMboxWriter(ByteReader& source, MessageFileWriter& writer, uint64_t end)
+        : m_end(end), m_reader(source), m_writer(writer), m_block(kExportBlockSize) {
+        m_out.reserve(kExportBlockSize + kExportBlockSize / 8);
     }
 
     [[nodiscard]] bool IsValid() const { return m_block.IsValid(); }
 
-    // Appends one message; false when a write failed (the file is then cut short).
-    bool AddMessage(const MessageSpan& span, bool ownSeparator, const std::string& date) {
-        m_unreadable = false;
-        MboxLineEscaper escaper(ownSeparator);
-        bool first = true;
+    enum class End {
+        Written,     // the message is in the file (unreadable sectors as zero bytes)
+        Unreadable,  // not one byte of it could be read: it was left out
+        Shrunk,      // the source ended inside the span: the mailbox changed
+        Failed,      // a write failed (WriteError says why); the file is cut short
+    };
+
+    End AddMessage(const MessageSpan& span, bool ownSeparator, const std::string& date) {
         const uint64_t end = span.offset + span.length;
-        for (uint64_t pos = span.offset; pos < end;) {
-            const auto want = static_cast<size_t>(std::min<uint64_t>(end - pos, m_block.size()));
-            int64_t got = m_source.ReadAt(pos, {m_block.data(), want});
-            if (got < 0) {
-                got = m_source.ReadAt(pos, {m_block.data(), std::min(want, kPieceSize)});
-            }
-            if (got == 0) {
-                m_unreadable = true;  // the mailbox is shorter than its spans
-                break;
-            }
-            if (got < 0) {
-                m_unreadable = true;
-                pos += std::min<uint64_t>(end - pos, kPieceSize);
-                continue;
-            }
-            const std::string_view bytes(reinterpret_cast<const char*>(m_block.data()),
-                                         static_cast<size_t>(got));
-            if (first) {
-                first = false;
-                StartMessage(bytes, ownSeparator, date);
-            }
-            escaper.Feed(bytes, m_out);
-            pos += static_cast<uint64_t>(got);
-            if (m_out.size() >= kExportBlockSize && !Flush()) {
-                return false;
-            }
+        // Consecutive messages share a block: the next one usually starts inside it.
+        if (span.length > 0 && !InBlock(span.offset) && !Fill(span.offset)) {
+            return End::Shrunk;
         }
-        if (first) {
-            StartMessage({}, ownSeparator, date);
+        if (span.length > 0 && m_reader.UnreadableIn(span.offset, span.length) >= span.length) {
+            return End::Unreadable;
+        }
+        MboxLineEscaper escaper(ownSeparator);
+        StartMessage(span.length > 0 ? BlockBytes(span.offset, end) : std::string_view(),
+                     ownSeparator, date);
+        for (uint64_t pos = span.offset; pos < end;) {
+            if (!InBlock(pos) && !Fill(pos)) {
+                return End::Shrunk;
+            }
+            const std::string_view bytes = BlockBytes(pos, end);
+            escaper.Feed(bytes, m_out);
+            pos += bytes.size();
+            if (m_out.size() >= kExportBlockSize && !Flush()) {
+                return End::Failed;
+            }
         }
         escaper.Finish(m_out);
-        return Flush();
+        return Flush() ? End::Written : End::Failed;
     }
 
-    [[nodiscard]] bool LastMessageUnreadable() const { return m_unreadable; }
     [[nodiscard]] int WriteError() const { return m_error; }
+    [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_reader.Damage(); }
 
 private:
+    [[nodiscard]] bool InBlock(uint64_t pos) const {
+        return pos >= m_blockStart && pos < m_blockStart + m_blockLength;
+    }
+
+    // Reads the block at pos; false when the source ends there.
+    bool Fill(uint64_t pos) {
+        m_blockStart = pos;
+        // Never past the spans' end: an unreadable sector there is no byte of the mailbox.
+        const auto want =
+            static_cast<size_t>(std::min<uint64_t>(m_block.size(), m_end > pos ? m_end - pos : 0));
+        const int64_t got = m_reader.ReadAt(pos, {m_block.data(), want});
+        m_blockLength = got > 0 ? static_cast<uint64_t>(got) : 0;
+        return got > 0;
+    }
+
+    // The block's bytes from pos up to end (pos lies in the block).
+    std::string_view BlockBytes(uint64_t pos, uint64_t end) {
+        const uint64_t stop = std::min(end, m_blockStart + m_blockLength);
+        return {m_block.chars() + (pos - m_blockStart), static_cast<size_t>(stop - pos)};
+    }
+
     void StartMessage(std::string_view firstBytes, bool ownSeparator, const std::string& date) {
         // The message before ends on a line end in every mailbox but a damaged one; without it
         // the separator would be read as part of that message's last line.
-        if (m_written > 0 && m_lastByte != '\n') {
+        if ((m_written > 0 || !m_out.empty()) && LastByte() != '\n') {
             m_out += '\n';
         }
         if (!ownSeparator) {
@@ -118,6 +135,8 @@ private:
             m_out += "From - " + date + (crlf ? "\r\n" : "\n");
         }
     }
+
+    [[nodiscard]] char LastByte() const { return m_out.empty() ? m_lastByte : m_out.back(); }
 
     bool Flush() {
         if (m_out.empty()) {
@@ -134,18 +153,21 @@ private:
         return true;
     }
 
-    ByteReader& m_source;
+    uint64_t m_end;
+    DamagedDiskReader m_reader;
     MessageFileWriter& m_writer;
     CAlignedBuffer m_block;
+    uint64_t m_blockStart = 0;
+    uint64_t m_blockLength = 0;
     std::string m_out;
     uint64_t m_written = 0;
     char m_lastByte = '\n';
-    bool m_unreadable = false;
     int m_error = 0;
 };
 
 // Creates NAME.part for the first NAME free in folder (neither NAME nor NAME.part taken), never
-// replacing anything; false with errno set when none could be created.
+// replacing anything; false with errno set when none could be created. NAME is shortened to
+// leave room for ".part" within the file system's name limit.
 bool CreateFreePart(const OutputFolder& folder, const std::string& leaf, MessageFileWriter& writer,
                     std::string& name, std::string& note) {
     return MakeUnderFreeName(
@@ -159,19 +181,23 @@ bool CreateFreePart(const OutputFolder& folder, const std::string& leaf, Message
             }
             return writer.CreateIn(folder, candidate + ".part");
         },
-        name, note);
+        name, note, std::string_view(kPartSuffix).size());
 }
 
-MailboxExportResult WriteMbox(const std::vector<MessageSpan>& spans, ByteReader& source,
-                              const MailboxRef& mailbox, const std::string& outputRoot,
-                              ProgressSink* progress, MessageFileWriter& writer) {
+// What the mbox save takes from the split: its spans, whether each began with a separator line,
+// and the ranges the split could not read.
+struct MboxSpans {
+    const std::vector<MessageSpan>& spans;
+    std::function<bool(size_t)> startsWithSeparator;
+    std::vector<ByteRange> splitDamage;
+};
+
+MailboxExportResult WriteMbox(const MboxSpans& input, ByteReader& source, const MailboxRef& mailbox,
+                              const OutputFolder& root, ProgressSink* progress,
+                              MessageFileWriter& writer) {
+    const std::vector<MessageSpan>& spans = input.spans;
     MailboxExportResult result;
-    result.outputFolder = outputRoot;
-    OutputFolder root;
-    if (!OpenOutputRoot(outputRoot, root, result.reason)) {
-        result.outcome = ExportOutcome::FolderUnavailable;
-        return result;
-    }
+    result.outputFolder = root.Path();
     LayoutParent parent(root);
     if (!parent.Open(mailbox, result.reason)) {
         result.outcome = ExportOutcome::FolderUnavailable;
@@ -182,20 +208,25 @@ MailboxExportResult WriteMbox(const std::vector<MessageSpan>& spans, ByteReader&
     if (!CreateFreePart(folder, parent.LeafName(), writer, name, result.note)) {
         result.outcome = ExportOutcome::FolderUnavailable;
         result.reason = "cannot create the mbox file " + folder.Path() + '/' + parent.LeafName() +
-                        ".part: " + OutputErrorText(errno);
+                        kPartSuffix + ": " + OutputErrorText(errno);
         return result;
     }
-    const std::string partName = name + ".part";
+    const std::string partName = name + kPartSuffix;
     result.mailboxFolder = folder.Path() + '/' + partName;
-    const auto keptPart = [&result, &partName](std::string reason) {
+    const auto keptPart = [&result, &partName, &folder](std::string reason) {
         result.partFiles = 1;
         result.reason = std::move(reason) + "; the messages written so far are kept in " + partName;
         if (!result.note.empty()) {
             result.reason += "; " + result.note;
         }
+        (void)folder.Sync();
     };
 
-    CMboxWriter mbox(source, writer);
+    uint64_t spansEnd = 0;
+    for (const MessageSpan& span : spans) {
+        spansEnd = std::max(spansEnd, span.offset + span.length);
+    }
+    CMboxWriter mbox(source, writer, spansEnd);
     if (!mbox.IsValid()) {
         writer.Close();
         result.outcome = ExportOutcome::Incomplete;
@@ -213,48 +244,87 @@ MailboxExportResult WriteMbox(const std::vector<MessageSpan>& spans, ByteReader&
             keptPart(StoppedText(result.messagesWritten, count));
             return result;
         }
-        const MessageSpan& span = spans[static_cast<size_t>(n)];
-        const bool ownSeparator = StartsWithSeparator(source, span);
-        if (!mbox.AddMessage(span, ownSeparator, date)) {
+        const auto index = static_cast<size_t>(n);
+        const MessageSpan& span = spans[index];
+        // A mailbox changed since its split holds other bytes at these spans: what is in the
+        // file so far is whole, the rest is not saved.
+        const bool changed = SourceChangedAt(source, span, input.startsWithSeparator(index));
+        const CMboxWriter::End end =
+            changed ? CMboxWriter::End::Shrunk
+                    : mbox.AddMessage(span, StartsWithSeparator(source, span), date);
+        if (end == CMboxWriter::End::Shrunk) {
+            writer.Close();
+            result.outcome = ExportOutcome::SourceChanged;
+            keptPart(std::string(kSourceChanged) + "; " + std::to_string(result.messagesWritten) +
+                     " of " + std::to_string(count) + " messages saved");
+            return result;
+        }
+        if (end == CMboxWriter::End::Failed) {
             writer.Close();
             result.outcome = ExportOutcome::Incomplete;
             keptPart("cannot write the mbox file: " + OutputErrorText(mbox.WriteError()));
             return result;
         }
-        if (mbox.LastMessageUnreadable()) {
+        if (end == CMboxWriter::End::Unreadable) {
             ++unreadable;
         } else {
             ++result.messagesWritten;
-            if (MozillaStatus::ReadFrom(source, span).Deleted()) {
-                ++result.deletedWritten;
-            }
+            result.deletedWritten += IsDeletedMessage(source, span) ? 1U : 0U;
         }
         if (progress != nullptr) {
             progress->OnProgress(MailboxSplitter::ProgressPercent(count, n + 1));
         }
     }
-    errno = 0;
-    if (!writer.Close()) {
+    int error = 0;
+    const FileNaming naming = NameWrittenFile(writer, folder, partName, name, error);
+    if (naming == FileNaming::Replaced) {
+        (void)folder.Sync();
         result.outcome = ExportOutcome::Incomplete;
-        keptPart("cannot write the mbox file: " + OutputErrorText(errno != 0 ? errno : EIO));
+        result.reason = ReplacedPartText(folder.Path(), partName);
         return result;
     }
-    if (!folder.RenameNoReplace(partName, name)) {
+    if (naming == FileNaming::KeptPart) {
         result.outcome = ExportOutcome::Incomplete;
-        keptPart("cannot name the mbox file " + name + ": " + OutputErrorText(errno));
+        keptPart("cannot write the mbox file " + name + ": " + OutputErrorText(error));
         return result;
     }
     result.mailboxFolder = folder.Path() + '/' + name;
-    if (unreadable == 0) {
+    const bool flushed = folder.Sync();
+    const std::string damage = MailboxSplitter::DescribeDamage(
+        DamagedDiskReader::Merged(input.splitDamage, mbox.Damage()), spans);
+    if (damage.empty() && flushed) {
         result.outcome = ExportOutcome::Saved;
         return result;
     }
-    result.outcome = ExportOutcome::Incomplete;
-    result.reason = std::to_string(unreadable) + " of " + std::to_string(count) +
-                    " messages could not be read in full; what could be read of them is in " + name;
-    if (!result.note.empty()) {
-        result.reason += "; " + result.note;
+    std::vector<std::string> reasons;
+    if (!flushed) {
+        result.outcome = ExportOutcome::Incomplete;
+        reasons.push_back("cannot flush the folder " + folder.Path() + ": " +
+                          OutputErrorText(errno));
+    } else {
+        result.outcome = ExportOutcome::Damaged;
     }
+    if (!damage.empty()) {
+        reasons.push_back(damage + "; unreadable bytes are zeros in " + name);
+    }
+    if (unreadable > 0) {
+        reasons.push_back(std::to_string(unreadable) + " of " + std::to_string(count) +
+                          " messages could not be read at all and are left out");
+    }
+    if (!result.note.empty()) {
+        reasons.push_back(result.note);
+    }
+    for (const std::string& reason : reasons) {
+        result.reason += (result.reason.empty() ? "" : "; ") + reason;
+    }
+    return result;
+}
+
+// The mailbox opened exclusively, or the reason it cannot be.
+MailboxExportResult OpenFailed(const MailboxRef& mailbox) {
+    MailboxExportResult result;
+    result.outcome = ExportOutcome::SourceUnavailable;
+    result.reason = OpenFailureText(mailbox.path, errno);
     return result;
 }
 
@@ -337,17 +407,45 @@ MailboxExportResult ExportMbox(const std::vector<MessageSpan>& spans, const Mail
     // Opened before anything is created: a mailbox in use leaves no trace in the output.
     FileHandle file = MailboxSplitter::OpenMailboxFile(mailbox.path);
     if (!file.IsOpen()) {
-        MailboxExportResult result;
-        result.outcome = ExportOutcome::SourceUnavailable;
-        result.reason = OpenFailureText(mailbox.path, errno);
-        return result;
+        return OpenFailed(mailbox);
     }
     CFileReader reader(file);
-    return WriteMbox(spans, reader, mailbox, outputRoot, progress, writer);
+    return ExportMbox(spans, reader, mailbox, outputRoot, progress, writer);
 }
 
 MailboxExportResult ExportMbox(const std::vector<MessageSpan>& spans, ByteReader& source,
                                const MailboxRef& mailbox, const std::string& outputRoot,
                                ProgressSink* progress, MessageFileWriter& writer) {
-    return WriteMbox(spans, source, mailbox, outputRoot, progress, writer);
+    MailboxExportResult result;
+    OutputFolder root;
+    if (!OpenOutputRoot(outputRoot, root, result.reason)) {
+        result.outputFolder = outputRoot;
+        result.outcome = ExportOutcome::FolderUnavailable;
+        return result;
+    }
+    return WriteMbox({spans, [](size_t) { return false; }, {}}, source, mailbox, root, progress,
+                     writer);
+}
+
+MailboxExportResult ExportMbox(const MailboxSplitter& split, ByteReader& source,
+                               const MailboxRef& mailbox, const OutputFolder& root,
+                               ProgressSink* progress, MessageFileWriter& writer) {
+    return split.WithEmptyNamed(WriteMbox(
+        {split.Spans(), [&split](size_t index) { return split.StartsWithSeparator(index); },
+         split.Damage()},
+        source, mailbox, root, progress, writer));
+}
+
+MailboxExportResult ExportMbox(const MailboxSplitter& split, const MailboxRef& mailbox,
+                               const OutputFolder& root, ProgressSink* progress) {
+    FileHandle opened;
+    if (!split.Source().IsOpen()) {
+        opened = MailboxSplitter::OpenMailboxFile(mailbox.path);
+        if (!opened.IsOpen()) {
+            return OpenFailed(mailbox);
+        }
+    }
+    CFileReader reader(split.Source().IsOpen() ? split.Source() : opened);
+    DiskMessageFileWriter writer;
+    return ExportMbox(split, reader, mailbox, root, progress, writer);
 }

@@ -11,7 +11,9 @@
 #include "engine/mailbox/MailboxRef.h"
 #include "engine/mailbox/MessageSpan.h"
 
+class MailboxSplitter;
 class MessageFileWriter;
+class OutputFolder;
 
 // A split mailbox saved as one mbox file, for importing back into a mail program.
 //
@@ -27,10 +29,14 @@ class MessageFileWriter;
 // ">" (the mboxrd rule): a program that splits on "From " lines finds exactly these messages, and
 // one that reads mboxrd removes the ">" again and gets the original bytes. No other byte changes.
 //
-// Written as NAME.part, created new inside its folder (never through a link), and renamed to
-// NAME only when every message is in it: a stopped save or a failed write keeps NAME.part, whose
-// messages up to the last one started are whole. A piece that cannot be read is left out of its
-// message, and the mailbox is reported Incomplete.
+// Written as NAME.part, created new inside its folder (never through a link), flushed, and
+// renamed to NAME only when every message is in it; NAME is then checked to be the file written
+// (a NAME.part swapped for a link or another file fails the mailbox, and the name is given back).
+// A stopped save, a failed write or a mailbox changed since its split (shorter than a span, or a
+// separator line gone, checked before each message) keeps NAME.part, whose messages up to the
+// last one started are whole. Sectors that cannot be read are retried one by one and written as
+// zero bytes; the mailbox is then Damaged, its reason naming the ranges. A NAME too long for
+// ".part" or " (2)" is shortened, and the note says so.
 //
 // mailboxFolder in the result is the path of the mbox file (or of NAME.part when it was kept).
 // Reports the percent of messages written after each. Thread: the caller's.
@@ -46,6 +52,16 @@ class MessageFileWriter;
                                              ByteReader& source, const MailboxRef& mailbox,
                                              const std::string& outputRoot, ProgressSink* progress,
                                              MessageFileWriter& writer);
+// The spans of a split, below a root held open since the save made it (nothing is written
+// through the root's path). The split's knowledge of which spans began with a separator line
+// finds a changed mailbox; its unreadable ranges join the reason. The source is the split's kept
+// file, else mailbox.path opened exclusively.
+[[nodiscard]] MailboxExportResult ExportMbox(const MailboxSplitter& split,
+                                             const MailboxRef& mailbox, const OutputFolder& root,
+                                             ProgressSink* progress);
+[[nodiscard]] MailboxExportResult ExportMbox(const MailboxSplitter& split, ByteReader& source,
+                                             const MailboxRef& mailbox, const OutputFolder& root,
+                                             ProgressSink* progress, MessageFileWriter& writer);
 
 // Applies the mboxrd rule to a stream of message bytes, fed in pieces of any size: one more ">"
 // before every line that matches ">*From ". The first line (a separator) is left as it is when

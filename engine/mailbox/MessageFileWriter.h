@@ -13,7 +13,8 @@
 inline constexpr size_t kExportBlockSize = size_t{1} << 20;
 
 // Where the export writes its message files, one at a time: Create, Write as often as needed,
-// Close. Tests put a fake here that fails after a number of bytes, as a full disk would.
+// Sync, and Close (after the file was renamed to its final name and IsNamed said it is the one
+// written). Tests put a fake here that fails after a number of bytes, as a full disk would.
 class MessageFileWriter {
 public:
     virtual ~MessageFileWriter() = default;
@@ -26,6 +27,15 @@ public:
     }
     // Appends to the created file; false unless every byte was written.
     [[nodiscard]] virtual bool Write(const std::byte* data, size_t size) = 0;
+    // Flushes the created file to the disk; false (errno set) when that failed. A writer that
+    // keeps nothing on a disk has nothing to flush.
+    [[nodiscard]] virtual bool Sync() { return true; }
+    // Whether name in folder is the created file, still open; anything but Yes fails the file.
+    // A writer that keeps no files on a disk has no name to check.
+    [[nodiscard]] virtual SameFile IsNamed(const OutputFolder& /*folder*/,
+                                           const std::string& /*name*/) const {
+        return SameFile::Yes;
+    }
     // Closes the created file; false when the close reported an error. Harmless without one.
     virtual bool Close() = 0;
     // Appends up to size bytes read at offset of the open file source, copied in the kernel
@@ -50,6 +60,11 @@ public:
     }
     [[nodiscard]] bool Write(const std::byte* data, size_t size) override {
         return m_file.Write(data, size);
+    }
+    [[nodiscard]] bool Sync() override { return m_file.Sync(); }
+    [[nodiscard]] SameFile IsNamed(const OutputFolder& folder,
+                                   const std::string& name) const override {
+        return m_file.IsNamed(folder, name);
     }
     bool Close() override { return m_file.Close(); }
     [[nodiscard]] int64_t CopyFromFile(const FileHandle& source, uint64_t offset,

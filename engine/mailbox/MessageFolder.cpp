@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "engine/platform/Directory.h"
 
@@ -124,7 +125,8 @@ bool MessageFolderReader::Load(const std::string& path, std::string& reason) {
         reason = OpenFailureText(path + "/cur", errno);
         return false;
     }
-    m_failed.assign(m_files.size(), false);
+    m_unopenable.assign(m_files.size(), false);
+    m_noted.assign(m_files.size(), false);
     uint64_t offset = 0;
     for (size_t i = 0; i < m_files.size(); ++i) {
         uint64_t length = 1;
@@ -143,35 +145,45 @@ bool MessageFolderReader::OpenAt(size_t index) {
         return true;
     }
     m_current.Close();
-    if (m_failed[index]) {
+    if (m_unopenable[index]) {
         return false;
     }
     errno = 0;
     m_current = m_open(m_files[index].path);
     if (!m_current.IsOpen()) {
-        NoteFailure(index, errno);
+        m_unopenable[index] = true;
+        NoteFailure(index, OpenFailureText(m_files[index].path, errno));
         return false;
     }
     m_currentIndex = index;
     return true;
 }
 
-void MessageFolderReader::NoteFailure(size_t index, int error) {
-    if (!m_failed[index]) {
-        m_failed[index] = true;
-        m_failures.push_back(OpenFailureText(m_files[index].path, error));
+void MessageFolderReader::NoteFailure(size_t index, const std::string& text) {
+    if (!m_noted[index]) {
+        m_noted[index] = true;
+        m_failures.push_back(text);
     }
 }
 
-int64_t MessageFolderReader::ReadAt(uint64_t offset, std::span<std::byte> into) {
-    // The span holding offset: the last one starting at or before it.
+size_t MessageFolderReader::IndexAt(uint64_t offset) const {
+    // The span holding offset: the last one starting at or before it (m_spans.size() when none).
     const auto it = std::upper_bound(
         m_spans.begin(), m_spans.end(), offset,
         [](uint64_t value, const MessageSpan& span) { return value < span.offset; });
-    if (it == m_spans.begin() || into.empty()) {
+    return it == m_spans.begin() ? m_spans.size() : static_cast<size_t>(it - m_spans.begin() - 1);
+}
+
+uint64_t MessageFolderReader::FileStartAt(uint64_t offset) const {
+    const size_t index = IndexAt(offset);
+    return index < m_spans.size() ? m_spans[index].offset : 0;
+}
+
+int64_t MessageFolderReader::ReadAt(uint64_t offset, std::span<std::byte> into) {
+    const size_t index = IndexAt(offset);
+    if (index >= m_spans.size() || into.empty()) {
         return 0;
     }
-    const auto index = static_cast<size_t>(it - m_spans.begin() - 1);
     const MessageSpan& span = m_spans[index];
     if (offset >= span.offset + span.length) {
         return 0;  // past the last message
@@ -184,10 +196,14 @@ int64_t MessageFolderReader::ReadAt(uint64_t offset, std::span<std::byte> into) 
     errno = 0;
     const int64_t got = ReadFileAt(m_current, inFile, into.data(), size);
     if (got < 0) {
-        NoteFailure(index, errno);
+        // Read again sector by sector by the caller: only the sectors that fail go missing.
+        const int error = errno;
+        NoteFailure(index, "cannot read " + m_files[index].path + ": " + std::strerror(error));
+        errno = error;
     } else if (got == 0) {
         // Shorter than when it was listed: its message cannot be copied whole.
-        NoteFailure(index, ENODATA);
+        NoteFailure(index, "cannot read " + m_files[index].path +
+                               ": it is shorter than when the folder was listed");
         return -1;
     }
     return got;

@@ -61,19 +61,23 @@ public:
     [[nodiscard]] bool Load(const std::string& path, std::string& reason);
     [[nodiscard]] const std::vector<MessageSpan>& Spans() const { return m_spans; }
     [[nodiscard]] const std::vector<MessageFile>& Files() const { return m_files; }
-    // "cannot open <file>: <reason>" for each file that failed, in order, once each.
+    // "cannot open <file>: <reason>" or "cannot read <file>: <reason>" for each file that
+    // failed, in order, once each.
     [[nodiscard]] const std::vector<std::string>& Failures() const { return m_failures; }
 
     int64_t ReadAt(uint64_t offset, std::span<std::byte> into) override;
+    [[nodiscard]] uint64_t FileStartAt(uint64_t offset) const override;
 
 private:
+    [[nodiscard]] size_t IndexAt(uint64_t offset) const;
     bool OpenAt(size_t index);
-    void NoteFailure(size_t index, int error);
+    void NoteFailure(size_t index, const std::string& text);
 
     Opener m_open;
     std::vector<MessageFile> m_files;
     std::vector<MessageSpan> m_spans;
-    std::vector<bool> m_failed;
+    std::vector<bool> m_unopenable;  // tried once: every later read fails at once
+    std::vector<bool> m_noted;       // named in m_failures
     std::vector<std::string> m_failures;
     FileHandle m_current;
     size_t m_currentIndex = 0;

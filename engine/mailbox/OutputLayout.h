@@ -36,14 +36,22 @@ private:
 [[nodiscard]] std::string OutputErrorText(int error);
 
 // Opens the save's output root without following a link, making it (owner only) when missing;
-// false with the reason in words.
+// false with the reason in words, also when it is not the current user's own private folder.
 [[nodiscard]] bool OpenOutputRoot(const std::string& outputRoot, OutputFolder& root,
                                   std::string& reason);
+// Why a destination that IsFolderSharedWithOthers is refused, in words.
+[[nodiscard]] std::string SharedDestinationText(const std::string& destination);
+// False with the reason in words when the open root is not the current user's own private
+// folder (0700): one another user could read, or one put in the place of the root made.
+[[nodiscard]] bool CheckOutputRoot(const OutputFolder& root, std::string& reason);
 
 // Tries name, then "name (2)", "name (3)", ... with make until it succeeds (true, chosen holds the
 // name taken) or fails with anything but EEXIST (false, errno kept). make creates the entry new,
-// failing with EEXIST when the name is taken. A name other than the first is said in note as
-// "the output <kind> name NAME was taken; saved as NAME (2)".
+// failing with EEXIST when the name is taken. suffixBytes: what make adds to the name (".part").
+// A name that would pass 255 bytes with its number and suffix is shortened on a UTF-8 character
+// boundary. A name other than the first is said in note ("the output <kind> name NAME was taken;
+// saved as NAME (2)"), and so is a shortened one.
 [[nodiscard]] bool MakeUnderFreeName(const std::string& name, const char* kind,
                                      const std::function<bool(const std::string&)>& make,
-                                     std::string& chosen, std::string& note);
+                                     std::string& chosen, std::string& note,
+                                     size_t suffixBytes = 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/mailbox/OutputLayout.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/OutputFiles.h"
 
@@ -30,16 +31,38 @@ std::string BuildRecoveredRootFolder(const std::string& destination, const SaveC
 }
 
 NewRecoveredRoot CreateRecoveredRoot(const std::string& destination, const SaveClock& clock) {
+    NewRecoveredRoot result;
+    if (IsFolderSharedWithOthers(destination)) {
+        result.error = SharedDestinationText(destination);
+        return result;
+    }
     const std::string base = BuildRecoveredRootFolder(destination, clock);
     for (unsigned n = 1; n < 100000; ++n) {
         const std::string path = n == 1 ? base : base + '_' + std::to_string(n);
         // The root is as private as the profile it copies (Thunderbird keeps it 0700).
-        if (MakeFolder(path, FolderAccess::OwnerOnly)) {
-            return {path, {}};
+        if (!MakeFolder(path, FolderAccess::OwnerOnly)) {
+            if (errno != EEXIST) {
+                result.error =
+                    "cannot create the output folder " + path + ": " + std::strerror(errno);
+                return result;
+            }
+            continue;
         }
-        if (errno != EEXIST) {
-            return {{}, "cannot create the output folder " + path + ": " + std::strerror(errno)};
+        if (!result.folder.Open(path) || !CheckOutputRoot(result.folder, result.error)) {
+            if (result.error.empty()) {
+                result.error =
+                    "cannot open the new output folder " + path + ": " + std::strerror(errno);
+            }
+            result.folder = OutputFolder();
+            return result;
         }
+        OutputFolder parent;
+        if (parent.Open(destination.empty() ? "." : destination)) {
+            (void)parent.Sync();  // the root's entry survives a power cut
+        }
+        result.path = path;
+        return result;
     }
-    return {{}, "cannot create the output folder " + base + ": every free name is taken"};
+    result.error = "cannot create the output folder " + base + ": every free name is taken";
+    return result;
 }

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/platform/OutputFiles.h"
+
 // Local time of day, as the name of a save's output root carries it.
 struct ClockTime {
     int hour = 0;  // 0 to 23
@@ -25,9 +27,14 @@ using SaveClock = std::function<ClockTime()>;
 // A save's output root made new on disk: BuildRecoveredRootFolder's name, or when that is taken
 // (an earlier save in the same second, a folder planted there) the first free name with "_2",
 // "_3", ... added. An existing folder is never reused, so nothing there is ever written through.
+// The root is opened right after it is made (never through a link) and must be the current
+// user's own, closed to others (0700); the save then writes only through that handle, so a root
+// renamed or replaced later never receives a message. A destination other users may change
+// (writable by them, no sticky bit, not the user's own) is refused before anything is made.
 struct NewRecoveredRoot {
-    std::string path;   // empty when no root could be made
-    std::string error;  // why not, in words
+    std::string path;     // empty when no root could be made
+    std::string error;    // why not, in words
+    OutputFolder folder;  // the root, open; not open when none could be made
 };
 [[nodiscard]] NewRecoveredRoot CreateRecoveredRoot(const std::string& destination,
                                                    const SaveClock& clock = LocalClockTime);

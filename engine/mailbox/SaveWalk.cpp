@@ -8,6 +8,7 @@
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/MessageFolder.h"
 #include "engine/mailbox/MessageFolderExport.h"
+#include "engine/mailbox/OutputLayout.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/OutputFiles.h"
 
@@ -66,6 +67,9 @@ std::string CheckSaveDestination(const std::string& destination,
         return "the destination " + destination +
                " cannot be written to (read-only or no permission)";
     }
+    if (IsFolderSharedWithOthers(destination)) {
+        return SharedDestinationText(destination);
+    }
     uint64_t needed = 0;
     for (const MailboxRef& mailbox : mailboxes) {
         needed += RegularFileSizeAt(mailbox.path);
@@ -117,15 +121,40 @@ std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, Progr
 
 namespace {
 
+// The save's output root: the one the caller holds open, or its path opened at the first
+// mailbox that writes (a save whose mailboxes are all refused makes no root).
+class COutputRoot {
+public:
+    explicit COutputRoot(const OutputFolder& held) : m_held(&held), m_path(held.Path()) {}
+    explicit COutputRoot(std::string path) : m_path(std::move(path)) {}
+
+    [[nodiscard]] const std::string& Path() const { return m_path; }
+    // The open root, or null with the reason.
+    const OutputFolder* Get(std::string& reason) {
+        if (m_held != nullptr) {
+            return m_held;
+        }
+        if (!m_opened.IsOpen() && !OpenOutputRoot(m_path, m_opened, reason)) {
+            return nullptr;
+        }
+        return &m_opened;
+    }
+
+private:
+    const OutputFolder* m_held = nullptr;
+    OutputFolder m_opened;
+    std::string m_path;
+};
+
 // The row of one mailbox: refused, a message folder's export, or an mbox file split and
 // exported.
-SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
+SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
                        const SaveWalkHooks& hooks, SaveFormat format) {
     const auto stopRequested = [&hooks] {
         return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
     };
     SaveLogRow row;
-    row.outputFolder = outputRoot;
+    row.outputFolder = outputRoot.Path();
     row.mailbox = mailbox.relativePath;
     if (!mailbox.unreadableReason.empty()) {
         row.reason = mailbox.unreadableReason;  // a folder whose mailboxes could not be listed
@@ -143,24 +172,38 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
         row.messagesWritten = exported.messagesWritten;
         row.deletedWritten = exported.deletedWritten;
     };
+    const auto rootFailed = [&row](std::string reason) {
+        row.outcome = ExportOutcome::FolderUnavailable;
+        row.reason = std::move(reason);
+        return row;
+    };
     if (IsMessageFolder(mailbox.path)) {
-        if (format == SaveFormat::EmlFiles) {
-            take(ExportMessageFolder(mailbox, outputRoot, hooks.exportProgress));
-            return row;
-        }
         // Its message files laid end to end are spans like a mailbox's, each without a
         // separator line of its own.
         MessageFolderReader files;
         MailboxExportResult exported;
         if (!files.Load(mailbox.path, exported.reason)) {
             exported.outcome = ExportOutcome::SourceUnavailable;
-        } else {
-            DiskMessageFileWriter writer;
-            exported =
-                ExportMbox(files.Spans(), files, mailbox, outputRoot, hooks.exportProgress, writer);
-            for (const std::string& failure : files.Failures()) {
-                exported.reason += exported.reason.empty() ? failure : "; " + failure;
-            }
+            take(exported);
+            return row;
+        }
+        std::string reason;
+        const OutputFolder* root = outputRoot.Get(reason);
+        if (root == nullptr) {
+            return rootFailed(reason);
+        }
+        DiskMessageFileWriter writer;
+        if (format == SaveFormat::EmlFiles) {
+            take(ExportMessageFolder(files, mailbox, *root, hooks.exportProgress, writer));
+            return row;
+        }
+        MailboxSplitter spans(nullptr);
+        for (const MessageSpan& span : files.Spans()) {
+            spans.AppendSpan(span);
+        }
+        exported = ExportMbox(spans, files, mailbox, *root, hooks.exportProgress, writer);
+        for (const std::string& failure : files.Failures()) {
+            exported.reason += exported.reason.empty() ? failure : "; " + failure;
         }
         take(exported);
         return row;
@@ -168,7 +211,7 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
     // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
     if (KindOfPath(mailbox.path) != EntryKind::File) {
         row.reason = PathExistsNoFollow(mailbox.path)
-                         ? "cannot open " + mailbox.path + ": not a regular file"
+                         ? OpenFailureText(mailbox.path, kNotRegularFileError)
                          : OpenFailureText(mailbox.path, ENOENT);
         return row;
     }
@@ -192,30 +235,20 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
         row.reason = "Stopped by the user before its messages were saved";
         return row;
     }
-    if (format == SaveFormat::Mbox) {
-        // Read through the handle the mailbox was split with, when the splitter kept it: the
-        // mailbox stays held from split to save.
-        MailboxExportResult exported;
-        if (splitter->Source().IsOpen()) {
-            CFileReader source(splitter->Source());
-            DiskMessageFileWriter writer;
-            exported = ExportMbox(splitter->Spans(), source, mailbox, outputRoot,
-                                  hooks.exportProgress, writer);
-        } else {
-            exported = ExportMbox(splitter->Spans(), mailbox, outputRoot, hooks.exportProgress);
-        }
-        take(splitter->WithEmptyNamed(std::move(exported)));
-        return row;
+    std::string reason;
+    const OutputFolder* root = outputRoot.Get(reason);
+    if (root == nullptr) {
+        return rootFailed(reason);
     }
-    take(splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress));
+    // Both read through the handle the mailbox was split with, when the splitter kept it: the
+    // mailbox stays held from split to save.
+    take(format == SaveFormat::Mbox ? ExportMbox(*splitter, mailbox, *root, hooks.exportProgress)
+                                    : splitter->ExportSpans(mailbox, *root, hooks.exportProgress));
     return row;
 }
 
-}  // namespace
-
-SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
-                                    const std::string& outputRoot, const SaveWalkHooks& hooks,
-                                    SaveFormat format) {
+SaveWalkResult SaveAll(const std::vector<MailboxRef>& mailboxes, COutputRoot& root,
+                       const SaveWalkHooks& hooks, SaveFormat format) {
     SaveWalkResult result;
     const auto stopRequested = [&hooks] {
         return hooks.exportProgress != nullptr && hooks.exportProgress->StopRequested();
@@ -225,7 +258,7 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
             result.stopped = true;
             break;
         }
-        SaveLogRow row = SaveMailbox(mailbox, outputRoot, hooks, format);
+        SaveLogRow row = SaveMailbox(mailbox, root, hooks, format);
         result.stopped = row.outcome == ExportOutcome::Stopped;
         if (hooks.addLogRow) {
             hooks.addLogRow(row);
@@ -236,4 +269,20 @@ SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
         }
     }
     return result;
+}
+
+}  // namespace
+
+SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
+                                    const std::string& outputRoot, const SaveWalkHooks& hooks,
+                                    SaveFormat format) {
+    COutputRoot root(outputRoot);
+    return SaveAll(mailboxes, root, hooks, format);
+}
+
+SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
+                                    const OutputFolder& outputRoot, const SaveWalkHooks& hooks,
+                                    SaveFormat format) {
+    COutputRoot root(outputRoot);
+    return SaveAll(mailboxes, root, hooks, format);
 }

@@ -13,6 +13,7 @@
 #include "engine/mailbox/MailboxRef.h"
 
 class MailboxSplitter;
+class OutputFolder;
 
 // How a save writes each mailbox.
 enum class SaveFormat {
@@ -52,7 +53,8 @@ struct SaveWalkResult {
 };
 
 // Why the ticked mailboxes cannot be saved into destination, checked before the first write:
-// it must be an existing folder the user may write to, with room for the mailboxes' bytes.
+// it must be an existing folder the user may write to, that other users may not change (see
+// IsFolderSharedWithOthers), with room for the mailboxes' bytes.
 // Empty when the save may start.
 [[nodiscard]] std::string CheckSaveDestination(const std::string& destination,
                                                const std::vector<MailboxRef>& mailboxes);
@@ -99,4 +101,9 @@ struct SaveWalkHooks {
 // by file without the split hook, as .eml files in either format.
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks,
+                                    SaveFormat format = SaveFormat::EmlFiles);
+// The same below a root held open since the save made it (CreateRecoveredRoot): everything is
+// written through that handle, never through the root's path.
+SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
+                                    const OutputFolder& outputRoot, const SaveWalkHooks& hooks,
                                     SaveFormat format = SaveFormat::EmlFiles);

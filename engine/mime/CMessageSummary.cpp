@@ -130,6 +130,15 @@ void CMessageSummary::Load(const FileHandle& file, const MessageSpan& span, Summ
         span.length, mode);
 }
 
+void CMessageSummary::Load(ByteReader& reader, const MessageSpan& span, SummaryMode mode) {
+    LoadFrom(
+        [&reader, &span](uint64_t offset, char* buffer, size_t size) {
+            return reader.ReadAt(span.offset + offset,
+                                 {reinterpret_cast<std::byte*>(buffer), size});
+        },
+        span.length, mode);
+}
+
 void CMessageSummary::Load(const std::string& mailboxPath, const MessageSpan& span,
                            SummaryMode mode) {
     const FileHandle file = OpenFile(mailboxPath, OpenKind::Raw);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/ByteReader.h"
 #include "engine/mailbox/MessageSpan.h"
 #include "engine/mime/MessageOutline.h"
 #include "engine/mime/MozillaStatus.h"
@@ -42,6 +43,9 @@ public:
     // Load leaves empty texts and a full Load empty bodies; when memory runs out, the same and
     // LoadFailed is true.
     void Load(const FileHandle& file, const MessageSpan& span, SummaryMode mode);
+    // The same through a reader of the mailbox (the damaged-disk reader: unreadable sectors
+    // read as zero bytes, so the readable headers still show).
+    void Load(ByteReader& reader, const MessageSpan& span, SummaryMode mode);
     // The same from the mailbox at mailboxPath, opened shared (raw) for this call only.
     void Load(const std::string& mailboxPath, const MessageSpan& span, SummaryMode mode);
     // The same over bytes in memory (tests, fuzzing, a message file read whole).

@@ -215,7 +215,9 @@ void MessageOutline::DecideLine() {
                 if (m_textBudgetIsText) {
                     m_textLeftOut += line.size() - kept - (ended ? 1 : 0);
                 }
-                if (ended) {
+                // One line end keeps the lines after the cut apart from the kept text; past the
+                // limit nothing more is kept, not even the line ends of blank lines.
+                if (ended && (m_out.empty() || m_out.back() != '\n')) {
                     Append("\n", 1);
                 }
             }

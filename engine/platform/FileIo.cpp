@@ -8,8 +8,9 @@
 #include "engine/base/NumberText.h"
 
 std::string OpenFailureText(const std::string& path, int error) {
-    const char* reason =
-        error == EBUSY ? "the file is in use by another process" : std::strerror(error);
+    const char* reason = error == EBUSY                  ? "the file is in use by another process"
+                         : error == kNotRegularFileError ? "not a regular file"
+                                                         : std::strerror(error);
     return "cannot open " + path + ": " + reason;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,11 +37,16 @@ private:
 
 enum class OpenKind {
     // Read-only and without sharing: the hold lasts while the handle is open, so a second
-    // exclusive opener (in this or another process) fails as "in use" (errno EBUSY).
+    // exclusive opener (in this or another process) fails as "in use" (errno EBUSY). Only a
+    // regular file whose size tells its bytes is opened: anything else (a pipe, a device, a file
+    // of /proc or /sys) fails with kNotRegularFileError.
     Exclusive,
     // Shared read-only open of a block device ("sda", "/dev/sda1") or any file path.
     Raw,
 };
+
+// The errno of an exclusive open refused because the name is no regular file.
+inline constexpr int kNotRegularFileError = ENODEV;
 
 // Opens an existing file or device; a folder is refused (EISDIR). On failure the handle is not
 // open and errno says why.
@@ -68,7 +74,8 @@ enum class SameFile {
 [[nodiscard]] SameFile CompareFiles(const FileHandle& file, const std::string& path);
 
 // "cannot open <path>: <reason>" for the errno a failed open left ("the file is in use by
-// another process" for an exclusive open that another holder refused).
+// another process" for an exclusive open that another holder refused, "not a regular file ..."
+// for kNotRegularFileError).
 [[nodiscard]] std::string OpenFailureText(const std::string& path, int error);
 // The size text shown for a file: ByteSizeText ("1023 bytes", "1.50 KiB", "70.68 MiB").
 [[nodiscard]] std::string FormatFileSize(uint64_t bytes);

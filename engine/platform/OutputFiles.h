@@ -43,6 +43,14 @@ public:
                                   FolderAccess access);
     // Renames a file inside this folder, replacing nothing: false when to exists.
     [[nodiscard]] bool RenameNoReplace(const std::string& from, const std::string& to) const;
+    // Flushes the folder's entries (names made, renamed) to the disk, so that they survive a
+    // power cut; true where the file system keeps them safe on its own.
+    [[nodiscard]] bool Sync() const;
+    // True when the folder belongs to the current user and no one else may enter it (0700 on
+    // POSIX; on Windows the protected owner-only ACL a new root gets is taken on trust).
+    [[nodiscard]] bool IsPrivateToUser() const;
+    // Removes the folder when it is empty and its path still names it; false otherwise.
+    bool RemoveIfEmpty();
     // The folder's path as it was opened, for messages.
     [[nodiscard]] const std::string& Path() const { return m_path; }
     [[nodiscard]] std::intptr_t NativeHandle() const { return m_native; }
@@ -61,6 +69,10 @@ private:
 [[nodiscard]] uint64_t RegularFileSizeAt(const std::string& path);
 // True when the current user may create files in the folder at path.
 [[nodiscard]] bool IsWritableFolder(const std::string& path);
+// True when users other than the current one may rename or remove what is made in the folder at
+// path: it is writable by others, has no sticky bit, and is not the current user's own. A new
+// output root there could be swapped for another user's folder before it is opened.
+[[nodiscard]] bool IsFolderSharedWithOthers(const std::string& path);
 
 enum class CreateMode {
     Replace,  // creates the file or empties the one of that name
@@ -86,6 +98,11 @@ public:
     // through a user buffer. The count copied (0 at the end of the source), or -1 when nothing
     // could be copied this way; the caller then falls back to reading and Write.
     [[nodiscard]] int64_t CopyFrom(const FileHandle& source, uint64_t offset, size_t size);
+    // Flushes the file's bytes to the disk, so that a power cut cannot leave it shorter than
+    // written once it is renamed; false (errno set) when the flush failed.
+    [[nodiscard]] bool Sync();
+    // Whether name in folder is this open file (not a link, not another file put in its place).
+    [[nodiscard]] SameFile IsNamed(const OutputFolder& folder, const std::string& name) const;
     // Closes the file; false when the close reported an error (a delayed write error). Harmless
     // when none is open.
     bool Close();

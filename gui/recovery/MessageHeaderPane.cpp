@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/mime/AttachmentFileName.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/WindowMessages.h"
 #include "gui/shell/CFileDialogs.h"
@@ -283,20 +284,9 @@ QString MessageHeaderPane::PrivateCopyFolder() {
 }
 
 QString MessageHeaderPane::SafeFileName(const QString& name) {
-    // Only the last part of a path the sender wrote, without characters file systems refuse.
-    QString base = name;
-    const qsizetype slash = std::max(base.lastIndexOf('/'), base.lastIndexOf('\\'));
-    base = base.mid(slash + 1);
-    QString safe;
-    for (const QChar c : base) {
-        safe += (c.unicode() < 0x20 || QStringLiteral("<>:\"|?*").contains(c)) ? QChar('_') : c;
-    }
-    safe = safe.trimmed();
-    while (safe.startsWith('.')) {
-        safe.remove(0, 1);
-    }
-    safe.truncate(200);
-    return safe.isEmpty() ? QStringLiteral("attachment") : safe;
+    // The sender wrote the name: the engine's rules make it a plain file name of this folder
+    // (no path, no device, no bidirectional tricks, at most 255 bytes); the list shows it as is.
+    return QString::fromStdString(SafeAttachmentFileName(name.toStdString()));
 }
 
 void MessageHeaderPane::OpenAttachment(int index) {

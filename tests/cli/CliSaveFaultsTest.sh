@@ -91,6 +91,95 @@ grep -q $'^Success\t.*\tMail/Local Folders/Inbox\t$' "$work/log" || fail "$(cat 
 grep -q $'^Fail\t[^\t]*\tMail/Local Folders/Deep.sbd/d[^\t]*\tfolder unreadable: file name too long$' \
     "$work/log" || fail "no Fail row for the folder past PATH_MAX: $(cat "$work/log")"
 
+# Error texts with standard error redirected (no terminal): a held mailbox says "in use", never
+# the terminal check's "Inappropriate ioctl for device".
+mkdir -p "$work/r/Mail/Local Folders" "$work/r-dest"
+printf 'From - a\r\nSubject: s\r\n\r\nx\r\n' >"$work/r/Mail/Local Folders/Inbox"
+status=0
+flock "$work/r/Mail/Local Folders/Inbox" "$cli" export --dest "$work/r-dest" --profile "$work/r" \
+    >"$work/log" 2>"$work/err" || status=$?
+[[ $status == 1 ]] || fail "the save of a held mailbox exited $status"
+grep -qx $'Fail\t[^\t]*\tMail/Local Folders/Inbox\tcannot open [^\t]*/Inbox: the file is in use by another process' \
+    "$work/log" || fail "held mailbox logged: $(cat "$work/log")"
+! grep -q "ioctl" "$work/log" "$work/err" || fail "a stale errno reached the texts"
+# Its only mailbox refused, the save leaves no empty root behind.
+[[ -z $(ls -A "$work/r-dest") ]] || fail "an empty root was left: $(ls -A "$work/r-dest")"
+
+# A FIFO (and a /proc file that says it is empty) is no mailbox: refused with its reason, never
+# an empty mailbox with exit 0; nothing is left in the destination.
+mkfifo "$work/fifo"
+for command in spans list; do
+    status=0
+    "$cli" "$command" "$work/fifo" >/dev/null 2>"$work/err" || status=$?
+    [[ $status == 1 && $(cat "$work/err") == *"fifo: not a regular file"* ]] ||
+        fail "$command of a FIFO exited $status: $(cat "$work/err")"
+done
+status=0
+"$cli" list /proc/self/status >/dev/null 2>"$work/err" || status=$?
+[[ $status == 1 && $(cat "$work/err") == *"not a regular file"* ]] ||
+    fail "list of a /proc file exited $status: $(cat "$work/err")"
+mkdir "$work/fifo-dest"
+status=0
+"$cli" export --dest "$work/fifo-dest" --files "$work/fifo" >"$work/log" 2>/dev/null || status=$?
+[[ $status == 1 ]] && grep -q $'^Fail\t.*: not a regular file$' "$work/log" ||
+    fail "export of a FIFO exited $status: $(cat "$work/log")"
+[[ -z $(ls -A "$work/fifo-dest") ]] || fail "the FIFO's save left $(ls -A "$work/fifo-dest")"
+
+# A name with a newline and an escape sequence cannot forge a line on standard error nor reach
+# the terminal: control characters are escaped there as on standard output.
+evil=$work/$'x\nmailvane-cli: forged\e[2J'
+status=0
+"$cli" list "$evil" >/dev/null 2>"$work/err" || status=$?
+[[ $status == 1 && $(grep -c '' "$work/err") == 1 ]] || fail "stderr: $(cat -A "$work/err")"
+grep -qF 'x\nmailvane-cli: forged\x1b[2J: No such file or directory' "$work/err" ||
+    fail "the name was not escaped: $(cat -A "$work/err")"
+
+# Names at the 255-byte limit: a second mailbox of such a name is saved as a shortened
+# "NAME (2)", an mbox file keeps room for ".part", and the log says so.
+long=$(printf 'L%.0s' $(seq 1 255))
+mkdir -p "$work/n1" "$work/n2" "$work/n-dest" "$work/n-mbox"
+printf 'From - a\r\nSubject: one\r\n\r\nx\r\n' >"$work/n1/$long"
+printf 'From - a\r\nSubject: two\r\n\r\ny\r\n' >"$work/n2/$long"
+"$cli" export --dest "$work/n-dest" --files "$work/n1/$long" "$work/n2/$long" >"$work/log" \
+    2>/dev/null || fail "the save of two 255-byte names failed: $(cat "$work/log")"
+short="${long:0:251} (2)"
+cmp -s "$work/n-dest"/Brivane_*/"$short/0.eml" "$work/n2/$long" ||
+    fail "no shortened NAME (2): $(ls "$work/n-dest"/Brivane_*)"
+grep -q "was shortened to fit the limit of 255 bytes and was taken; saved as $short" "$work/log" ||
+    fail "the log did not say the name was shortened: $(cat "$work/log")"
+"$cli" export --format mbox --dest "$work/n-mbox" --files "$work/n1/$long" >"$work/log" \
+    2>/dev/null || fail "the mbox save of a 255-byte name failed: $(cat "$work/log")"
+cmp -s "$work/n-mbox"/Brivane_*/"${long:0:250}" "$work/n1/$long" ||
+    fail "the mbox file was not saved under a shortened name: $(ls "$work/n-mbox"/Brivane_*)"
+
+# A destination other users may change (writable by all, no sticky bit, not ours) is refused
+# before anything is made; with the sticky bit it is used, and the root is ours alone.
+if id nobody >/dev/null 2>&1 && [[ $(id -u) == 0 ]]; then
+    mkdir "$work/shared" "$work/sticky"
+    chown nobody "$work/shared" "$work/sticky"
+    chmod 0777 "$work/shared"
+    chmod 1777 "$work/sticky"
+    status=0
+    "$cli" export --dest "$work/shared" --files "$work/n1/$long" >/dev/null 2>"$work/err" ||
+        status=$?
+    [[ $status == 1 && $(cat "$work/err") == *"can be changed by other users"* ]] ||
+        fail "a shared destination was used ($status): $(cat "$work/err")"
+    [[ -z $(ls -A "$work/shared") ]] || fail "something was made in the shared destination"
+    "$cli" export --dest "$work/sticky" --files "$work/n1/$long" >/dev/null 2>&1 ||
+        fail "a sticky shared destination was refused"
+    [[ $(stat -c %a "$work/sticky"/Brivane_*) == 700 ]] || fail "the root is not 0700"
+else
+    echo "SKIP: a destination owned by another user needs root and the user nobody"
+fi
+
+# show stops at the text limit: a body of 8 MiB of blank lines prints about the 2 MiB kept, not
+# a line end for every line left out.
+{ printf 'From - a\r\nSubject: blank\r\n\r\n'; head -c $((4 << 20)) /dev/zero | sed 's/\x0/\r\n/g'; } \
+    >"$work/blank"
+"$cli" show "$work/blank" 1 >"$work/shown" 2>"$work/err" || fail "show failed: $(cat "$work/err")"
+size=$(stat -c %s "$work/shown")
+((size < 8 << 20)) || fail "show printed $size bytes for a body past the limit"
+
 # A split whose span list outgrows memory says so, instead of giving fewer messages. Sanitizer
 # and emulated builds need more address space than the limit; they skip this.
 limit=100000

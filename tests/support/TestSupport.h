@@ -137,6 +137,10 @@ public:
         }
         return true;
     }
+    bool Sync() override { return m_file.Sync(); }
+    SameFile IsNamed(const OutputFolder& folder, const std::string& name) const override {
+        return m_file.IsNamed(folder, name);
+    }
     bool Close() override { return m_file.Close(); }
 
 private:

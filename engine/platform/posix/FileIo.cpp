@@ -45,6 +45,19 @@ int64_t ReadFully(size_t size, ReadSome readSome) {
     return static_cast<int64_t>(done);
 }
 
+// A regular file whose size is the count of its bytes. Files of /proc and /sys say 0 and yet
+// hold text: read as a mailbox they would be taken for an empty one.
+bool IsPlainFile(int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+        return false;
+    }
+    if (st.st_size != 0) {
+        return true;
+    }
+    char probe = 0;
+    return ::pread(fd, &probe, 1, 0) <= 0;
+}
+
 }  // namespace
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
@@ -89,6 +102,11 @@ FileHandle OpenFile(const std::string& name, OpenKind kind) {
         const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
         errno = error;
+        return {};
+    }
+    if (kind == OpenKind::Exclusive && !IsPlainFile(fd, st)) {
+        ::close(fd);
+        errno = kNotRegularFileError;
         return {};
     }
     // flock, not fcntl locks: a flock belongs to the open file, so even a second open in this

@@ -103,6 +103,45 @@ bool OutputFolder::RenameNoReplace(const std::string& from, const std::string& t
     return ::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
+bool OutputFolder::Sync() const {
+    if (::fsync(static_cast<int>(m_native)) == 0) {
+        return true;
+    }
+    // Some file systems cannot flush a folder and keep its entries by other means.
+    return errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+}
+
+bool OutputFolder::IsPrivateToUser() const {
+    struct stat info {};
+    return ::fstat(static_cast<int>(m_native), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+bool OutputFolder::RemoveIfEmpty() {
+    struct stat open {};
+    struct stat named {};
+    if (m_native == kNone || ::fstat(static_cast<int>(m_native), &open) != 0 ||
+        ::lstat(m_path.c_str(), &named) != 0 || open.st_dev != named.st_dev ||
+        open.st_ino != named.st_ino) {
+        return false;
+    }
+    // rmdir refuses a folder that holds anything.
+    if (::rmdir(m_path.c_str()) != 0) {
+        return false;
+    }
+    Close();
+    return true;
+}
+
+bool IsFolderSharedWithOthers(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return othersWrite && (info.st_mode & S_ISVTX) == 0 && info.st_uid != ::geteuid();
+}
+
 bool FreeSpaceAt(const std::string& path, uint64_t& freeBytes) {
     struct statvfs info {};
     if (::statvfs(path.c_str(), &info) != 0) {
@@ -162,6 +201,32 @@ bool OutputFile::Write(const std::byte* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool OutputFile::Sync() {
+    if (m_native == kNone) {
+        errno = EBADF;
+        return false;
+    }
+    int result = 0;
+    do {
+        result = ::fdatasync(static_cast<int>(m_native));
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EINVAL;  // EINVAL: a special file that keeps nothing
+}
+
+SameFile OutputFile::IsNamed(const OutputFolder& folder, const std::string& name) const {
+    struct stat open {};
+    struct stat named {};
+    if (m_native == kNone || ::fstat(static_cast<int>(m_native), &open) != 0) {
+        return SameFile::Unknown;
+    }
+    if (::fstatat(static_cast<int>(folder.NativeHandle()), name.c_str(), &named,
+                  AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? SameFile::No : SameFile::Unknown;
+    }
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino ? SameFile::Yes
+                                                                      : SameFile::No;
 }
 
 bool OutputFile::Close() {

@@ -85,6 +85,12 @@ FileHandle OpenFile(const std::string& name, OpenKind kind) {
         errno = EISDIR;
         return {};
     }
+    // A named pipe or a console is no mailbox file.
+    if (kind == OpenKind::Exclusive && ::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        errno = kNotRegularFileError;
+        return {};
+    }
     // The share mode lets other readers in, a second exclusive opener (another Mailvane, the
     // CLI beside the GUI) too. A lock on one byte far past any end of file keeps those out, as
     // flock does on POSIX, without stopping a read of the file's own bytes; it goes with the

@@ -204,6 +204,32 @@ bool OutputFolder::RenameNoReplace(const std::string& from, const std::string& t
     return ::RenameNoReplace(JoinPath(m_path, from), JoinPath(m_path, to));
 }
 
+bool OutputFolder::Sync() const {
+    // NTFS journals its folder entries; a folder handle opened for listing cannot be flushed.
+    return IsOpen();
+}
+
+bool OutputFolder::IsPrivateToUser() const {
+    // A root this program made carries the protected owner-only ACL (COwnerOnlySecurity), and
+    // the handle held since keeps it from being renamed or replaced.
+    return IsOpen();
+}
+
+bool OutputFolder::RemoveIfEmpty() {
+    if (!IsOpen()) {
+        return false;
+    }
+    // The handle refuses deletion to everyone, this process included: let it go first.
+    Close();
+    return ::RemoveDirectoryW(win32::WidePath(m_path).c_str()) != 0;
+}
+
+bool IsFolderSharedWithOthers(const std::string& /*path*/) {
+    // Windows folders shared for writing are governed by ACLs that this check does not read;
+    // the root is made with an owner-only ACL and held open against renaming from the start.
+    return false;
+}
+
 bool FreeSpaceAt(const std::string& path, uint64_t& freeBytes) {
     ULARGE_INTEGER available{};
     if (!::GetDiskFreeSpaceExW(win32::WidePath(path).c_str(), &available, nullptr, nullptr)) {
@@ -309,6 +335,45 @@ bool OutputFile::Write(const std::byte* data, size_t size) {
         size -= n;
     }
     return true;
+}
+
+bool OutputFile::Sync() {
+    if (m_native == kNone) {
+        errno = EBADF;
+        return false;
+    }
+    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(m_native))) {
+        win32::SetErrnoFromLast();
+        return false;
+    }
+    return true;
+}
+
+SameFile OutputFile::IsNamed(const OutputFolder& folder, const std::string& name) const {
+    BY_HANDLE_FILE_INFORMATION open{};
+    if (m_native == kNone ||
+        !::GetFileInformationByHandle(reinterpret_cast<HANDLE>(m_native), &open)) {
+        return SameFile::Unknown;
+    }
+    HANDLE named = ::CreateFileW(
+        win32::WidePath(JoinPath(folder.Path(), name)).c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? SameFile::No : SameFile::Unknown;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = ::GetFileInformationByHandle(named, &info) != 0;
+    ::CloseHandle(named);
+    if (!read) {
+        return SameFile::Unknown;
+    }
+    return info.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
+                   info.nFileIndexHigh == open.nFileIndexHigh &&
+                   info.nFileIndexLow == open.nFileIndexLow
+               ? SameFile::Yes
+               : SameFile::No;
 }
 
 bool OutputFile::Close() {

@@ -10,8 +10,12 @@
 #include <fstream>
 #include <map>
 
+#include "engine/mailbox/ExportChecks.h"
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MboxExport.h"
 #include "engine/mailbox/MessageFileWriter.h"
+#include "engine/mailbox/OutputLayout.h"
+#include "engine/mailbox/RecoveredRoot.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "tests/support/TestSupport.h"
 
@@ -256,6 +260,274 @@ TEST_P(ExportFaultTest, SavesWhatCanBeSavedAndNamesTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ExportFaultTest, testing::ValuesIn(kFaultCases),
                          testing_support::RowName{});
+
+// The same faults for the save as one mbox file: the file on disk (under its final name or
+// kept as Inbox.part), the outcome and the reason.
+struct MboxFaultCase {
+    const char* name;
+    std::vector<ByteRange> unreadable;          // fails for the split and the export
+    std::vector<ByteRange> unreadableOnExport;  // fails only once the export runs
+    std::string (*rewrite)(std::string);
+    size_t writeBudget;
+    ExportOutcome outcome;
+    std::string reason;
+    std::string file;  // the one file of the mailbox's folder
+    // What it holds, from the original: bytes [0, to) with zeroFrom..zeroTo as zeros.
+    uint64_t to = 0;
+    uint64_t zeroFrom = 0;
+    uint64_t zeroTo = 0;
+};
+
+constexpr uint64_t kAll = kMessages * kMessageBytes;
+
+const MboxFaultCase kMboxFaultCases[] = {
+    {"NoFault", {}, {}, nullptr, SIZE_MAX, ExportOutcome::Saved, "", "Inbox", kAll},
+    // One bad sector costs its own 512 bytes, as zeros at their offset, and is named.
+    {"SectorUnreadableForSplitAndExport",
+     {{2100, 1}},
+     {},
+     nullptr,
+     SIZE_MAX,
+     ExportOutcome::Damaged,
+     "512 bytes unreadable at offset 2048-2559; 3 of 4 messages whole; unreadable bytes are "
+     "zeros in Inbox",
+     "Inbox",
+     kAll,
+     2048,
+     2560},
+    {"SectorUnreadableOnlyForTheExport",
+     {},
+     {{3700, 10}},
+     nullptr,
+     SIZE_MAX,
+     ExportOutcome::Damaged,
+     "512 bytes unreadable at offset 3584-4095; 3 of 4 messages whole; unreadable bytes are "
+     "zeros in Inbox",
+     "Inbox",
+     kAll,
+     3584,
+     4096},
+    // A mailbox cut short after its split: never a final-named file with messages that are not
+    // there; the whole messages before the change are kept in Inbox.part.
+    {"TruncatedAfterTheSplit",
+     {},
+     {},
+     Truncated,
+     SIZE_MAX,
+     ExportOutcome::SourceChanged,
+     "the mailbox changed while it was being saved; 2 of 4 messages saved; the messages "
+     "written so far are kept in Inbox.part",
+     "Inbox.part",
+     2 * kMessageBytes},
+    // Rewritten in place: the separator of message 2 is gone, so message 2 is not the one split.
+    {"SeparatorOverwrittenAfterTheSplit",
+     {},
+     {},
+     SeparatorOverwritten,
+     SIZE_MAX,
+     ExportOutcome::SourceChanged,
+     "the mailbox changed while it was being saved; 2 of 4 messages saved; the messages "
+     "written so far are kept in Inbox.part",
+     "Inbox.part",
+     2 * kMessageBytes},
+    {"DestinationFull",
+     {},
+     {},
+     nullptr,
+     kMessageBytes + 100,
+     ExportOutcome::Incomplete,
+     "cannot write the mbox file: the destination is full; the messages written so far are "
+     "kept in Inbox.part",
+     "Inbox.part",
+     kMessageBytes + 100},
+};
+
+class MboxExportFaultTest : public testing::TestWithParam<MboxFaultCase> {
+protected:
+    CTempDir m_dir;
+};
+
+TEST_P(MboxExportFaultTest, SavesWhatCanBeSavedAndNamesTheFault) {
+    const MboxFaultCase& c = GetParam();
+    const std::string original = FixedMailbox();
+    MailboxSplitter splitter(nullptr);
+    {
+        CFaultyReader reader(original, c.unreadable);
+        ASSERT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+    }
+    std::vector<ByteRange> failing = c.unreadable;
+    failing.insert(failing.end(), c.unreadableOnExport.begin(), c.unreadableOnExport.end());
+    CFaultyReader source(c.rewrite != nullptr ? c.rewrite(original) : original, failing);
+    testing_support::CFullDiskWriter writer(c.writeBudget);
+    const fs::path rootPath = m_dir.Path() / "out";
+    std::string reason;
+    OutputFolder root;
+    ASSERT_TRUE(OpenOutputRoot(rootPath.string(), root, reason)) << reason;
+    const MailboxExportResult result =
+        ExportMbox(splitter, source, {"/p/Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox"},
+                   root, nullptr, writer);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.reason, c.reason);
+
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(rootPath / "Local Folders")) {
+        files[entry.path().filename().string()] = ReadFile(entry.path());
+    }
+    std::string expected = original.substr(0, c.to);
+    if (c.zeroTo > c.zeroFrom) {
+        expected.replace(c.zeroFrom, c.zeroTo - c.zeroFrom, c.zeroTo - c.zeroFrom, '\0');
+    }
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{c.file, expected}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MboxExportFaultTest, testing::ValuesIn(kMboxFaultCases),
+                         testing_support::RowName{});
+
+// Another program of the same user puts a link in place of the file being written, just
+// before it is renamed: the final name must never show the link as the saved messages.
+class CPartSwapper final : public MessageFileWriter {
+public:
+    explicit CPartSwapper(fs::path target) : m_target(std::move(target)) {}
+    bool Create(const std::string& path) override { return m_file.Create(path); }
+    bool CreateIn(const OutputFolder& folder, const std::string& name) override {
+        m_part = fs::path(folder.Path()) / name;
+        return m_file.CreateIn(folder, name);
+    }
+    bool Write(const std::byte* data, size_t size) override { return m_file.Write(data, size); }
+    bool Sync() override {
+        if (!m_file.Sync()) {
+            return false;
+        }
+        // The swap: the written file moved away, a link to elsewhere in its place.
+        fs::rename(m_part, m_part.string() + ".moved");
+        m_linked = testing_support::MakeSymlink(m_target, m_part);
+        return true;
+    }
+    SameFile IsNamed(const OutputFolder& folder, const std::string& name) const override {
+        return m_file.IsNamed(folder, name);
+    }
+    bool Close() override { return m_file.Close(); }
+    [[nodiscard]] bool Linked() const { return m_linked; }
+
+private:
+    DiskMessageFileWriter m_file;
+    fs::path m_target;
+    fs::path m_part;
+    bool m_linked = false;
+};
+
+TEST(PartSwappedForALink, FailsTheMailboxAndGivesTheNameBack) {
+    CTempDir dir;
+    const std::string original = FixedMailbox();
+    MailboxSplitter splitter(nullptr);
+    CFaultyReader reader(original, {});
+    ASSERT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+    const fs::path target = dir.Write("elsewhere/secret", "not a mailbox");
+    std::string reason;
+    OutputFolder root;
+    ASSERT_TRUE(OpenOutputRoot((dir.Path() / "out").string(), root, reason)) << reason;
+
+    CPartSwapper mboxWriter(target);
+    const MailboxExportResult mbox = ExportMbox(
+        splitter, reader, {"/p/Mail/L/Inbox", "Mail/L/Inbox"}, root, nullptr, mboxWriter);
+    if (!mboxWriter.Linked()) {
+        GTEST_SKIP() << testing_support::kNoSymlinks;
+    }
+    const fs::path folder = dir.Path() / "out/L";
+    EXPECT_EQ(mbox.outcome, ExportOutcome::Incomplete);
+    EXPECT_EQ(mbox.reason, ReplacedPartText(folder.string(), "Inbox.part"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "Inbox"))) << "the link kept the name";
+    EXPECT_TRUE(fs::is_symlink(folder / "Inbox.part"));
+    EXPECT_EQ(ReadFile(target), "not a mailbox");
+
+    CPartSwapper emlWriter(target);
+    const MailboxExportResult eml =
+        splitter.ExportSpans(reader, {"/p/Mail/M/Inbox", "Mail/M/Inbox"}, root, nullptr, emlWriter);
+    EXPECT_EQ(eml.outcome, ExportOutcome::Incomplete);
+    EXPECT_EQ(eml.messagesWritten, 0u);
+    EXPECT_NE(eml.reason.find("4 of 4 message files were replaced by another file or a link"),
+              std::string::npos)
+        << eml.reason;
+    for (int i = 0; i < kMessages; ++i) {
+        EXPECT_FALSE(fs::exists(
+            fs::symlink_status(dir.Path() / "out/M/Inbox" / (std::to_string(i) + ".eml"))));
+    }
+    EXPECT_EQ(ReadFile(target), "not a mailbox");
+}
+
+// A name planted in the output folder before the export is someone else's: it is neither
+// written through nor counted as an incomplete file of the save.
+TEST(PlantedPartFile, IsNotCountedAsOurs) {
+    CTempDir dir;
+    const std::string original = FixedMailbox();
+    MailboxSplitter splitter(nullptr);
+    CFaultyReader reader(original, {});
+    ASSERT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+    std::string reason;
+    OutputFolder root;
+    ASSERT_TRUE(OpenOutputRoot((dir.Path() / "out").string(), root, reason)) << reason;
+    // The folder is made by the export; the planter wins the race for 1.eml.part by a writer
+    // that plants it right after the folder is made.
+    class CPlanter final : public MessageFileWriter {
+    public:
+        bool Create(const std::string& path) override { return m_file.Create(path); }
+        bool CreateIn(const OutputFolder& folder, const std::string& name) override {
+            if (name == "0.eml.part") {
+                std::ofstream(fs::path(folder.Path()) / "1.eml.part") << "planted";
+            }
+            return m_file.CreateIn(folder, name);
+        }
+        bool Write(const std::byte* data, size_t size) override { return m_file.Write(data, size); }
+        bool Close() override { return m_file.Close(); }
+
+    private:
+        DiskMessageFileWriter m_file;
+    } planter;
+    const MailboxExportResult result =
+        splitter.ExportSpans(reader, {"/p/Mail/L/Inbox", "Mail/L/Inbox"}, root, nullptr, planter);
+    EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
+    EXPECT_EQ(result.reason, "1 of 4 messages could not be written in full (File exists)");
+    EXPECT_EQ(result.partFiles, 0u);
+    EXPECT_EQ(ReadFile(dir.Path() / "out/L/Inbox/1.eml.part"), "planted");
+    EXPECT_EQ(ReadFile(dir.Path() / "out/L/Inbox/2.eml"), FixedMessage(2));
+}
+
+// In a destination others may write to, another user may rename the new root away and put a
+// folder of their own in its place: the save writes through the root it made and opened, never
+// through the path, and a root opened by its path must be the user's own and private.
+TEST(RootHeldFromItsCreation, ARootReplacedDuringTheSaveNeverReceivesMessages) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the held root cannot be renamed";
+#else
+    CTempDir dir;
+    const fs::path mailbox = dir.Write("p/Mail/Local Folders/Inbox", FixedMailbox());
+    const fs::path dest = dir.Path() / "dest";
+    fs::create_directories(dest);
+    NewRecoveredRoot created = CreateRecoveredRoot(dest.string());
+    ASSERT_FALSE(created.path.empty()) << created.error;
+    ASSERT_TRUE(created.folder.IsOpen());
+    fs::rename(created.path, dest / "moved");
+    fs::create_directory(created.path);  // the impostor, open to all
+    fs::permissions(created.path, fs::perms::all);
+
+    const SaveWalkResult result = SaveCheckedMailboxes(
+        {{mailbox.string(), "Mail/Local Folders/Inbox"}}, created.folder, {}, SaveFormat::Mbox);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_TRUE(result.rows[0].success) << result.rows[0].reason;
+    EXPECT_EQ(ReadFile(dest / "moved/Local Folders/Inbox"), FixedMailbox());
+    EXPECT_TRUE(fs::is_empty(created.path));
+
+    // By its path, the impostor is refused: it is no private folder of this user.
+    const SaveWalkResult byPath =
+        SaveCheckedMailboxes({{mailbox.string(), "Mail/Local Folders/Inbox"}}, created.path, {});
+    ASSERT_EQ(byPath.rows.size(), 1u);
+    EXPECT_EQ(byPath.rows[0].outcome, ExportOutcome::FolderUnavailable);
+    EXPECT_NE(byPath.rows[0].reason.find("is not the current user's own private folder"),
+              std::string::npos)
+        << byPath.rows[0].reason;
+    EXPECT_TRUE(fs::is_empty(created.path));
+#endif
+}
 
 // The save walk keeps the split's open file for the export: a file put in the mailbox's place
 // after the split is never what is saved, and a change to the file itself fails the row.

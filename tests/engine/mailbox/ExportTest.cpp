@@ -176,6 +176,8 @@ TEST_F(ExportTest, MailboxesWhoseFolderIsTakenAreSavedUnderTheNextFreeName) {
 // planted where a mailbox folder or a message file goes is never written through.
 TEST_F(ExportTest, PlantedLinksBelowTheRootAreNeverFollowed) {
     const fs::path victim = m_dir.Write("victim", "keep");
+    fs::create_directory(Root());
+    fs::permissions(Root(), fs::perms::owner_all);  // as the save makes it
     fs::create_directories(fs::path(Root()) / "L");
     fs::create_directories(m_dir.Path() / "elsewhere");
     if (!testing_support::MakeSymlink(m_dir.Path() / "elsewhere", fs::path(Root()) / "L" / "Sent",

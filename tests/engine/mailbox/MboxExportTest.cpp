@@ -204,19 +204,26 @@ TEST_F(MboxExportTest, DeletedMessagesAreSavedAndCounted) {
     EXPECT_EQ(ReadFile(fs::path(Root()) / "L/Inbox"), deleted + kept);
 }
 
-TEST_F(MboxExportTest, UnreadablePieceMakesTheMailboxIncompleteButKeepsTheRest) {
-    const std::string bytes = kA + kB;
+// A message none of whose sectors can be read is left out of the file; the others are saved and
+// the ranges named.
+TEST_F(MboxExportTest, AWhollyUnreadableMessageIsLeftOutAndNamed) {
+    const std::string first = kA + std::string(1024 - kA.size() - 2, 'x') + "\r\n";
+    const std::string bytes = first + kB;
     const std::vector<MessageSpan> spans = Split(bytes);
+    ASSERT_EQ(spans.size(), 2u);
     CMemoryReader source(bytes);
-    source.FailRange(kA.size() + 40, kA.size() + 41);
+    source.FailRange(1024, 1025);
     DiskMessageFileWriter disk;
     const MailboxExportResult result =
         ExportMbox(spans, source, {"unused", "Mail/L/Inbox"}, Root(), nullptr, disk);
-    EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
+    EXPECT_EQ(result.outcome, ExportOutcome::Damaged);
     EXPECT_EQ(result.messagesWritten, 1u);
-    EXPECT_NE(result.reason.find("1 of 2 messages could not be read in full"), std::string::npos)
-        << result.reason;
-    EXPECT_TRUE(ReadFile(fs::path(Root()) / "L/Inbox").starts_with(kA));
+    EXPECT_EQ(result.reason,
+              std::to_string(kB.size()) + " bytes unreadable at offset 1024-" +
+                  std::to_string(1024 + kB.size() - 1) +
+                  "; 1 of 2 messages whole; unreadable bytes are zeros in Inbox; 1 of 2 messages "
+                  "could not be read at all and are left out");
+    EXPECT_EQ(ReadFile(fs::path(Root()) / "L/Inbox"), first);
 }
 
 TEST_F(MboxExportTest, MissingSourceCreatesNothing) {

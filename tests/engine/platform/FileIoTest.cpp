@@ -128,8 +128,9 @@ TEST(OpenFile, MissingFilesAndFoldersFail) {
     EXPECT_FALSE(OpenFile("", OpenKind::Raw).IsOpen());
 }
 
-// A FIFO picked as a mailbox has no size and no messages; the open must not wait for a writer.
-TEST(OpenFile, AFifoOpensAtOnceAsAnEmptyFile) {
+// A FIFO picked as a mailbox must not make the open wait for a writer: a shared open gives an
+// empty file, an exclusive (mailbox) open refuses it as no regular file.
+TEST(OpenFile, AFifoNeverWaitsAndIsNoMailbox) {
 #ifdef _WIN32
     GTEST_SKIP() << "FIFOs in the file system are POSIX; Windows has no such file";
 #else
@@ -137,13 +138,23 @@ TEST(OpenFile, AFifoOpensAtOnceAsAnEmptyFile) {
     const std::string path = (dir.Path() / "fifo").string();
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     for (const OpenKind kind : {OpenKind::Exclusive, OpenKind::Raw}) {
-        auto opened = std::async(std::launch::async, [&] { return OpenFile(path, kind); });
+        int error = 0;  // errno belongs to the thread that opened
+        auto opened = std::async(std::launch::async, [&] {
+            FileHandle file = OpenFile(path, kind);
+            error = errno;
+            return file;
+        });
         if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked open return
             FileHandle blocked = opened.get();
             FAIL() << "the open of a FIFO waited for a writer";
         }
         FileHandle file = opened.get();
+        if (kind == OpenKind::Exclusive) {
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(error, kNotRegularFileError);
+            continue;
+        }
         ASSERT_TRUE(file.IsOpen());
         EXPECT_EQ(FileSize(file), 0u);
     }
