@@ -56,3 +56,4 @@ int RunExport(CliArgs args);
 int RunProfiles(CliArgs args);
 int RunDrives(CliArgs args);
 int RunScan(CliArgs args);
+int RunDisk(CliArgs args);

@@ -30,6 +30,7 @@ constexpr Command kCommands[] = {
     {"profiles", RunProfiles, "profiles [--users-root DIR]"},
     {"drives", RunDrives, "drives"},
     {"scan", RunScan, "scan DEVICE-OR-IMAGE [--size BYTES]"},
+    {"disk", RunDisk, "disk DEVICE-OR-IMAGE [--export DEST] [--no-carve]"},
 };
 
 int PrintUsage(std::ostream& out, int code) {
