@@ -131,8 +131,13 @@ DiskExportResult ExportDiskFindings(DiskSource& source, const DiskRecoveryResult
         item.item = FoundFileName(source, file);
         std::unique_ptr<ByteReader> content = source.OpenFile(file);
         if (content == nullptr) {
-            item.reason = std::string("its content is ") + ContentStateName(file.content) +
-                          ": nothing to read by name";
+            item.reason = file.content == ContentState::Lost
+                              ? "deleted, and its content is lost: the file system no longer "
+                                "records where it lay (its messages, if still on the disk, are "
+                                "under Carved)"
+                              : "deleted, and its record now belongs to another file: nothing to "
+                                "read by name (its messages, if still on the disk, are under "
+                                "Carved)";
             report(item);
             continue;
         }
