@@ -104,6 +104,15 @@ const char* ContentStateName(ContentState state) {
     return "lost";
 }
 
+std::vector<MessageSpan> CarvedMessageSpans(const DiskRecoveryResult& result) {
+    std::vector<MessageSpan> spans;
+    spans.reserve(result.carved.size());
+    for (const DiskCarvedMessage& message : result.carved) {
+        spans.push_back({message.offset, message.length, false});
+    }
+    return spans;
+}
+
 const char* FoundKindName(FoundKind kind) {
     switch (kind) {
         case FoundKind::Mailbox:
@@ -161,7 +170,7 @@ DiskRecoveryResult RecoverFromDisk(DiskSource& source, const DiskRequest& reques
                 for (const MessageSpan& span : split.Spans()) {
                     const MessageKey key = ReadMessageKey(*content, span);
                     if (key.valid) {
-                        known.insert({key.messageId, key.bodyHash});
+                        known.insert({MessageIdentity(key), key.bodyHash});
                     }
                 }
             }
@@ -210,7 +219,7 @@ DiskRecoveryResult RecoverFromDisk(DiskSource& source, const DiskRequest& reques
     for (const CarvedSpan& span : collector.spans) {
         const MessageKey key = ReadMessageKey(source.Bytes(), {span.offset, span.length, false});
         // Found already by name, or carved already from an earlier copy.
-        if (key.valid && !known.insert({key.messageId, key.bodyHash}).second) {
+        if (key.valid && !known.insert({MessageIdentity(key), key.bodyHash}).second) {
             ++result.duplicatesDropped;
             continue;
         }

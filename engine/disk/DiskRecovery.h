@@ -67,6 +67,10 @@ struct DiskRecoveryResult {
 [[nodiscard]] DiskRecoveryResult RecoverFromDisk(DiskSource& source, const DiskRequest& request,
                                                  DiskRecoverySink& sink);
 
+// The carved messages as spans of DiskSource::Bytes(), in the order found: a mailbox the list,
+// the preview and the save read like any other.
+[[nodiscard]] std::vector<MessageSpan> CarvedMessageSpans(const DiskRecoveryResult& result);
+
 // "Partition 1/Profiles/x/Mail/Inbox": where a found file lives, for logs and groups.
 [[nodiscard]] std::string FoundFileName(const DiskSource& source, const DiskFoundFile& file);
 // "live", "intact", "overwritten", "lost".

@@ -347,7 +347,8 @@ private:
                     return;
                 }
                 CarveStart kind{};
-                if (StartsMessage(Ahead(candidate), kind)) {
+                if (kMayStart[static_cast<unsigned char>(At(candidate))] &&
+                    StartsMessage(Ahead(candidate), kind)) {
                     Begin(candidate, kind);
                     m_prev = At(candidate);
                     pos = candidate + 1;

@@ -49,6 +49,10 @@ private:
 
 }  // namespace
 
+std::string MessageIdentity(const MessageKey& key) {
+    return key.messageId.empty() ? "#" + std::to_string(key.headerHash) : key.messageId;
+}
+
 MessageKey ReadMessageKey(ByteReader& reader, const MessageSpan& span) {
     MessageKey key;
     std::vector<char> head(static_cast<size_t>(std::min<uint64_t>(span.length, kHeaderRead)) + 1);
@@ -76,6 +80,10 @@ MessageKey ReadMessageKey(ByteReader& reader, const MessageSpan& span) {
         }
         key.messageId = value;
     }
+    BodyHash headerHash;
+    headerHash.Add(
+        text.substr(skip, consumed > 0 ? static_cast<size_t>(consumed) : text.size() - skip));
+    key.headerHash = headerHash.Value();
     // A header with no end inside what was read leaves the body empty.
     const uint64_t bodyStart = consumed > 0 ? skip + static_cast<uint64_t>(consumed) : span.length;
     BodyHash hash;

@@ -167,6 +167,13 @@ TEST(MessageKeyTest, SeparatorAndTrailingBlankLinesDoNotMatterTheBodyDoes) {
     EXPECT_EQ(a.messageId, "<m7@example.org>");
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+
+    // Without a Message-ID, equal bodies under different headers are different messages.
+    CMemoryReader plain("Subject: one\n\nThanks!\nSubject: two\n\nThanks!\n");
+    const MessageKey one = ReadMessageKey(plain, {0, 22, false});
+    const MessageKey two = ReadMessageKey(plain, {22, 22, false});
+    EXPECT_EQ(one.bodyHash, two.bodyHash);
+    EXPECT_NE(MessageIdentity(one), MessageIdentity(two));
 }
 
 // A source of one unnamed image holding a deleted mailbox found by name (its blocks free) and
