@@ -39,6 +39,27 @@ void AddRun(std::vector<ByteRange>& runs, ByteRange range) {
     }
 }
 
+// The image format by the file's ending; anything else (a device, a dd image, the first
+// segment of a split one) is raw. TSK's own detection would also try every container library
+// on a raw disk, and some of them leak what they allocated when they give up.
+TSK_IMG_TYPE_ENUM ImageTypeOf(const std::string& name) {
+    const std::string lower = Lower(name);
+    if (lower.ends_with(".e01") || lower.ends_with(".ex01") || lower.ends_with(".s01") ||
+        lower.ends_with(".l01")) {
+        return TSK_IMG_TYPE_EWF_EWF;
+    }
+    if (lower.ends_with(".vhd")) {
+        return TSK_IMG_TYPE_VHD_VHD;
+    }
+    if (lower.ends_with(".vmdk")) {
+        return TSK_IMG_TYPE_VMDK_VMDK;
+    }
+    if (lower.ends_with(".aff") || lower.ends_with(".afd") || lower.ends_with(".afm")) {
+        return TSK_IMG_TYPE_AFF_ANY;
+    }
+    return TSK_IMG_TYPE_RAW;
+}
+
 class ImageReader final : public ByteReader {
 public:
     explicit ImageReader(TSK_IMG_INFO* image) : m_image(image) {}
@@ -154,7 +175,7 @@ public:
     }
 
     bool Open(const std::string& name, std::string& error) {
-        m_image = tsk_img_open_utf8_sing(name.c_str(), TSK_IMG_TYPE_DETECT, 0);
+        m_image = tsk_img_open_utf8_sing(name.c_str(), ImageTypeOf(name), 0);
         if (m_image == nullptr) {
             error = "cannot open " + name + ": " + TskErrorText();
             return false;
