@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 shared="${MAILVANE_SHARED_DIR:-$(pwd)/../shared}"
-targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSummary FuzzProfilesIni FuzzSplitter)
+targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSummary FuzzProfilesIni FuzzSplitter FuzzCarver)
 
 cmake --preset fuzz -DMAILVANE_SHARED_DIR="$shared" >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
