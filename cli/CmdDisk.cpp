@@ -107,6 +107,15 @@ bool PrintFindings(const std::string& path, DiskSource& source, const DiskRecove
         Field(line, "block_size", static_cast<uint64_t>(fs.blockSize));
         ok = Print(line) && ok;
     }
+    for (const DiskFoundProfile& profile : found.profiles) {
+        line = "{\"type\":\"profile\"";
+        Field(line, "filesystem",
+              source.FileSystems()[static_cast<size_t>(profile.fileSystem)].label);
+        Field(line, "path", profile.path);
+        Field(line, "deleted", profile.deleted);
+        Field(line, "files", static_cast<uint64_t>(profile.files.size()));
+        ok = Print(line) && ok;
+    }
     size_t mailbox = 0;
     for (size_t index = 0; index < found.files.size(); ++index) {
         const DiskFoundFile& file = found.files[index];
@@ -192,22 +201,22 @@ int RunDisk(CliArgs args) {
     if (path.empty()) {
         return UsageError("disk takes a device or an image file", kUsage);
     }
-    std::string error;
-    const std::string name = SourceNameFor(path);
-    std::unique_ptr<DiskSource> source = OpenDiskSource(name, error);
-    if (source == nullptr) {
-        return Fail(error);
-    }
+    request.source = SourceNameFor(path);
     CDiskProgress progress;
-    const DiskRecoveryResult found = RecoverFromDisk(*source, request, progress);
+    DiskSession session = RunDiskRecovery(request, progress);
     progress.Clear();
-    if (!PrintFindings(path, *source, found) || std::fflush(stdout) != 0) {
+    if (session.source == nullptr) {
+        return Fail(session.error);
+    }
+    DiskSource& source = *session.source;
+    const DiskRecoveryResult& found = session.result;
+    if (!PrintFindings(path, source, found) || std::fflush(stdout) != 0) {
         return Fail("cannot write to standard output");
     }
     bool whole = found.outcome == DiskRecoveryResult::Outcome::Done && found.unreadable.empty();
     if (!destination.empty()) {
         const DiskExportResult saved = ExportDiskFindings(
-            *source, found, {name, destination},
+            source, found, {request.source, destination},
             [](const DiskExportItem& item) {
                 std::string line = item.ok ? "Success" : "Fail";
                 line += '\t' + LineField(item.written) + '\t' + LineField(item.item) + '\t' +

@@ -88,7 +88,54 @@ std::vector<ByteRange> SplitAtExtents(const std::vector<ByteRange>& ranges,
     return split;
 }
 
+// The profile folder a found file belongs to: what precedes its Mail/ or ImapMail/ folder, or
+// the folder of a prefs.js; empty for a file outside any profile (profiles.ini).
+std::string ProfileFolderOf(const DiskFoundFile& file) {
+    std::string lower = file.path;
+    for (char& c : lower) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    for (const char* marker : {"/mail/", "/imapmail/"}) {
+        if (const size_t at = lower.find(marker); at != std::string::npos) {
+            return at == 0 ? "/" : file.path.substr(0, at);  // a profile copied to the root
+        }
+    }
+    if (lower.ends_with("refs.js")) {
+        return file.path.substr(0, file.path.find_last_of('/'));
+    }
+    return {};
+}
+
+std::vector<DiskFoundProfile> GroupProfiles(const std::vector<DiskFoundFile>& files) {
+    std::vector<DiskFoundProfile> profiles;
+    for (size_t index = 0; index < files.size(); ++index) {
+        const std::string folder = ProfileFolderOf(files[index]);
+        if (folder.empty()) {
+            continue;
+        }
+        auto profile = std::find_if(profiles.begin(), profiles.end(), [&](const auto& p) {
+            return p.fileSystem == files[index].fileSystem && p.path == folder;
+        });
+        if (profile == profiles.end()) {
+            profiles.push_back({files[index].fileSystem, folder, true, {}});
+            profile = profiles.end() - 1;
+        }
+        profile->files.push_back(index);
+        profile->deleted = profile->deleted && files[index].deleted;
+    }
+    return profiles;
+}
+
 }  // namespace
+
+DiskSession RunDiskRecovery(const DiskRequest& request, DiskRecoverySink& sink) {
+    DiskSession session;
+    session.source = OpenDiskSource(request.source, session.error);
+    if (session.source != nullptr) {
+        session.result = RecoverFromDisk(*session.source, request, sink);
+    }
+    return session;
+}
 
 const char* ContentStateName(ContentState state) {
     switch (state) {
@@ -144,6 +191,8 @@ DiskRecoveryResult RecoverFromDisk(DiskSource& source, const DiskRequest& reques
         result.outcome = DiskRecoveryResult::Outcome::Stopped;
         return result;
     }
+
+    result.profiles = GroupProfiles(result.files);
 
     // Every message the mailboxes found by name still hold, by key.
     KeySet known;

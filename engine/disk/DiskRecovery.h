@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@
 // on the worker thread; StopRequested ends the work at its next check, keeping what was found.
 
 struct DiskRequest {
-    bool carve = true;  // false: the files found by name only
+    std::string source;  // the device or image file, as OpenDiskSource takes it
+    bool carve = true;   // false: the files found by name only
 };
 
 // A progress report with the reading speed and the time left, for a progress dialog.
@@ -43,6 +45,15 @@ struct DiskFoundMailbox {
     uint64_t messages = 0;  // messages its content splits into
 };
 
+// A Thunderbird profile found on the disk: the folder holding its Mail/ or ImapMail/ folder or
+// its prefs.js, with its files.
+struct DiskFoundProfile {
+    int fileSystem = 0;
+    std::string path;           // from the file system's root, "/" separated
+    bool deleted = false;       // every file of it found is deleted
+    std::vector<size_t> files;  // indexes into DiskRecoveryResult::files
+};
+
 struct DiskCarvedMessage {
     uint64_t offset = 0;  // in the source
     uint64_t length = 0;
@@ -58,6 +69,7 @@ struct DiskRecoveryResult {
     Outcome outcome = Outcome::Done;
     std::vector<DiskFoundFile> files;
     std::vector<DiskFoundMailbox> mailboxes;
+    std::vector<DiskFoundProfile> profiles;
     std::vector<DiskCarvedMessage> carved;
     uint64_t duplicatesDropped = 0;  // carved copies of messages already found
     uint64_t carvedBytes = 0;        // bytes the carving pass read
@@ -66,6 +78,16 @@ struct DiskRecoveryResult {
 
 [[nodiscard]] DiskRecoveryResult RecoverFromDisk(DiskSource& source, const DiskRequest& request,
                                                  DiskRecoverySink& sink);
+
+// The whole job from one request value, for a worker: opens request.source and recovers from
+// it. The source stays open in the session, so the found files and carved messages can be
+// read, listed and saved afterwards; null source with error set when it could not be opened.
+struct DiskSession {
+    std::unique_ptr<DiskSource> source;
+    std::string error;
+    DiskRecoveryResult result;
+};
+[[nodiscard]] DiskSession RunDiskRecovery(const DiskRequest& request, DiskRecoverySink& sink);
 
 // The carved messages as spans of DiskSource::Bytes(), in the order found: a mailbox the list,
 // the preview and the save read like any other.

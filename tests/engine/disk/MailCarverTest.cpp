@@ -237,6 +237,10 @@ TEST(DiskRecoveryTest, CopiesOfFoundMessagesAreDroppedAndTheRestGroupedByTheirFi
     CFakeSource source(image, {inbox, gone}, mailbox);
     CQuietSink sink;
     const DiskRecoveryResult result = RecoverFromDisk(source, {}, sink);
+    ASSERT_EQ(result.profiles.size(), 1U);
+    EXPECT_EQ(result.profiles[0].path, "/");
+    EXPECT_EQ(result.profiles[0].files.size(), 2U);
+    EXPECT_TRUE(result.profiles[0].deleted);
     ASSERT_EQ(result.mailboxes.size(), 2U);
     EXPECT_EQ(result.mailboxes[0].messages, 2U);
     EXPECT_EQ(result.mailboxes[1].messages, 0U);
