@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "engine/base/AlignedBuffer.h"
 #include "engine/mime/CMimeHeader.h"
@@ -178,18 +184,102 @@ bool StartsMessage(std::string_view text, CarveStart& kind) {
 // One scan: a block-sized window over the current range plus look-ahead, slid forward; the
 // bytes of the window's look-ahead are moved to its front before the next read so that every
 // read lands on a page-aligned address.
+// Reads the next block on a thread of its own while the current one is scanned, so that the
+// copy out of the disk (or the page cache) and the scan overlap: the pass then takes about as
+// long as the read alone. One read is outstanding at a time.
+class BlockReadAhead {
+public:
+    using Fill = std::function<size_t(uint64_t offset, char* into, size_t size)>;
+
+    explicit BlockReadAhead(Fill fill) : m_fill(std::move(fill)), m_thread([this] { Loop(); }) {}
+    BlockReadAhead(const BlockReadAhead&) = delete;
+    BlockReadAhead& operator=(const BlockReadAhead&) = delete;
+    ~BlockReadAhead() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    void Start(uint64_t offset, char* into, size_t size) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_offset = offset;
+            m_into = into;
+            m_size = size;
+            m_pending = true;
+            m_done = false;
+        }
+        m_changed.notify_all();
+    }
+    // The count the started read filled.
+    size_t Wait() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_done; });
+        return m_got;
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_pending || m_quit; });
+            if (m_quit) {
+                return;
+            }
+            m_pending = false;
+            const uint64_t offset = m_offset;
+            char* into = m_into;
+            const size_t size = m_size;
+            lock.unlock();
+            const size_t got = m_fill(offset, into, size);
+            lock.lock();
+            m_got = got;
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    Fill m_fill;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint64_t m_offset = 0;
+    char* m_into = nullptr;
+    size_t m_size = 0;
+    size_t m_got = 0;
+    bool m_pending = false;
+    bool m_done = false;
+    bool m_quit = false;
+    std::thread m_thread;  // last: it starts once everything it reads is in place
+};
+
+// One scan: a window of one block plus look-ahead over the current range, slid forward. Two
+// windows alternate: while one is scanned the next block is read into the other, behind room
+// for the look-ahead, which is copied there before the switch. Every read lands on a
+// page-aligned address.
 class Carver {
 public:
     Carver(ByteReader& reader, CarveSink& sink, size_t blockSize)
         : m_reader(reader),
           m_sink(sink),
           m_block(std::max<size_t>(blockSize, kSector)),
-          m_buffer(m_block, kLookahead) {}
+          m_buffers{CAlignedBuffer(m_block, kLookahead), CAlignedBuffer(m_block, kLookahead)} {}
 
     CarveResult Run(const std::vector<ByteRange>& ranges) {
-        if (!m_buffer.IsValid()) {
+        if (!m_buffers[0].IsValid() || !m_buffers[1].IsValid()) {
             m_result.outOfMemory = true;
             return m_result;
+        }
+        // Without a thread of its own (none could be made) the reads are made in turn.
+        try {
+            m_readAhead =
+                std::make_unique<BlockReadAhead>([this](uint64_t offset, char* into, size_t size) {
+                    return Fill(offset, into, size);
+                });
+        } catch (const std::exception&) {
+            m_readAhead.reset();
         }
         for (const ByteRange& range : ranges) {
             if (!Scan(range)) {
@@ -201,29 +291,35 @@ public:
     }
 
 private:
-    // The window: the headroom in front of the aligned read area (itself page-aligned) holds
-    // the carried look-ahead, the read area the next block.
-    char* Window() { return m_buffer.chars() - kLookahead; }
+    // A window: the headroom in front of the aligned read area (itself page-aligned) holds the
+    // carried look-ahead, the read area the next block.
+    char* Window(size_t index) { return m_buffers[index].chars() - kLookahead; }
 
     bool Scan(const ByteRange& range) {
         const uint64_t end = range.offset + range.length;
         m_in = false;
         m_prev = '\n';  // a range starts a line
         m_base = range.offset;
-        m_window = Window();
-        size_t carry = 0;  // look-ahead bytes kept at the window's front
+        size_t current = 0;
+        m_window = Window(current);
+        const size_t first = m_block + kLookahead;
+        const auto want = static_cast<size_t>(std::min<uint64_t>(first, end - m_base));
+        m_length = want == 0 ? 0 : Fill(m_base, m_window, want);
+        bool last = m_length < first;
         uint64_t pos = range.offset;
-        while (pos < end) {
+        for (;;) {
             if (m_sink.StopRequested()) {
                 return false;
             }
-            const uint64_t readAt = m_base + carry;
-            const size_t room = m_block + kLookahead - carry;
-            const auto want = static_cast<size_t>(std::min<uint64_t>(room, end - readAt));
-            const size_t got = want == 0 ? 0 : Fill(readAt, m_window + carry, want);
-            m_length = carry + got;
-            const bool last = got < room;
             const uint64_t stop = last ? m_base + m_length : m_base + m_length - kLookahead;
+            const uint64_t nextAt = m_base + m_length;
+            const size_t nextWant =
+                last ? 0 : static_cast<size_t>(std::min<uint64_t>(m_block, end - nextAt));
+            char* nextRead = m_buffers[1 - current].chars();
+            const bool ahead = nextWant > 0 && m_readAhead != nullptr;
+            if (ahead) {
+                m_readAhead->Start(nextAt, nextRead, nextWant);
+            }
             ScanWindow(pos, stop);
             m_result.scanned += stop - pos;
             m_sink.OnScanned(m_result.scanned);
@@ -232,13 +328,22 @@ private:
                 if (m_in) {
                     Emit(stop);
                 }
-                break;
+                return true;
             }
-            carry = kLookahead;
-            std::memmove(m_window, m_window + (stop - m_base), carry);
+            size_t got = 0;
+            if (ahead) {
+                got = m_readAhead->Wait();
+            } else if (nextWant > 0) {
+                got = Fill(nextAt, nextRead, nextWant);
+            }
+            char* next = Window(1 - current);
+            std::memcpy(next, m_window + (stop - m_base), kLookahead);
+            current = 1 - current;
+            m_window = next;
             m_base = stop;
+            m_length = kLookahead + got;
+            last = got < m_block;
         }
-        return true;
     }
 
     // Reads size bytes at offset into into; a failed read is read again sector by sector and
@@ -399,7 +504,8 @@ private:
     ByteReader& m_reader;
     CarveSink& m_sink;
     size_t m_block;
-    CAlignedBuffer m_buffer;
+    std::array<CAlignedBuffer, 2> m_buffers;
+    std::unique_ptr<BlockReadAhead> m_readAhead;
     CarveResult m_result;
     char* m_window = nullptr;
     uint64_t m_base = 0;    // image offset of m_window[0]
