@@ -74,3 +74,4 @@ struct MailboxRef;
 // each folder. kExitOk when all were saved (or there was nothing to rebuild).
 int SaveRebuiltFromIndex(const std::string& profile, const std::vector<MailboxRef>& ticked,
                          bool everyFolder, const std::string& root);
+int RunDisk(CliArgs args);

@@ -33,6 +33,7 @@ constexpr Command kCommands[] = {
     {"scan", RunScan, "scan DEVICE-OR-IMAGE [--size BYTES]"},
     {"index", RunIndex, "index FILE.msf"},
     {"gloda", RunGloda, "gloda DB"},
+    {"disk", RunDisk, "disk DEVICE-OR-IMAGE [--export DEST] [--no-carve]"},
 };
 
 int PrintUsage(std::ostream& out, int code) {

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 shared="${MAILVANE_SHARED_DIR:-$(pwd)/../shared}"
-targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSummary FuzzProfilesIni FuzzSplitter FuzzMork)
+targets=(FuzzMimeParser FuzzQuotedPrintable FuzzBase64 FuzzEncodedWord FuzzSummary FuzzProfilesIni FuzzSplitter FuzzMork FuzzCarver)
 
 build=build/asan
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"

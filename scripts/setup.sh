@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build clang clang-format libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
   qt6-svg-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick
-  fonts-noto-core fonts-dejavu-core hyperfine ccache libsqlite3-dev)
+  fonts-noto-core fonts-dejavu-core hyperfine ccache libsqlite3-dev
+  libtsk-dev libewf-dev pkg-config sleuthkit ewf-tools dosfstools mtools ntfs-3g e2fsprogs fdisk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

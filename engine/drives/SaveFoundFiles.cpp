@@ -1,49 +1,60 @@
 #include "engine/drives/SaveFoundFiles.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
-#include "engine/base/AlignedBuffer.h"
-#include "engine/drives/ReadFully.h"
+#include "engine/drives/RecoveredFileCopy.h"
 #include "engine/mailbox/MessageFileWriter.h"
-#include "engine/platform/Directory.h"
+#include "engine/mailbox/OutputLayout.h"
 #include "engine/platform/FileIo.h"
 #include "engine/platform/OutputFiles.h"
+#include "engine/platform/VolumeIdentity.h"
 
 namespace {
 
-// Found files are copied through one buffer of this size.
-constexpr size_t kCopyBlockSize = size_t{1} << 20;
-
-// The found files may hold private mail: the new folder is the owner's alone.
-bool CreateFolder(const std::string& folder) {
-    std::error_code error;
-    // The path is UTF-8; a narrow std::filesystem path would be read in the ANSI code page on
-    // Windows.
-    const std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
-    std::filesystem::create_directories(path.parent_path(), error);
-    (void)MakeFolder(folder, FolderAccess::OwnerOnly);  // an existing folder is fine
-    return KindOfPath(folder) == EntryKind::Folder;
+std::string FileName(int number) {
+    return "File#" + std::to_string(number) + ".dbx";
 }
 
-bool SaveAll(ByteReader& drive, const std::vector<FoundFileToSave>& files,
-             const std::string& outputFolder, MessageFileWriter& writer,
-             const FoundFileSaved& onFile, const std::function<bool(const std::string&)>& isDrive) {
-    const bool folder = CreateFolder(outputFolder);
-    bool all = true;
+FoundFilesSaveResult FailAll(const std::vector<FoundFileToSave>& files,
+                             const std::string& outputFolder, std::string error,
+                             const FoundFileSaved& onFile) {
     for (const FoundFileToSave& found : files) {
-        const std::string path = FoundFilePath(outputFolder, found.number);
-        // Creating a file truncates it: a path that is the scanned drive itself is never opened.
-        const bool ok =
-            folder && !(isDrive && isDrive(path)) && CopyFoundFile(drive, found.file, path, writer);
-        all = all && ok;
         if (onFile) {
-            onFile(path, ok);
+            onFile(FoundFilePath(outputFolder, found.number), false, error);
         }
     }
-    return all;
+    FoundFilesSaveResult result;
+    result.error = std::move(error);
+    result.allSaved = files.empty();
+    return result;
+}
+
+FoundFilesSaveResult SaveAll(ByteReader& drive, const std::vector<FoundFileToSave>& files,
+                             const std::string& outputFolder, MessageFileWriter& writer,
+                             const FoundFileSaved& onFile) {
+    std::string error;
+    const std::string made = MakeNewFolderUnder(outputFolder, error);
+    OutputFolder folder;
+    if (made.empty() || !folder.Open(made)) {
+        if (!made.empty()) {
+            error = "cannot open the output folder " + made + ": " + OutputErrorText(errno);
+        }
+        return FailAll(files, outputFolder, error, onFile);
+    }
+    FoundFilesSaveResult result;
+    result.folder = made;
+    result.allSaved = true;
+    for (const FoundFileToSave& found : files) {
+        const RecoveredFileCopy copy = CopyToNewFile(drive, found.file.offset, found.file.length,
+                                                     folder, FileName(found.number), writer);
+        const bool ok = copy.end == RecoveredFileCopy::End::Whole && copy.unreadable.empty();
+        result.allSaved = result.allSaved && ok;
+        if (onFile) {
+            onFile(made + '/' + copy.name, ok, DescribeCopy(copy));
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -76,55 +87,71 @@ std::string FoundFilePath(const std::string& folder, int number) {
     if (!path.empty() && path.back() != '/') {
         path += '/';
     }
-    return path + "File#" + std::to_string(number) + ".dbx";
+    return path + FileName(number);
 }
 
-bool CopyFoundFile(ByteReader& drive, const FoundFile& file, const std::string& path,
-                   MessageFileWriter& writer) {
-    if (!writer.Create(path)) {
-        return false;
+std::string ParentFolder(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
     }
-    CAlignedBuffer buffer(kCopyBlockSize);
-    bool ok = buffer.IsValid();
-    uint64_t done = 0;
-    while (ok && done < file.length) {
-        const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(kCopyBlockSize, file.length - done));
-        const int64_t got = ReadFully(drive, file.offset + done, {buffer.data(), want});
-        // A failed read, or a drive that ends inside the file, leaves the copy incomplete.
-        if (got != static_cast<int64_t>(want) || !writer.Write(buffer.data(), want)) {
-            ok = false;
-            break;
+    const size_t slash = trimmed.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : trimmed.substr(0, slash);
+}
+
+std::string MakeNewFolderUnder(const std::string& path, std::string& error) {
+    for (unsigned n = 1; n < 100000; ++n) {
+        const std::string candidate = n == 1 ? path : path + '_' + std::to_string(n);
+        if (MakeFolder(candidate, FolderAccess::OwnerOnly)) {
+            return candidate;
         }
-        done += want;
+        if (errno != EEXIST) {
+            error = "cannot create the output folder " + candidate + ": " + OutputErrorText(errno);
+            return {};
+        }
     }
-    const bool closed = writer.Close();
-    return ok && closed;
+    error = "cannot create the output folder " + path + ": every free name is taken";
+    return {};
 }
 
-bool SaveFoundFiles(ByteReader& drive, const std::vector<FoundFileToSave>& files,
-                    const std::string& outputFolder, MessageFileWriter& writer,
-                    const FoundFileSaved& onFile) {
-    return SaveAll(drive, files, outputFolder, writer, onFile, {});
+FoundFilesSaveResult SaveFoundFiles(ByteReader& drive, const std::vector<FoundFileToSave>& files,
+                                    const std::string& outputFolder, MessageFileWriter& writer,
+                                    const FoundFileSaved& onFile) {
+    return SaveAll(drive, files, outputFolder, writer, onFile);
 }
 
-bool SaveFoundFiles(const std::string& driveName, const std::vector<FoundFileToSave>& files,
-                    const std::string& outputFolder, const FoundFileSaved& onFile) {
+FoundFilesSaveResult SaveFoundFiles(const std::string& driveName,
+                                    const std::vector<FoundFileToSave>& files,
+                                    const std::string& outputFolder, const FoundFileSaved& onFile) {
     // Raw: read-only, as the scan opened it.
     FileHandle drive = OpenFile(driveName, OpenKind::Raw);
     if (!drive.IsOpen()) {
-        for (const FoundFileToSave& found : files) {
-            if (onFile) {
-                onFile(FoundFilePath(outputFolder, found.number), false);
-            }
-        }
-        return files.empty();
+        return FailAll(files, outputFolder, OpenFailureText(driveName, errno), onFile);
     }
-    // Fails closed: a target whose identity cannot be told from the drive's is never written.
-    const auto isDrive = [&drive](const std::string& path) {
-        return CompareFiles(drive, path) != SameFile::No;
-    };
+    // Fails closed: a destination whose volume cannot be told from the drive's is not written.
+    if (FolderIsOnSource(drive, ParentFolder(outputFolder)) != SameFile::No) {
+        return FailAll(files, outputFolder,
+                       "the destination " + ParentFolder(outputFolder) +
+                           " lies on the scanned drive " + driveName +
+                           " (or its volume cannot be told apart); saving there could overwrite "
+                           "what is being recovered: choose a folder on another drive",
+                       onFile);
+    }
     CFileReader reader(drive);
     DiskMessageFileWriter writer;
-    return SaveAll(reader, files, outputFolder, writer, onFile, isDrive);
+    return SaveAll(reader, files, outputFolder, writer, onFile);
+}
+
+bool SaveFoundFiles(const std::string& driveName, const std::vector<FoundFileToSave>& files,
+                    const std::string& outputFolder, const FoundFileSavedShort& onFile) {
+    return SaveFoundFiles(driveName, files, outputFolder,
+                          [&onFile](const std::string& path, bool ok, const std::string&) {
+                              if (onFile) {
+                                  onFile(path, ok);
+                              }
+                          })
+        .allSaved;
 }

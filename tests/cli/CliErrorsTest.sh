@@ -85,6 +85,8 @@ truncate -s 1G "$work/huge"
 (ulimit -v 300000 && "$cli" show "$work/huge" 1 >/dev/null) ||
     fail "show of a 1 GiB message under a 300 MB limit"
 for limit in 8000 12000 16000 24000 32000; do
+    # Below the room the program and its shared libraries take, the loader fails before main.
+    (ulimit -v $limit && "$cli" --help >/dev/null 2>&1) || continue
     status=0
     (ulimit -v $limit && "$cli" show "$work/huge" 1 >/dev/null 2>"$work/err") || status=$?
     [[ $status == 0 || ( $status == 1 && $(cat "$work/err") == *"not enough memory"* ) ]] ||

@@ -1,0 +1,191 @@
+#include "engine/disk/DiskExport.h"
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "engine/drives/RecoveredFileCopy.h"
+#include "engine/mailbox/MessageFileWriter.h"
+#include "engine/mailbox/OutputLayout.h"
+#include "engine/platform/FileIo.h"
+#include "engine/platform/OutputFiles.h"
+#include "engine/platform/VolumeIdentity.h"
+
+namespace {
+
+// A name read from the scanned file system as one safe path component: no separators, no
+// control characters, never "." or "..".
+std::string SafeComponent(std::string_view name) {
+    std::string safe;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        safe += byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':' ? '_' : c;
+    }
+    if (safe.empty() || safe == "." || safe == "..") {
+        safe = "_" + safe;
+    }
+    return safe;
+}
+
+std::vector<std::string> Components(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        const size_t slash = path.find('/', pos);
+        const std::string_view part = path.substr(
+            pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+        if (!part.empty()) {
+            parts.push_back(SafeComponent(part));
+        }
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+// Opens (making when missing) each folder of parts below root; false with the reason.
+bool OpenPath(const OutputFolder& root, const std::vector<std::string>& parts, OutputFolder& at,
+              std::string& reason) {
+    const OutputFolder* parent = &root;
+    OutputFolder current;
+    for (const std::string& part : parts) {
+        OutputFolder next;
+        if (!next.OpenOrMake(*parent, part, FolderAccess::OwnerOnly)) {
+            reason = "cannot create the output folder " + parent->Path() + "/" + part + ": " +
+                     OutputErrorText(errno);
+            return false;
+        }
+        current = std::move(next);
+        parent = &current;
+    }
+    if (parts.empty()) {
+        return at.Open(root.Path());
+    }
+    at = std::move(current);
+    return true;
+}
+
+std::string OutcomeReason(const RecoveredFileCopy& copy, const std::string& extra) {
+    std::string reason = DescribeCopy(copy);
+    if (!extra.empty()) {
+        reason = extra + (reason.empty() ? "" : "; " + reason);
+    }
+    return reason;
+}
+
+}  // namespace
+
+DiskExportResult ExportDiskFindings(DiskSource& source, const DiskRecoveryResult& found,
+                                    const DiskExportRequest& request,
+                                    const std::function<void(const DiskExportItem&)>& onItem,
+                                    ProgressSink* progress) {
+    DiskExportResult result;
+    // The check runs on the destination before anything is made; it fails closed.
+    {
+        FileHandle scanned = OpenFile(request.sourceName, OpenKind::Raw);
+        const SameFile onSource =
+            scanned.IsOpen() ? FolderIsOnSource(scanned, request.destination) : SameFile::Unknown;
+        if (onSource != SameFile::No) {
+            result.error = "the destination " + request.destination + " lies on " +
+                           request.sourceName +
+                           (onSource == SameFile::Yes ? ", the disk being recovered"
+                                                      : " or cannot be told apart from it") +
+                           "; saving there could overwrite what is being recovered: choose a "
+                           "folder on another disk";
+            return result;
+        }
+    }
+    const NewRecoveredRoot made = CreateRecoveredRoot(request.destination, request.clock);
+    OutputFolder root;
+    if (made.path.empty()) {
+        result.error = made.error;
+        return result;
+    }
+    if (!root.Open(made.path)) {
+        result.error = "cannot open the output folder " + made.path + ": " + OutputErrorText(errno);
+        return result;
+    }
+    result.root = made.path;
+    DiskMessageFileWriter writer;
+    const uint64_t total = found.files.size() + found.carved.size();
+    uint64_t done = 0;
+    const auto report = [&](DiskExportItem item) {
+        item.ok ? ++result.saved : ++result.failed;
+        if (onItem) {
+            onItem(item);
+        }
+        ++done;
+        if (progress != nullptr) {
+            progress->OnProgress(static_cast<int>(done * 100 / (total == 0 ? 1 : total)));
+        }
+    };
+
+    for (const DiskFoundFile& file : found.files) {
+        if (progress != nullptr && progress->StopRequested()) {
+            result.error = "stopped";
+            return result;
+        }
+        DiskExportItem item;
+        item.item = FoundFileName(source, file);
+        std::unique_ptr<ByteReader> content = source.OpenFile(file);
+        if (content == nullptr) {
+            item.reason = file.content == ContentState::Lost
+                              ? "deleted, and its content is lost: the file system no longer "
+                                "records where it lay (its messages, if still on the disk, are "
+                                "under Carved)"
+                              : "deleted, and its record now belongs to another file: nothing to "
+                                "read by name (its messages, if still on the disk, are under "
+                                "Carved)";
+            report(item);
+            continue;
+        }
+        std::vector<std::string> parts = Components(item.item);
+        parts.insert(parts.begin(), "Files");
+        const std::string leaf = parts.back();
+        parts.pop_back();
+        OutputFolder folder;
+        if (!OpenPath(root, parts, folder, item.reason)) {
+            report(item);
+            continue;
+        }
+        const RecoveredFileCopy copy = CopyToNewFile(*content, 0, file.size, folder, leaf, writer);
+        item.written = folder.Path() + "/" + copy.name;
+        item.ok = copy.end == RecoveredFileCopy::End::Whole && copy.unreadable.empty() &&
+                  file.content != ContentState::Overwritten;
+        item.reason = OutcomeReason(copy, file.content == ContentState::Overwritten
+                                              ? "deleted, and parts may be overwritten"
+                                              : "");
+        report(item);
+    }
+
+    if (!found.carved.empty()) {
+        OutputFolder carved;
+        std::string reason;
+        if (!OpenPath(root, {"Carved"}, carved, reason)) {
+            for (const DiskCarvedMessage& message : found.carved) {
+                report({false, {}, "carved at " + std::to_string(message.offset), reason});
+            }
+            return result;
+        }
+        uint64_t number = 0;
+        for (const DiskCarvedMessage& message : found.carved) {
+            if (progress != nullptr && progress->StopRequested()) {
+                result.error = "stopped";
+                return result;
+            }
+            DiskExportItem item;
+            item.item = "carved at " + std::to_string(message.offset) +
+                        (message.likelySource.empty() ? "" : " from " + message.likelySource);
+            const RecoveredFileCopy copy =
+                CopyToNewFile(source.Bytes(), message.offset, message.length, carved,
+                              std::to_string(++number) + ".eml", writer);
+            item.written = carved.Path() + "/" + copy.name;
+            item.ok = copy.end == RecoveredFileCopy::End::Whole && copy.unreadable.empty();
+            item.reason = DescribeCopy(copy);
+            report(item);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,527 @@
+#include "engine/disk/MailCarver.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "engine/base/AlignedBuffer.h"
+#include "engine/mime/CMimeHeader.h"
+
+namespace {
+
+// Bytes past the block that a start check may look at: a header block longer than this is
+// taken for something else.
+constexpr size_t kLookahead = size_t{64} << 10;
+constexpr uint64_t kSector = 512;
+constexpr size_t kMaxSeparatorLine = 256;
+constexpr size_t kMinFields = 3;
+// Four control bytes within this many end a message.
+constexpr uint64_t kControlWindow = 32;
+
+// Text in a message: printable ASCII, 8-bit bytes (charsets), TAB, LF, CR, FF and ESC
+// (ISO-2022-JP switches charsets with it).
+constexpr std::array<bool, 256> MakeControlTable() {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 0x20; ++b) {
+        table[static_cast<size_t>(b)] = true;
+    }
+    table[0x7F] = true;
+    for (const int text : {int{'\t'}, int{'\n'}, int{'\r'}, int{'\f'}, 0x1B}) {
+        table[static_cast<size_t>(text)] = false;
+    }
+    return table;
+}
+constexpr std::array<bool, 256> kControl = MakeControlTable();
+
+constexpr std::array<bool, 256> MakeStartTable() {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("FXRDMfxrdm")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}
+constexpr std::array<bool, 256> kMayStart = MakeStartTable();
+
+bool IsControl(char c) {
+    return kControl[static_cast<unsigned char>(c)];
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The length of the separator line at the start of text with its LF, or 0 when there is none:
+// "From - " and anything, or "From " + a sender + a date holding a time and a four-digit year.
+size_t SeparatorLineLength(std::string_view text) {
+    if (!text.starts_with("From ")) {
+        return 0;
+    }
+    const size_t end = text.substr(0, kMaxSeparatorLine).find('\n');
+    if (end == std::string_view::npos) {
+        return 0;
+    }
+    const std::string_view line = text.substr(0, end);
+    if (std::any_of(line.begin(), line.end(), IsControl)) {
+        return 0;
+    }
+    if (line.starts_with("From - ")) {
+        return end + 1;
+    }
+    const size_t senderEnd = line.find(' ', 5);
+    if (senderEnd == 5 || senderEnd == std::string_view::npos) {
+        return 0;
+    }
+    bool time = false;
+    bool year = false;
+    for (size_t i = senderEnd; i + 4 < line.size() + 1; ++i) {
+        if (i + 4 < line.size() && IsDigit(line[i]) && line[i + 1] == ':' && IsDigit(line[i + 2]) &&
+            IsDigit(line[i + 3])) {
+            time = true;
+        }
+        if (i + 4 <= line.size() && (line[i] == '1' || line[i] == '2') && IsDigit(line[i + 1]) &&
+            IsDigit(line[i + 2]) && IsDigit(line[i + 3]) && (i == 0 || !IsDigit(line[i - 1])) &&
+            (i + 4 == line.size() || !IsDigit(line[i + 4]))) {
+            year = true;
+        }
+    }
+    return time && year ? end + 1 : 0;
+}
+
+// The length of the header block at the start of text up to and with its blank line, when it
+// holds at least kMinFields fields and nothing but field lines and their folds; else 0.
+size_t HeaderBlockLength(std::string_view text) {
+    size_t pos = 0;
+    size_t fields = 0;
+    while (pos < text.size()) {
+        const size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) {
+            return 0;  // cut off by the look-ahead: too long, or the range ends
+        }
+        std::string_view line = text.substr(pos, eol - pos);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        pos = eol + 1;
+        if (line.empty()) {
+            return fields >= kMinFields ? pos : 0;
+        }
+        if (std::any_of(line.begin(), line.end(), [](char c) { return IsControl(c); })) {
+            return 0;
+        }
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (fields == 0) {
+                return 0;
+            }
+            continue;
+        }
+        const size_t colon = line.find(':');
+        if (colon == 0 || colon == std::string_view::npos || colon > 76) {
+            return 0;
+        }
+        for (size_t i = 0; i < colon; ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            if (c <= ' ' || c >= 0x7F) {
+                return 0;
+            }
+        }
+        ++fields;
+    }
+    return 0;
+}
+
+// Whether a message starts at the start of text (the look-ahead from a line or sector start),
+// and how.
+bool StartsMessage(std::string_view text, CarveStart& kind) {
+    if (text.empty() || !kMayStart[static_cast<unsigned char>(text.front())]) {
+        return false;
+    }
+    size_t header = 0;
+    if (const size_t separator = SeparatorLineLength(text); separator > 0) {
+        kind = CarveStart::Separator;
+        header = separator;
+    } else if (StartsWithNoCase(text, "x-mozilla-status:")) {
+        kind = CarveStart::MozillaStatus;
+    } else if (StartsWithNoCase(text, "return-path:") || StartsWithNoCase(text, "received:") ||
+               StartsWithNoCase(text, "delivered-to:") || StartsWithNoCase(text, "message-id:") ||
+               StartsWithNoCase(text, "from:")) {
+        kind = CarveStart::HeaderBlock;
+    } else {
+        return false;
+    }
+    const std::string_view rest = text.substr(header);
+    const size_t length = HeaderBlockLength(rest);
+    // The parser reads one byte past what it is given; the blank line's LF is that byte.
+    if (length == 0 || length >= rest.size()) {
+        return false;
+    }
+    CMimeHeader parsed;
+    const auto size = static_cast<int64_t>(length - 1);
+    return parsed.Parse(rest.data(), size) > 0 && parsed.Fields().size() >= kMinFields;
+}
+
+// One scan: a block-sized window over the current range plus look-ahead, slid forward; the
+// bytes of the window's look-ahead are moved to its front before the next read so that every
+// read lands on a page-aligned address.
+// Reads the next block on a thread of its own while the current one is scanned, so that the
+// copy out of the disk (or the page cache) and the scan overlap: the pass then takes about as
+// long as the read alone. One read is outstanding at a time.
+class BlockReadAhead {
+public:
+    using Fill = std::function<size_t(uint64_t offset, char* into, size_t size)>;
+
+    explicit BlockReadAhead(Fill fill) : m_fill(std::move(fill)), m_thread([this] { Loop(); }) {}
+    BlockReadAhead(const BlockReadAhead&) = delete;
+    BlockReadAhead& operator=(const BlockReadAhead&) = delete;
+    ~BlockReadAhead() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    void Start(uint64_t offset, char* into, size_t size) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_offset = offset;
+            m_into = into;
+            m_size = size;
+            m_pending = true;
+            m_done = false;
+        }
+        m_changed.notify_all();
+    }
+    // The count the started read filled.
+    size_t Wait() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_done; });
+        return m_got;
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_pending || m_quit; });
+            if (m_quit) {
+                return;
+            }
+            m_pending = false;
+            const uint64_t offset = m_offset;
+            char* into = m_into;
+            const size_t size = m_size;
+            lock.unlock();
+            const size_t got = m_fill(offset, into, size);
+            lock.lock();
+            m_got = got;
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    Fill m_fill;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint64_t m_offset = 0;
+    char* m_into = nullptr;
+    size_t m_size = 0;
+    size_t m_got = 0;
+    bool m_pending = false;
+    bool m_done = false;
+    bool m_quit = false;
+    std::thread m_thread;  // last: it starts once everything it reads is in place
+};
+
+// One scan: a window of one block plus look-ahead over the current range, slid forward. Two
+// windows alternate: while one is scanned the next block is read into the other, behind room
+// for the look-ahead, which is copied there before the switch. Every read lands on a
+// page-aligned address.
+class Carver {
+public:
+    Carver(ByteReader& reader, CarveSink& sink, size_t blockSize)
+        : m_reader(reader),
+          m_sink(sink),
+          m_block(std::max<size_t>(blockSize, kSector)),
+          m_buffers{CAlignedBuffer(m_block, kLookahead), CAlignedBuffer(m_block, kLookahead)} {}
+
+    CarveResult Run(const std::vector<ByteRange>& ranges) {
+        if (!m_buffers[0].IsValid() || !m_buffers[1].IsValid()) {
+            m_result.outOfMemory = true;
+            return m_result;
+        }
+        // Without a thread of its own (none could be made) the reads are made in turn.
+        try {
+            m_readAhead =
+                std::make_unique<BlockReadAhead>([this](uint64_t offset, char* into, size_t size) {
+                    return Fill(offset, into, size);
+                });
+        } catch (const std::exception&) {
+            m_readAhead.reset();
+        }
+        for (const ByteRange& range : ranges) {
+            if (!Scan(range)) {
+                m_result.stopped = true;
+                break;
+            }
+        }
+        return m_result;
+    }
+
+private:
+    // A window: the headroom in front of the aligned read area (itself page-aligned) holds the
+    // carried look-ahead, the read area the next block.
+    char* Window(size_t index) { return m_buffers[index].chars() - kLookahead; }
+
+    bool Scan(const ByteRange& range) {
+        const uint64_t end = range.offset + range.length;
+        m_in = false;
+        m_prev = '\n';  // a range starts a line
+        m_base = range.offset;
+        size_t current = 0;
+        m_window = Window(current);
+        const size_t first = m_block + kLookahead;
+        const auto want = static_cast<size_t>(std::min<uint64_t>(first, end - m_base));
+        m_length = want == 0 ? 0 : Fill(m_base, m_window, want);
+        bool last = m_length < first;
+        uint64_t pos = range.offset;
+        for (;;) {
+            if (m_sink.StopRequested()) {
+                return false;
+            }
+            const uint64_t stop = last ? m_base + m_length : m_base + m_length - kLookahead;
+            const uint64_t nextAt = m_base + m_length;
+            const size_t nextWant =
+                last ? 0 : static_cast<size_t>(std::min<uint64_t>(m_block, end - nextAt));
+            char* nextRead = m_buffers[1 - current].chars();
+            const bool ahead = nextWant > 0 && m_readAhead != nullptr;
+            if (ahead) {
+                m_readAhead->Start(nextAt, nextRead, nextWant);
+            }
+            ScanWindow(pos, stop);
+            m_result.scanned += stop - pos;
+            m_sink.OnScanned(m_result.scanned);
+            pos = stop;
+            if (last) {
+                if (m_in) {
+                    Emit(stop);
+                }
+                return true;
+            }
+            size_t got = 0;
+            if (ahead) {
+                got = m_readAhead->Wait();
+            } else if (nextWant > 0) {
+                got = Fill(nextAt, nextRead, nextWant);
+            }
+            char* next = Window(1 - current);
+            std::memcpy(next, m_window + (stop - m_base), kLookahead);
+            current = 1 - current;
+            m_window = next;
+            m_base = stop;
+            m_length = kLookahead + got;
+            last = got < m_block;
+        }
+    }
+
+    // Reads size bytes at offset into into; a failed read is read again sector by sector and
+    // the sectors that still fail are zeros. Fewer bytes only at the end of the source.
+    size_t Fill(uint64_t offset, char* into, size_t size) {
+        const int64_t got = m_reader.ReadAt(offset, {reinterpret_cast<std::byte*>(into), size});
+        if (got >= 0) {
+            size_t done = static_cast<size_t>(got);
+            // A reader may hand out fewer bytes per call than asked.
+            while (got > 0 && done < size) {
+                const int64_t more = m_reader.ReadAt(
+                    offset + done, {reinterpret_cast<std::byte*>(into + done), size - done});
+                if (more <= 0) {
+                    if (more < 0) {
+                        return done + FillBySector(offset + done, into + done, size - done);
+                    }
+                    break;
+                }
+                done += static_cast<size_t>(more);
+            }
+            return done;
+        }
+        return FillBySector(offset, into, size);
+    }
+
+    size_t FillBySector(uint64_t offset, char* into, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const uint64_t at = offset + done;
+            const auto piece =
+                static_cast<size_t>(std::min<uint64_t>(kSector - at % kSector, size - done));
+            size_t got = 0;
+            bool failed = false;
+            while (got < piece) {
+                const int64_t n = m_reader.ReadAt(
+                    at + got, {reinterpret_cast<std::byte*>(into + done + got), piece - got});
+                if (n < 0) {
+                    failed = true;
+                    break;
+                }
+                if (n == 0) {
+                    break;
+                }
+                got += static_cast<size_t>(n);
+            }
+            if (failed) {
+                std::memset(into + done, 0, piece);
+                if (!m_result.unreadable.empty() &&
+                    m_result.unreadable.back().offset + m_result.unreadable.back().length == at) {
+                    m_result.unreadable.back().length += piece;
+                } else {
+                    m_result.unreadable.push_back({at, piece});
+                }
+                done += piece;
+                continue;
+            }
+            done += got;
+            if (got < piece) {
+                break;
+            }
+        }
+        return done;
+    }
+
+    [[nodiscard]] std::string_view Ahead(uint64_t at) const {
+        const uint64_t windowEnd = m_base + m_length;
+        return {m_window + (at - m_base),
+                static_cast<size_t>(std::min<uint64_t>(windowEnd - at, kLookahead))};
+    }
+    [[nodiscard]] char At(uint64_t at) const { return m_window[at - m_base]; }
+
+    void Begin(uint64_t at, CarveStart kind) {
+        m_in = true;
+        m_start = at;
+        m_kind = kind;
+        m_controls = 0;
+    }
+
+    void Emit(uint64_t end) {
+        m_in = false;
+        if (end > m_start) {
+            m_sink.OnCarved({m_start, end - m_start, m_kind});
+        }
+    }
+
+    // Scans [pos, stop); the window holds the look-ahead past stop unless last.
+    void ScanWindow(uint64_t pos, uint64_t stop) {
+        uint64_t nextLine = UINT64_MAX;  // the next line start found by memchr, if known
+        while (pos < stop) {
+            if (!m_in) {
+                // The next candidate: a line start or a sector start.
+                if (m_prev == '\n') {
+                    nextLine = pos;
+                } else if (nextLine < pos || nextLine == UINT64_MAX) {
+                    const char* from = m_window + (pos - m_base);
+                    const void* lf = std::memchr(from, '\n', static_cast<size_t>(stop - pos));
+                    nextLine =
+                        lf == nullptr
+                            ? stop
+                            : pos + static_cast<uint64_t>(static_cast<const char*>(lf) - from) + 1;
+                }
+                const uint64_t sector = (pos + kSector - 1) / kSector * kSector;
+                const uint64_t candidate = std::min(nextLine, sector);
+                if (candidate >= stop) {
+                    m_prev = At(stop - 1);
+                    return;
+                }
+                CarveStart kind{};
+                if (kMayStart[static_cast<unsigned char>(At(candidate))] &&
+                    StartsMessage(Ahead(candidate), kind)) {
+                    Begin(candidate, kind);
+                    m_prev = At(candidate);
+                    pos = candidate + 1;
+                    continue;
+                }
+                m_prev = At(candidate);
+                pos = candidate + 1;
+                continue;
+            }
+            pos = Extend(pos, stop);
+        }
+    }
+
+    // Runs the open message on from pos to its end or stop; returns where scanning goes on.
+    uint64_t Extend(uint64_t pos, uint64_t stop) {
+        const char* bytes = m_window - m_base;  // indexed by absolute offset
+        char prev = m_prev;
+        for (uint64_t at = pos; at < stop; ++at) {
+            const char c = bytes[at];
+            if (prev == '\n' && c == 'F') {
+                CarveStart kind{};
+                if (StartsMessage(Ahead(at), kind) && kind == CarveStart::Separator) {
+                    Emit(at);
+                    Begin(at, kind);
+                    m_prev = c;
+                    return at + 1;
+                }
+            }
+            if (IsControl(c)) {
+                // The last four control bytes' offsets, oldest first after the shift.
+                m_control[m_controls % 4] = at;
+                ++m_controls;
+                if (m_controls >= 4) {
+                    const uint64_t oldest = m_control[m_controls % 4];
+                    if (at - oldest < kControlWindow) {
+                        Emit(oldest);
+                        m_prev = c;
+                        return at + 1;
+                    }
+                }
+            }
+            prev = c;
+        }
+        m_prev = prev;
+        return stop;
+    }
+
+    ByteReader& m_reader;
+    CarveSink& m_sink;
+    size_t m_block;
+    std::array<CAlignedBuffer, 2> m_buffers;
+    std::unique_ptr<BlockReadAhead> m_readAhead;
+    CarveResult m_result;
+    char* m_window = nullptr;
+    uint64_t m_base = 0;    // image offset of m_window[0]
+    uint64_t m_length = 0;  // bytes in the window
+    char m_prev = '\n';
+    bool m_in = false;
+    uint64_t m_start = 0;
+    CarveStart m_kind = CarveStart::HeaderBlock;
+    std::array<uint64_t, 4> m_control{};
+    uint64_t m_controls = 0;
+};
+
+}  // namespace
+
+CarveResult CarveMessages(ByteReader& reader, const std::vector<ByteRange>& ranges, CarveSink& sink,
+                          size_t blockSize) {
+    Carver carver(reader, sink, blockSize);
+    return carver.Run(ranges);
+}

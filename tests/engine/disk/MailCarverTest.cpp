@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/disk/DiskRecovery.h"
+#include "engine/disk/MailCarver.h"
+#include "engine/disk/MessageKey.h"
+#include "tests/support/TestSupport.h"
+
+using testing_support::CMemoryReader;
+
+namespace {
+
+std::string Message(int n, const std::string& body = "Hello there.\n") {
+    return "From - Mon Mar  2 10:00:0" + std::to_string(n) +
+           " 2026\nX-Mozilla-Status: 0001\nMessage-ID: <m" + std::to_string(n) +
+           "@example.org>\nFrom: Ann <ann@example.org>\nSubject: number " + std::to_string(n) +
+           "\n\n" + body;
+}
+
+std::string Bare(int n, const std::string& start = "Return-Path: <ann@example.org>\n") {
+    return start + "Message-ID: <b" + std::to_string(n) +
+           "@example.org>\nFrom: Ann <ann@example.org>\nTo: Bob <bob@example.net>\n\nBare body " +
+           std::to_string(n) + ".\n";
+}
+
+// An image: the pieces at the given offsets, zeros between them.
+std::string Image(size_t size, const std::vector<std::pair<size_t, std::string>>& pieces) {
+    std::string image(size, '\0');
+    for (const auto& [offset, bytes] : pieces) {
+        image.replace(offset, bytes.size(), bytes);
+    }
+    return image;
+}
+
+}  // namespace
+
+void PrintTo(const CarvedSpan& span, std::ostream* out) {
+    *out << "{" << span.offset << ", " << span.length << ", " << static_cast<int>(span.start)
+         << "}";
+}
+
+namespace {
+
+class CCollect final : public CarveSink {
+public:
+    void OnCarved(const CarvedSpan& span) override { spans.push_back(span); }
+    std::vector<CarvedSpan> spans;
+};
+
+std::vector<CarvedSpan> Carve(const std::string& image, size_t chunk = SIZE_MAX,
+                              size_t block = kCarveBlockSize, std::vector<ByteRange> ranges = {}) {
+    CMemoryReader reader(image, chunk);
+    CCollect sink;
+    if (ranges.empty()) {
+        ranges.push_back({0, image.size()});
+    }
+    const CarveResult result = CarveMessages(reader, ranges, sink, block);
+    EXPECT_FALSE(result.stopped);
+    return sink.spans;
+}
+
+struct CarveCase {
+    const char* name;
+    std::string image;
+    std::vector<CarvedSpan> expected;
+};
+
+const std::string kMailbox = Message(1) + Message(2, "Body quoting\nFrom - not a separator\n") +
+                             Message(3, "Forwarded:\nFrom: x@y\nTo: z@w\nSubject: s\n\ntext\n");
+const std::string kEnvelope =
+    "From ann@example.org Mon Mar  2 10:00:00 2026\nReceived: a\nFrom: a@b\nSubject: s\n\nb\n";
+const std::string kBinary = std::string("\x01\x02\x03\x04\x05\x06", 6);
+
+std::vector<CarveCase> Cases() {
+    return {
+        {"MailboxAtASectorStartSplitsOnSeparatorsOnly",
+         Image(8192, {{4096, kMailbox}}),
+         {{4096, Message(1).size(), CarveStart::Separator},
+          {4096 + Message(1).size(), Message(2, "Body quoting\nFrom - not a separator\n").size(),
+           CarveStart::Separator},
+          {4096 + kMailbox.size() -
+               Message(3, "Forwarded:\nFrom: x@y\nTo: z@w\nSubject: s\n\ntext\n").size(),
+           Message(3, "Forwarded:\nFrom: x@y\nTo: z@w\nSubject: s\n\ntext\n").size(),
+           CarveStart::Separator}}},
+        {"MessageInsideASectorAfterALineOfText",
+         Image(4096, {{700, "some text line\n" + Message(4)}}),
+         {{715, Message(4).size(), CarveStart::Separator}}},
+        {"BareHeaderBlocksOfEachKind",
+         Image(8192, {{512, Bare(1)},
+                      {1536, Bare(2, "Received: from a by b\n")},
+                      {2560, Bare(3, "Delivered-To: bob@example.net\n")},
+                      {3584, "X-Mozilla-Status: 0001\n" + Bare(4, "")}}),
+         {{512, Bare(1).size(), CarveStart::HeaderBlock},
+          {1536, Bare(2, "Received: from a by b\n").size(), CarveStart::HeaderBlock},
+          {2560, Bare(3, "Delivered-To: bob@example.net\n").size(), CarveStart::HeaderBlock},
+          {3584, 23 + Bare(4, "").size(), CarveStart::MozillaStatus}}},
+        {"TooFewFieldsOrNoBlankLineIsNoMessage",
+         Image(4096, {{512, "From: a@b\nSubject: two\n\nbody\n"},
+                      {1024, "Received: x\nFrom: a@b\nSubject: cut off"}}),
+         {}},
+        {"ABinaryRunEndsAMessage",
+         Image(4096, {{1024, Message(5) + "tail" + kBinary + "more text"}}),
+         {{1024, Message(5).size() + 4, CarveStart::Separator}}},
+        {"AnEnvelopeSeparatorStartsAMessage",
+         Image(4096, {{0, kEnvelope}}),
+         {{0, kEnvelope.size(), CarveStart::Separator}}},
+    };
+}
+
+class MailCarverTest : public testing::TestWithParam<CarveCase> {};
+
+TEST_P(MailCarverTest, FindsEveryMessageWithItsExtent) {
+    const CarveCase& row = GetParam();
+    EXPECT_EQ(Carve(row.image), row.expected);
+}
+
+// Chunking must not matter: readers handing out 1, 7 or 4096 bytes a call, blocks smaller than
+// a message and the look-ahead, all give the same spans.
+TEST_P(MailCarverTest, ReadSizesDoNotChangeTheResult) {
+    const CarveCase& row = GetParam();
+    for (const size_t chunk : {size_t{1}, size_t{7}, size_t{4096}}) {
+        for (const size_t block : {size_t{512}, size_t{4096}}) {
+            EXPECT_EQ(Carve(row.image, chunk, block), row.expected)
+                << "chunk " << chunk << ", block " << block;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, MailCarverTest, testing::ValuesIn(Cases()),
+                         testing_support::RowName());
+
+TEST(MailCarverRangesTest, OnlyTheRangesAreReadAndAMessageEndsWithItsRange) {
+    const std::string image = Image(16384, {{512, Message(1)}, {8192, Message(2) + Message(3)}});
+    // The first message lies outside every range; the range ends inside the body of message 3.
+    const uint64_t cut = 8192 + Message(2).size() + Message(3).size() - 5;
+    const std::vector<CarvedSpan> spans = Carve(image, SIZE_MAX, 4096, {{4096, cut - 4096}});
+    ASSERT_EQ(spans.size(), 2U);
+    EXPECT_EQ(spans[0], (CarvedSpan{8192, Message(2).size(), CarveStart::Separator}));
+    EXPECT_EQ(spans[1].offset + spans[1].length, cut);
+}
+
+TEST(MailCarverRangesTest, UnreadableSectorsAreZerosThatEndAMessageAndAreNamed) {
+    const std::string image = Image(8192, {{1024, Message(1, std::string(3000, 'x') + "\n")}});
+    CMemoryReader reader(image);
+    reader.FailRange(2100, 2101);
+    CCollect sink;
+    const CarveResult result = CarveMessages(reader, {{0, image.size()}}, sink, 4096);
+    ASSERT_EQ(result.unreadable.size(), 1U);
+    EXPECT_EQ(result.unreadable[0], (ByteRange{2048, 512}));
+    ASSERT_EQ(sink.spans.size(), 1U);
+    EXPECT_EQ(sink.spans[0], (CarvedSpan{1024, 1024, CarveStart::Separator}));
+}
+
+TEST(MessageKeyTest, SeparatorAndTrailingBlankLinesDoNotMatterTheBodyDoes) {
+    const std::string withSeparator = Message(7, "Same body.\n");
+    const std::string bare = withSeparator.substr(withSeparator.find('\n') + 1) + "\n\n";
+    const std::string other = Message(7, "Other body.\n");
+    CMemoryReader reader(withSeparator + bare + other);
+    const MessageKey a = ReadMessageKey(reader, {0, withSeparator.size(), false});
+    const MessageKey b = ReadMessageKey(reader, {withSeparator.size(), bare.size(), false});
+    const MessageKey c =
+        ReadMessageKey(reader, {withSeparator.size() + bare.size(), other.size(), false});
+    EXPECT_TRUE(a.valid);
+    EXPECT_EQ(a.messageId, "<m7@example.org>");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+
+    // Without a Message-ID, equal bodies under different headers are different messages.
+    CMemoryReader plain("Subject: one\n\nThanks!\nSubject: two\n\nThanks!\n");
+    const MessageKey one = ReadMessageKey(plain, {0, 22, false});
+    const MessageKey two = ReadMessageKey(plain, {22, 22, false});
+    EXPECT_EQ(one.bodyHash, two.bodyHash);
+    EXPECT_NE(MessageIdentity(one), MessageIdentity(two));
+}
+
+// A source of one unnamed image holding a deleted mailbox found by name (its blocks free) and
+// free space with one more message.
+class CFakeSource final : public DiskSource {
+public:
+    CFakeSource(std::string image, std::vector<DiskFoundFile> files, std::string mailbox)
+        : m_reader(std::move(image)), m_files(std::move(files)), m_mailbox(std::move(mailbox)) {
+        m_fs.push_back({0, -1, "Volume", "fake", 0, m_reader.Size(), 512});
+    }
+    uint64_t Size() const override { return m_reader.Size(); }
+    ByteReader& Bytes() override { return m_reader; }
+    const std::vector<DiskPartition>& Partitions() const override { return m_partitions; }
+    const std::vector<DiskFileSystem>& FileSystems() const override { return m_fs; }
+    bool WalkFiles(const std::function<void(const DiskFoundFile&)>& onFile,
+                   const std::function<bool()>&) override {
+        for (const DiskFoundFile& file : m_files) {
+            onFile(file);
+        }
+        return true;
+    }
+    std::vector<ByteRange> UnusedRanges(const std::function<bool()>&) override {
+        return {{0, m_reader.Size()}};
+    }
+    std::unique_ptr<ByteReader> OpenFile(const DiskFoundFile& file) override {
+        if (file.content == ContentState::Lost) {
+            return nullptr;
+        }
+        return std::make_unique<CMemoryReader>(m_mailbox);
+    }
+
+private:
+    CMemoryReader m_reader;
+    std::vector<DiskFoundFile> m_files;
+    std::string m_mailbox;
+    std::vector<DiskPartition> m_partitions;
+    std::vector<DiskFileSystem> m_fs;
+};
+
+class CQuietSink final : public DiskRecoverySink {
+public:
+    void OnProgress(int percent) override { percents.push_back(percent); }
+    std::vector<int> percents;
+};
+
+TEST(DiskRecoveryTest, CopiesOfFoundMessagesAreDroppedAndTheRestGroupedByTheirFile) {
+    const std::string mailbox = Message(1) + Message(2);
+    // Blocks 2..5 hold the deleted mailbox plus, in its slack after a compaction, message 3;
+    // message 4 lies in free space that no known file names.
+    const std::string image = Image(16384, {{1024, mailbox + Message(3)}, {8192, Message(4)}});
+    DiskFoundFile inbox;
+    inbox.path = "/Mail/Local Folders/Inbox";
+    inbox.size = mailbox.size();
+    inbox.deleted = true;
+    inbox.content = ContentState::Intact;
+    inbox.extents = {{1024, 2048}};
+    DiskFoundFile gone = inbox;
+    gone.path = "/Mail/Local Folders/Sent";
+    gone.content = ContentState::Lost;
+    gone.extents.clear();
+    CFakeSource source(image, {inbox, gone}, mailbox);
+    CQuietSink sink;
+    const DiskRecoveryResult result = RecoverFromDisk(source, {}, sink);
+    ASSERT_EQ(result.profiles.size(), 1U);
+    EXPECT_EQ(result.profiles[0].path, "/");
+    EXPECT_EQ(result.profiles[0].files.size(), 2U);
+    EXPECT_TRUE(result.profiles[0].deleted);
+    ASSERT_EQ(result.mailboxes.size(), 2U);
+    EXPECT_EQ(result.mailboxes[0].messages, 2U);
+    EXPECT_EQ(result.mailboxes[1].messages, 0U);
+    EXPECT_EQ(result.duplicatesDropped, 2U);
+    ASSERT_EQ(result.carved.size(), 2U);
+    EXPECT_EQ(result.carved[0].messageId, "<m3@example.org>");
+    EXPECT_EQ(result.carved[0].likelySource, "Volume/Mail/Local Folders/Inbox");
+    EXPECT_EQ(result.carved[1].offset, 8192U);
+    EXPECT_EQ(result.carved[1].likelySource, "");
+    EXPECT_EQ(result.carvedBytes, image.size());
+    ASSERT_FALSE(sink.percents.empty());
+    EXPECT_EQ(sink.percents.back(), 100);
+}
+
+}  // namespace
