@@ -6,6 +6,7 @@
 #include "cli/JsonText.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MessageListRow.h"
 #include "engine/mime/CMessageSummary.h"
 
 namespace {
@@ -44,34 +45,31 @@ int RunList(CliArgs args) {
         return code;
     }
     progress.SetLabel("listing");
-    // One summary and one open file serve the whole list, as in the message list.
-    CMessageSummary summary;
+    // One reader and one open file serve the whole list, as in the message list.
+    MessageRowReader reader;
     std::string out;
     size_t unread = 0;
     const auto& spans = messages.Spans();
     // A message file that cannot be read keeps its row ("Unknown" texts) and fails the list.
     std::string failures;
-    const FileHandle unreadable;
     for (size_t i = 0; i < spans.size(); ++i) {
-        const MessageSpan& span = spans[i];
-        MessageSpan inFile;
-        const FileHandle* file = messages.Message(i, inFile);
-        if (file == nullptr) {
-            failures += "mailvane-cli: " + messages.FailureText() + "\n";
+        const MessageListRow row = reader.Read(messages, i);
+        const MessageSpan& span = row.span;
+        if (!row.openFailure.empty()) {
+            failures += "mailvane-cli: " + row.openFailure + "\n";
         }
-        summary.Load(file != nullptr ? *file : unreadable, inFile, SummaryMode::Light);
-        if (summary.LoadFailed()) {
+        if (row.headersUnread) {
             ++unread;
         }
         out += "{\"n\":" + std::to_string(i + 1) + ",\"offset\":" + std::to_string(span.offset) +
                ",\"length\":" + std::to_string(span.length);
-        AppendField(out, "from", summary.FromText());
-        AppendField(out, "to", summary.ToText());
-        AppendField(out, "subject", summary.SubjectText());
-        AppendField(out, "date", summary.DateText());
-        out += summary.HasAttachments() ? ",\"attachments\":true" : ",\"attachments\":false";
-        out += summary.Status().Deleted() ? ",\"deleted\":true" : ",\"deleted\":false";
-        out += span.damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
+        AppendField(out, "from", row.from);
+        AppendField(out, "to", row.to);
+        AppendField(out, "subject", row.subject);
+        AppendField(out, "date", row.date);
+        out += row.hasAttachments ? ",\"attachments\":true" : ",\"attachments\":false";
+        out += row.deleted ? ",\"deleted\":true" : ",\"deleted\":false";
+        out += row.damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
         if (out.size() >= (1u << 20)) {
             progress.Clear();
             if (!WriteOut(out)) {

@@ -11,7 +11,6 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/DriveRecoveryState.h"
 #include "gui/drives/FillDriveTree.h"
@@ -19,7 +18,7 @@
 #include "gui/shell/AppShell.h"
 
 CRecoverDriveDlg::CRecoverDriveDlg(AppShell& shell, QWidget* parent)
-    : QWidget(parent), CWindowMessageTarget(this), m_shell(shell) {
+    : QWidget(parent), m_shell(shell) {
     setObjectName("drivePage");
     resize(1000, 600);
 
@@ -49,6 +48,11 @@ CRecoverDriveDlg::CRecoverDriveDlg(AppShell& shell, QWidget* parent)
 
     connect(m_tree->GetTreeCtrl(), &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { OnSelectionChanged(current); });
+    // The host deletes this page on a page switch: nothing of it may be touched afterwards.
+    connect(m_next, &GradientButton::clicked, this,
+            [this] { m_shell.ShowPage(PageId::FoundFiles); });
+    connect(m_back, &GradientButton::clicked, this, [this] { m_shell.ShowPage(PageId::Welcome); });
+    connect(m_refresh, &GradientButton::clicked, this, &CRecoverDriveDlg::RunInventory);
 }
 
 CRecoverDriveDlg::~CRecoverDriveDlg() {
@@ -138,26 +142,6 @@ void CRecoverDriveDlg::OnSelectionChanged(QTreeWidgetItem* current) {
     DriveRecoveryState::SetSelectedDriveSize(entry->size);
     DriveRecoveryState::SetSelectedDriveName(entry->name);
     DriveRecoveryState::SetSelectedDriveLabel(m_tree->GetItemText(current, 0).toStdString());
-}
-
-intptr_t CRecoverDriveDlg::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    if (code != WM_APP_CONTROL_CLICK) {
-        return 0;
-    }
-    switch (static_cast<int>(wParam)) {
-        // The host deletes this page: nothing of it may be touched afterwards.
-        case IDC_NEXT:
-            m_shell.ShowPage(PageId::FoundFiles);
-            return 1;
-        case IDC_BACK:
-            m_shell.ShowPage(PageId::Welcome);
-            return 1;
-        case IDC_REFRESH:
-            RunInventory();
-            return 1;
-        default:
-            return 0;
-    }
 }
 
 void CRecoverDriveDlg::paintEvent(QPaintEvent*) {

@@ -7,7 +7,6 @@
 #include <deque>
 
 #include "engine/drives/DriveListEntry.h"
-#include "gui/controls/CWindowMessageTarget.h"
 
 class AppShell;
 class CColumnTreeCtrl;
@@ -24,7 +23,7 @@ class QTreeWidgetItem;
 //
 // Use: construct, OnInitialUpdate (set-up; the inventory dialog then runs once control is back
 // in the event loop, over the page already on show). The page owns the entries behind its rows.
-class CRecoverDriveDlg : public QWidget, public CWindowMessageTarget {
+class CRecoverDriveDlg : public QWidget {
     Q_OBJECT
 
 public:
@@ -52,7 +51,6 @@ public:
     [[nodiscard]] static QString NoticeText();
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

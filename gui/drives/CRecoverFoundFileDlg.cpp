@@ -19,7 +19,6 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/drives/DriveRecoveryState.h"
 #include "gui/drives/PageLayout.h"
 #include "gui/shell/AppShell.h"
@@ -93,7 +92,7 @@ private:
 }  // namespace
 
 CRecoverFoundFileDlg::CRecoverFoundFileDlg(AppShell& shell, QWidget* parent)
-    : QWidget(parent), CWindowMessageTarget(this), m_shell(shell) {
+    : QWidget(parent), m_shell(shell) {
     setObjectName("foundFilesPage");
     resize(1000, 600);
     DriveRecoveryState::SetSelectedFoundSize(0);
@@ -143,6 +142,8 @@ CRecoverFoundFileDlg::CRecoverFoundFileDlg(AppShell& shell, QWidget* parent)
     m_count = value("foundCount", {105, 261, 30, 13});
     m_drive = value("foundDrive", {105, 245, 377, 13});
     m_size = value("foundSize", {105, 278, 90, 13}, "0 MB");
+    connect(m_stop, &GradientButton::clicked, this, &CRecoverFoundFileDlg::OnStop);
+    connect(m_back, &GradientButton::clicked, this, &CRecoverFoundFileDlg::OnBack);
 }
 
 CRecoverFoundFileDlg::~CRecoverFoundFileDlg() {
@@ -320,23 +321,6 @@ void CRecoverFoundFileDlg::OnBack() {
     }
     // The host deletes this page: nothing of it may be touched afterwards.
     m_shell.ShowPage(PageId::Drives);
-}
-
-intptr_t CRecoverFoundFileDlg::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    switch (code) {
-        case WM_APP_CONTROL_CLICK:
-            if (static_cast<int>(wParam) == IDC_STOP) {
-                OnStop();
-                return 1;
-            }
-            if (static_cast<int>(wParam) == IDC_BACK) {
-                OnBack();
-                return 1;
-            }
-            return 0;
-        default:
-            return 0;
-    }
 }
 
 bool CRecoverFoundFileDlg::eventFilter(QObject* watched, QEvent* event) {

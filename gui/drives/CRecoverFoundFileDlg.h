@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "gui/controls/CWindowMessageTarget.h"
 #include "gui/drives/ScanJob.h"
 
 class AppShell;
@@ -23,7 +22,7 @@ struct FoundFile;
 //
 // Use: construct (clears the ticked total and the stop request), OnInitialUpdate (set-up, then
 // the scan starts). Closing or destroying the page stops a running scan and joins its worker.
-class CRecoverFoundFileDlg : public QWidget, public CWindowMessageTarget {
+class CRecoverFoundFileDlg : public QWidget {
     Q_OBJECT
 
 public:
@@ -63,7 +62,6 @@ public:
     [[nodiscard]] FoundFile* RecordAt(int row) const;
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

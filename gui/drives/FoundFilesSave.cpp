@@ -7,7 +7,6 @@
 #include "gui/drives/DriveRecoveryState.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/SharedSettings.h"
 
 bool IsFoundFilesSave(const AppShell& shell) {
     return shell.CurrentPage() == PageId::FoundFiles &&
@@ -20,8 +19,7 @@ void RunFoundFilesSave(AppShell& shell, const std::string& destination, const Sa
         TickedFoundFiles(DriveRecoveryState::FoundFileList());
     const std::string drive = DriveRecoveryState::GetSelectedDriveName();
     const std::string folder = BuildFoundFilesFolder(destination, clock);
-    SharedSettings::SetRecoveredRootFolder(folder);
-    SharedSettings::SetLastOutputFolder(folder);
+    shell.SetLastOutputFolder(folder);
     auto job = std::make_unique<SaveJob>([files, drive, folder](SaveJob& save) {
         SaveFoundFiles(drive, files, folder, [&save](const std::string& path, bool ok) {
             save.AddRow({path, path, ok, ok ? "" : "could not be copied", 0, false, path, false});

@@ -1,4 +1,5 @@
 #include "gui/recovery/CDlgRecoveredItems.h"
+#include "gui/controls/ControlClicks.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -18,9 +19,7 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/SharedSettings.h"
 
 namespace {
 
@@ -49,11 +48,7 @@ void FitButton(GradientButton* button, const QString& text) {
 
 CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::string outputRoot,
                                        std::unique_ptr<SaveJob> job)
-    : QDialog(parent),
-      CWindowMessageTarget(this),
-      m_shell(shell),
-      m_outputRoot(std::move(outputRoot)),
-      m_job(std::move(job)) {
+    : QDialog(parent), m_shell(shell), m_outputRoot(std::move(outputRoot)), m_job(std::move(job)) {
     setObjectName("recoveredItemsDialog");
     setWindowTitle("Save Emails");
     setSizeGripEnabled(true);
@@ -174,6 +169,7 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
         connect(m_job.get(), &SaveJob::progressChanged, this, &CDlgRecoveredItems::ShowProgress);
         connect(m_job.get(), &WorkerJob::finished, this, &CDlgRecoveredItems::OnSavingComplete);
     }
+    ConnectControlClicks(this, [this](int id) { OnControlClick(id); });
 }
 
 // The job, if still running, is asked to stop and joined by its own destructor.
@@ -238,7 +234,7 @@ void CDlgRecoveredItems::AddRows() {
     for (const SaveLogEntry& entry : m_job->TakeRows()) {
         // The folder commands open the last output folder that a save reached.
         if (entry.outputReached) {
-            SharedSettings::SetLastOutputFolder(entry.outputFolder);
+            m_shell.SetLastOutputFolder(entry.outputFolder);
         }
         m_saved += entry.success ? 1 : 0;
         m_messages += entry.messages;
@@ -316,10 +312,6 @@ intptr_t CDlgRecoveredItems::OnControlClick(int id) {
             break;
     }
     return 1;
-}
-
-intptr_t CDlgRecoveredItems::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    return code == WM_APP_CONTROL_CLICK ? OnControlClick(static_cast<int>(wParam)) : 0;
 }
 
 void CDlgRecoveredItems::done(int result) {

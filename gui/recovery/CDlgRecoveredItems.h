@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "gui/controls/CWindowMessageTarget.h"
 #include "gui/recovery/SaveJob.h"
 
 class AppShell;
@@ -31,7 +30,7 @@ class QTableWidget;
 // Close stays disabled until the job has finished, and Esc and the close box are ignored until
 // then, so that the dialog never hides a save still writing. The job is destroyed (and joined)
 // with the dialog.
-class CDlgRecoveredItems : public QDialog, public CWindowMessageTarget {
+class CDlgRecoveredItems : public QDialog {
     Q_OBJECT
 
 public:
@@ -55,7 +54,7 @@ public:
                        std::unique_ptr<SaveJob> job);
     ~CDlgRecoveredItems() override;
 
-    // WM_APP_CONTROL_CLICK from the buttons. Answers 1.
+    // A click of one of the buttons, by id. Answers 1.
     intptr_t OnControlClick(int id);
 
     // True from the job's end on.
@@ -67,7 +66,6 @@ public:
     void done(int result) override;
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -7,10 +7,9 @@
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/shell/AppShell.h"
 #include "gui/shell/CMessageBox.h"
-#include "gui/shell/SharedSettings.h"
 
 void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
-    if (!SharedSettings::GetSaveEnabled()) {
+    if (!shell.IsSaveEnabled()) {
         return;
     }
     // On the found-files page with ticked hits Save copies those files; else the mailboxes.
@@ -46,7 +45,7 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
     const std::string root = created.path.empty()
                                  ? BuildRecoveredRootFolder(destination.toStdString(), clock)
                                  : created.path;
-    SharedSettings::SetRecoveredRootFolder(root);
+    shell.ReleaseOpenedMailbox();
     {
         auto job = std::make_unique<SaveJob>(SaveRequest{mailboxes, root, format});
         CDlgRecoveredItems log(shell, shell.Window(), root, std::move(job));

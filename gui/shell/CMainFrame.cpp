@@ -19,7 +19,6 @@
 #include "gui/shell/HelpWindow.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
-#include "gui/shell/SharedSettings.h"
 #include "gui/shell/WelcomePage.h"
 
 namespace {
@@ -106,8 +105,8 @@ void CMainFrame::BuildMenu() {
 void CMainFrame::UpdateCommandStates() {
     m_back->setEnabled(m_backEnabled);
     m_next->setEnabled(m_nextEnabled);
-    m_save->setEnabled(SharedSettings::GetSaveEnabled());
-    const bool recovered = !SharedSettings::GetLastOutputFolder().empty();
+    m_save->setEnabled(m_saveEnabled);
+    const bool recovered = !m_lastOutputFolder.empty();
     m_openFolder->setEnabled(recovered);
     m_importFile->setEnabled(recovered);
 }
@@ -139,7 +138,6 @@ void CMainFrame::SetSaveEnabled(bool enable) {
         return;
     }
     m_saveEnabled = enable;
-    SharedSettings::SetSaveEnabled(enable);
     if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_SAVE_RECOVERED)) {
         button->Enable(enable);
     }
@@ -208,7 +206,7 @@ void CMainFrame::OnSave() {
 }
 
 void CMainFrame::OnOpenRecoveredFolder() {
-    const QString folder = QString::fromStdString(SharedSettings::GetLastOutputFolder());
+    const QString folder = QString::fromStdString(m_lastOutputFolder);
     if (!folder.isEmpty() && !CShellOpen::Open(folder)) {
         CMessageBox::ShowPath(this, "The desktop could not open the recovered folder. It is here:",
                               QDir::toNativeSeparators(folder));

@@ -31,11 +31,12 @@ public:
 
     void SetBackEnabled(bool enable) override;
     void SetNextEnabled(bool enable) override;
-    // Also stores the flag in SharedSettings::SaveEnabled.
     void SetSaveEnabled(bool enable) override;
+    void SetLastOutputFolder(const std::string& folder) override { m_lastOutputFolder = folder; }
+    [[nodiscard]] std::string LastOutputFolder() const override { return m_lastOutputFolder; }
     [[nodiscard]] bool IsBackEnabled() const { return m_backEnabled; }
     [[nodiscard]] bool IsNextEnabled() const { return m_nextEnabled; }
-    [[nodiscard]] bool IsSaveEnabled() const { return m_saveEnabled; }
+    [[nodiscard]] bool IsSaveEnabled() const override { return m_saveEnabled; }
 
     void ShowPage(PageId page) override;
     [[nodiscard]] PageId CurrentPage() const override;
@@ -48,6 +49,14 @@ public:
     }
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
         return m_checkedMailboxes ? m_checkedMailboxes() : std::vector<MailboxRef>{};
+    }
+    void SetOpenedMailboxRelease(std::function<void()> release) override {
+        m_releaseMailbox = std::move(release);
+    }
+    void ReleaseOpenedMailbox() override {
+        if (m_releaseMailbox) {
+            m_releaseMailbox();
+        }
     }
     void SetListedCount(const std::string& path, uint64_t messages) override {
         m_listedCounts[path] = messages;
@@ -86,6 +95,8 @@ protected:
 
 private:
     CheckedMailboxesSource m_checkedMailboxes;
+    std::function<void()> m_releaseMailbox;
+    std::string m_lastOutputFolder;
     std::map<std::string, uint64_t> m_listedCounts;
     void BuildMenu();
 

@@ -3,7 +3,6 @@
 #include "gui/drives/DriveRecoveryState.h"
 #include "gui/shell/BannerView.h"
 #include "gui/shell/PageHost.h"
-#include "gui/shell/SharedSettings.h"
 
 MainView::MainView(AppShell& shell, QWidget* parent) : QWidget(parent) {
     setObjectName("mainView");

@@ -4,16 +4,22 @@
 #include "gui/drives/CRecoverFoundFileDlg.h"
 #include "gui/find/CFindView.h"
 #include "gui/find/CProfileView.h"
-#include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/recovery/SaveCommand.h"
 #include "gui/shell/CMainFrame.h"
 #include "gui/shell/PageHost.h"
 
-// The pages built outside the shell, the source tabs of the recovery page and the Save command.
+// The pages built outside the shell (the recovery page with its source tabs) and the Save command.
 void RegisterPages() {
     PageHost::SetPageFactory(PageId::Recovery, [](PageHost* host, AppShell& shell) {
-        return new RecoveryPage(shell, host);
+        SourceTabFactories tabs;
+        tabs.profiles = [](QWidget* parent, SourcePanes& panes) {
+            return new CProfileView(parent, panes);
+        };
+        tabs.find = [](QWidget* parent, SourcePanes& panes) {
+            return new CFindView(parent, panes);
+        };
+        return new RecoveryPage(shell, host, std::move(tabs));
     });
     PageHost::SetPageFactory(PageId::Drives, [](PageHost* host, AppShell& shell) {
         auto* page = new CRecoverDriveDlg(shell, host);
@@ -28,10 +34,4 @@ void RegisterPages() {
         return page;
     });
     CMainFrame::SetSaveCommand([](AppShell& shell) { RunSaveCommand(shell); });
-    SetSourceTabFactory(0, [](QWidget* parent, const RecoveryPanes& panes) {
-        return new CProfileView(parent, panes);
-    });
-    SetSourceTabFactory(1, [](QWidget* parent, const RecoveryPanes& panes) {
-        return new CFindView(parent, panes);
-    });
 }

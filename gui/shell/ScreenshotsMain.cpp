@@ -50,8 +50,8 @@
 #include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/PreviewController.h"
-#include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
+#include "gui/recovery/SourcePanes.h"
 #include "gui/shell/CAboutDlg.h"
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMainFrame.h"
@@ -61,9 +61,18 @@
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
-#include "gui/shell/SharedSettings.h"
 
 namespace {
+
+// The recovery page's panes for a source tab shown on its own.
+class NoPanes final : public SourcePanes {
+public:
+    void ShowProfileFolder(const std::string&) override {}
+    void ShowMailboxFiles(const std::vector<std::string>&) override {}
+    void ClearTree() override {}
+    void ClearPanes() override {}
+    void SetSourceNote(const QString&) override {}
+};
 
 QString g_folder;
 int g_failures = 0;
@@ -428,7 +437,6 @@ void SavingDialogs(CMainFrame& frame) {
     const std::string root = BuildRecoveredRootFolder(destination.toStdString(), [] {
         return ClockTime{9, 5, 7};
     });
-    SharedSettings::SetRecoveredRootFolder(root);
     // Trash is held exclusively, as a running mail client would hold it.
     FileHandle held = OpenFile((folders / "Trash").string(), OpenKind::Exclusive);
     {
@@ -459,14 +467,16 @@ void ProfileTab() {
           "[Profile1]\nName=work\nIsRelative=1\nPath=k7m8n9.work\n");
     QDir().mkpath(users.filePath("bob"));
     CSheet sheet(193, 95);
-    auto* page = new CProfileView(&sheet, {}, QFile::encodeName(users.path()).toStdString());
+    NoPanes panes;
+    auto* page = new CProfileView(&sheet, panes, QFile::encodeName(users.path()).toStdString());
     page->setGeometry(0, 0, 193, 95);
     Save(sheet, "profile-tab");
 }
 
 void FindTab() {
     CSheet sheet(193, 95);
-    auto* page = new CFindView(&sheet, {});
+    NoPanes panes;
+    auto* page = new CFindView(&sheet, panes);
     page->setGeometry(0, 0, 193, 95);
     Save(sheet, "find-tab");
 }
@@ -595,7 +605,6 @@ void RecoveryPageShot() {
         std::printf("corpus not found, recovery page skipped\n");
         return;
     }
-    SharedSettings::SetCurrentSourcePath({});
     QTemporaryDir users;
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(WriteProfileFixture(users.path())));
@@ -649,7 +658,6 @@ void RecoveryPageShot() {
     frame.resize(1600, 1000);
     QApplication::processEvents();
     Save(frame, "recovery-page-large");
-    SharedSettings::SetCurrentSourcePath({});
     qputenv("HOME", savedHome);
 }
 

@@ -23,20 +23,17 @@
 #include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/CRecoverDriveDlg.h"
 #include "gui/drives/CRecoverFoundFileDlg.h"
 #include "gui/drives/DriveRecoveryState.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
-#include "gui/recovery/RecoveryHooks.h"
 #include "gui/shell/CFileDialogs.h"
 #include "gui/shell/CMainFrame.h"
 #include "gui/shell/CMessageBox.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
-#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -155,7 +152,7 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     }
 
     // Refresh drives lists the machine again into the same tree.
-    page.Send(WM_APP_CONTROL_CLICK, CRecoverDriveDlg::IDC_REFRESH, 0);
+    page.findChild<GradientButton*>("driveRefresh")->click();
     EXPECT_EQ(page.InventoryRuns(), 2);
     EXPECT_EQ(TreeRows(tree).size(), 5U);
     EXPECT_EQ(page.Entries().size(), 3U);
@@ -244,8 +241,6 @@ public:
         PageHost::SetPageFactory(PageId::FoundFiles, nullptr);
         PageHost::SetPageFactory(PageId::Recovery, nullptr);
         CMainFrame::SetSaveCommand(nullptr);
-        SetSourceTabFactory(0, nullptr);
-        SetSourceTabFactory(1, nullptr);
     }
     CRegisteredPages(const CRegisteredPages&) = delete;
     CRegisteredPages& operator=(const CRegisteredPages&) = delete;
@@ -364,11 +359,11 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     EXPECT_EQ(page.RecordAt(0)->selected, 0);
     EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 0U);
 
-    page.Send(WM_APP_CONTROL_CLICK, CRecoverFoundFileDlg::IDC_STOP, 0);  // answered No
+    page.findChild<GradientButton*>("foundStop")->click();  // answered No
     QTest::qWait(50);
     EXPECT_TRUE(page.IsBusy()) << "the scan runs on";
     CMessageBox::PushAnswer(QMessageBox::Yes);
-    page.Send(WM_APP_CONTROL_CLICK, CRecoverFoundFileDlg::IDC_STOP, 0);
+    page.findChild<GradientButton*>("foundStop")->click();
     EXPECT_EQ(CMessageBox::Shown().back().text, "Do you want to stop the scanning process?");
     EXPECT_EQ(CMessageBox::Shown().back().caption, "Confirmation");
     ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
@@ -415,6 +410,7 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
     CRegisteredPages pages;
     bool mailboxSave = false;
     std::vector<std::pair<QString, QString>> logRows;
+    std::string lastOutput;
     {
         CMainFrame frame;
         frame.SetCheckedMailboxesSource([&mailboxSave] {
@@ -457,6 +453,7 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
         });
         driver.start(5);
         frame.OnSave();
+        lastOutput = frame.LastOutputFolder();
     }
 
     std::vector<std::filesystem::path> folders;
@@ -474,10 +471,8 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
                            {QString::fromStdString((folder / "File#1.dbx").string()), "Success"},
                            {QString::fromStdString((folder / "File#2.dbx").string()), "Success"},
                        }));
-    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), folder.string());
+    EXPECT_EQ(lastOutput, folder.string());
     EXPECT_FALSE(mailboxSave);
-    SharedSettings::SetLastOutputFolder("");
-    SharedSettings::SetRecoveredRootFolder("");
 }
 
 }  // namespace

@@ -31,10 +31,8 @@
 #include "engine/mailbox/SaveWalk.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
-#include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/SaveCommand.h"
 #include "gui/recovery/SaveJob.h"
 #include "gui/shell/CFileDialogs.h"
@@ -42,7 +40,6 @@
 #include "gui/shell/CShellOpen.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/RegisterPages.h"
-#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -162,7 +159,6 @@ protected:
             return true;
         });
         m_frame->SetCheckedMailboxesSource([this] { return m_checked; });
-        SharedSettings::SetLastOutputFolder("");
         CFileDialogs::AskedTitles().clear();
     }
 
@@ -172,13 +168,8 @@ protected:
         for (PageId page : {PageId::Drives, PageId::FoundFiles, PageId::Recovery}) {
             PageHost::SetPageFactory(page, nullptr);
         }
-        SetSourceTabFactory(0, nullptr);
-        SetSourceTabFactory(1, nullptr);
         CShellOpen::SetHandler([](const QUrl&) { return true; });
         m_frame.reset();
-        SharedSettings::SetSaveEnabled(false);
-        SharedSettings::SetLastOutputFolder("");
-        SharedSettings::SetRecoveredRootFolder("");
     }
 
     fs::path Destination() const { return m_profile.Path() / "destination"; }
@@ -254,8 +245,7 @@ TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
 
     EXPECT_EQ(m_driver->seen, (std::vector<QString>{"saveOptionDialog", "recoveredItemsDialog"}));
     EXPECT_EQ(CFileDialogs::AskedTitles(), QStringList{kBrowseTitle});
-    EXPECT_EQ(SharedSettings::GetRecoveredRootFolder(), ExpectedRoot());
-    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), ExpectedRoot());
+    EXPECT_EQ(m_frame->LastOutputFolder(), ExpectedRoot());
 
     ASSERT_EQ(shot.rows.size(), 2u);
     for (size_t i = 0; i < shot.rows.size(); ++i) {
@@ -365,7 +355,6 @@ TEST_F(SaveFlowTest, AMailboxLockedElsewhereGetsARedFailRowWhileTheOthersAreSave
 
 TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
     Tick({"Sent"});
-    SharedSettings::SetRecoveredRootFolder("before");
     CFileDialogs::PushFolderAnswer(QString::fromStdString(Destination().string()));
     CModalDriver driver({[](QDialog& option) {
         Click(option, "saveOptionBrowse");
@@ -378,8 +367,7 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
 
     EXPECT_EQ(driver.seen, std::vector<QString>{"saveOptionDialog"});
     EXPECT_TRUE(fs::is_empty(Destination()));
-    EXPECT_EQ(SharedSettings::GetRecoveredRootFolder(), "before");
-    EXPECT_TRUE(SharedSettings::GetLastOutputFolder().empty());
+    EXPECT_TRUE(m_frame->LastOutputFolder().empty());
 
     // Save while it is disabled opens nothing at all.
     m_frame->SetSaveEnabled(false);
