@@ -19,10 +19,10 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/drives/DriveRecoveryState.h"
 #include "gui/drives/PageLayout.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/CMessageBox.h"
 
 namespace {
 

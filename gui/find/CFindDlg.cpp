@@ -20,10 +20,10 @@
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/find/CSearchAnimation.h"
 #include "gui/find/LabelRect.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
 
 // The folder being walked, broken anywhere so that a long path shows as much as fits.
 class CFolderLabel : public QWidget {

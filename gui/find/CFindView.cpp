@@ -4,9 +4,9 @@
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/desktop/CFileDialogs.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/LabelRect.h"
-#include "gui/shell/CFileDialogs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/recovery/MailboxRunJob.h"
-#include "gui/shell/CMessageBox.h"
 
 namespace {
 

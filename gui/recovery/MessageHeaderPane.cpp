@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "gui/controls/CTxStaticWnd.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/CShellOpen.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/CShellOpen.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MessageFolder.h"
 #include "gui/controls/ControlFonts.h"
+#include "gui/desktop/GuiSettings.h"
 #include "gui/recovery/CDlgProgress.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"
@@ -26,7 +27,6 @@
 #include "gui/recovery/OpenedMailbox.h"
 #include "gui/recovery/PreviewController.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/GuiSettings.h"
 
 namespace {
 

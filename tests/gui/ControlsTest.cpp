@@ -9,7 +9,7 @@
 #include "gui/controls/CommandIds.h"
 #include "gui/controls/ControlClicks.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/shell/CShellOpen.h"
+#include "gui/desktop/CShellOpen.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/desktop/CFileDialogs.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CFindView.h"
-#include "gui/shell/CFileDialogs.h"
 #include "tests/gui/PanesRecorder.h"
 #include "tests/support/TestSupport.h"
 

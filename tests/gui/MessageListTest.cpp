@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/CShellOpen.h"
 #include "gui/recovery/CDlgProgress.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/CMessageListModel.h"
@@ -26,9 +29,6 @@
 #include "gui/recovery/OpenedMailbox.h"
 #include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryPage.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/CShellOpen.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 

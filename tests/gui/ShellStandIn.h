@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "gui/desktop/CFileDialogs.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/CFileDialogs.h"
 
 namespace testing_support {
 

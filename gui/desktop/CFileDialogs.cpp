@@ -1,4 +1,4 @@
-#include "gui/shell/CFileDialogs.h"
+#include "gui/desktop/CFileDialogs.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "gui/shell/MainView.h"
+#include "gui/app/MainView.h"
 
 #include "gui/drives/DriveRecoveryState.h"
 #include "gui/shell/BannerView.h"

@@ -1,4 +1,4 @@
-#include "gui/shell/CShellOpen.h"
+#include "gui/desktop/CShellOpen.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>

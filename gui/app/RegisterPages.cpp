@@ -1,12 +1,12 @@
-#include "gui/shell/RegisterPages.h"
+#include "gui/app/RegisterPages.h"
 
+#include "gui/app/CMainFrame.h"
+#include "gui/app/SaveCommand.h"
 #include "gui/drives/CRecoverDriveDlg.h"
 #include "gui/drives/CRecoverFoundFileDlg.h"
 #include "gui/find/CFindView.h"
 #include "gui/find/CProfileView.h"
 #include "gui/recovery/RecoveryPage.h"
-#include "gui/recovery/SaveCommand.h"
-#include "gui/shell/CMainFrame.h"
 #include "gui/shell/PageHost.h"
 
 // The pages built outside the shell (the recovery page with its source tabs) and the Save command.

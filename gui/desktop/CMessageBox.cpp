@@ -1,4 +1,4 @@
-#include "gui/shell/CMessageBox.h"
+#include "gui/desktop/CMessageBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

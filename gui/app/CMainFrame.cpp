@@ -1,4 +1,4 @@
-#include "gui/shell/CMainFrame.h"
+#include "gui/app/CMainFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -8,16 +8,16 @@
 #include <QMenuBar>
 
 #include "engine/platform/Paths.h"
+#include "gui/app/MainView.h"
 #include "gui/controls/CTxHeaderCtrl.h"
 #include "gui/controls/CommandIds.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/CShellOpen.h"
+#include "gui/desktop/GuiSettings.h"
 #include "gui/shell/BannerView.h"
 #include "gui/shell/CAboutDlg.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/CShellOpen.h"
-#include "gui/shell/GuiSettings.h"
 #include "gui/shell/HelpWindow.h"
-#include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/WelcomePage.h"
 
@@ -260,9 +260,6 @@ void CMainFrame::OnCommand(int commandId) {
             break;
         case ID_HELP_MANUAL:
             OnHelpManual();
-            break;
-        case ID_APP_ABOUT:
-            OnAbout();
             break;
         default:
             break;

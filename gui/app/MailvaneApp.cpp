@@ -1,4 +1,4 @@
-#include "gui/shell/MailvaneApp.h"
+#include "gui/app/MailvaneApp.h"
 
 #include <QScreen>
 #include <QSettings>
@@ -6,12 +6,12 @@
 
 #include <cstdio>
 
+#include "gui/app/CMainFrame.h"
+#include "gui/app/MainView.h"
+#include "gui/app/RegisterPages.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/Pictures.h"
-#include "gui/shell/CMainFrame.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/MainView.h"
-#include "gui/shell/RegisterPages.h"
+#include "gui/desktop/CMessageBox.h"
 
 MailvaneApp::MailvaneApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationDisplayName("Brivane Mailvane");

@@ -1,4 +1,4 @@
-#include "gui/shell/GuiSettings.h"
+#include "gui/desktop/GuiSettings.h"
 
 #include <QSettings>
 

@@ -1,12 +1,12 @@
-#include "gui/recovery/SaveCommand.h"
+#include "gui/app/SaveCommand.h"
 
 #include <memory>
 
+#include "gui/desktop/CMessageBox.h"
 #include "gui/drives/FoundFilesSave.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/CMessageBox.h"
 
 void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
     if (!shell.IsSaveEnabled()) {

@@ -1,4 +1,4 @@
-#include "gui/shell/MailvaneApp.h"
+#include "gui/app/MailvaneApp.h"
 
 int main(int argc, char* argv[]) {
     MailvaneApp app(argc, argv);
