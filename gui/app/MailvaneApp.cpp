@@ -63,6 +63,6 @@ bool MailvaneApp::InitInstance() {
                                                  screen->availableGeometry()));
     }
     m_frame->show();
-    m_frame->View()->OnInitialUpdate();
+    m_frame->View()->ShowFirstPage();
     return true;
 }

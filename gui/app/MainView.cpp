@@ -21,7 +21,7 @@ MainView::~MainView() {
     DriveRecoveryState::FoundFileList().Release();
 }
 
-void MainView::OnInitialUpdate() {
+void MainView::ShowFirstPage() {
     m_pageHost->ShowPage(PageId::Welcome);
 }
 

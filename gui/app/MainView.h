@@ -16,7 +16,7 @@ public:
     ~MainView() override;
 
     // Shows the welcome page; runs once the frame is built.
-    void OnInitialUpdate();
+    void ShowFirstPage();
 
     [[nodiscard]] BannerView* Banner() const { return m_bannerView; }
     [[nodiscard]] PageHost* Host() const { return m_pageHost; }

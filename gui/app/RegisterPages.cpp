@@ -2,8 +2,8 @@
 
 #include "gui/app/CMainFrame.h"
 #include "gui/app/SaveCommand.h"
-#include "gui/drives/CRecoverDriveDlg.h"
-#include "gui/drives/CRecoverFoundFileDlg.h"
+#include "gui/drives/DrivePage.h"
+#include "gui/drives/FoundFilesPage.h"
 #include "gui/find/CFindView.h"
 #include "gui/find/CProfileView.h"
 #include "gui/recovery/RecoveryPage.h"
@@ -22,15 +22,15 @@ void RegisterPages() {
         return new RecoveryPage(shell, host, std::move(tabs));
     });
     PageHost::SetPageFactory(PageId::Drives, [](PageHost* host, AppShell& shell) {
-        auto* page = new CRecoverDriveDlg(shell, host);
+        auto* page = new DrivePage(shell, host);
         page->setGeometry(host->rect());
-        page->OnInitialUpdate();
+        page->Start();
         return page;
     });
     PageHost::SetPageFactory(PageId::FoundFiles, [](PageHost* host, AppShell& shell) {
-        auto* page = new CRecoverFoundFileDlg(shell, host);
+        auto* page = new FoundFilesPage(shell, host);
         page->setGeometry(host->rect());
-        page->OnInitialUpdate();
+        page->Start();
         return page;
     });
     CMainFrame::SetSaveCommand([](AppShell& shell) { RunSaveCommand(shell); });

@@ -5,7 +5,7 @@
 #include "gui/desktop/CMessageBox.h"
 #include "gui/drives/FoundFilesSave.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
-#include "gui/recovery/CDlgRecoveredItems.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "gui/shell/AppShell.h"
 
 void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
@@ -48,7 +48,7 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
     shell.ReleaseOpenedMailbox();
     {
         auto job = std::make_unique<SaveJob>(SaveRequest{mailboxes, root, format});
-        CDlgRecoveredItems log(shell, shell.Window(), root, std::move(job));
+        SavingLogDialog log(shell, shell.Window(), root, std::move(job));
         log.exec();
     }
     // The save changed LastOutputFolder, which enables Open Recovered Folder in the menu.

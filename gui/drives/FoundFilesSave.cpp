@@ -5,7 +5,7 @@
 
 #include "engine/drives/SaveFoundFiles.h"
 #include "gui/drives/DriveRecoveryState.h"
-#include "gui/recovery/CDlgRecoveredItems.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "gui/shell/AppShell.h"
 
 bool IsFoundFilesSave(const AppShell& shell) {
@@ -25,6 +25,6 @@ void RunFoundFilesSave(AppShell& shell, const std::string& destination, const Sa
             save.AddRow({path, path, ok, ok ? "" : "could not be copied", 0, false, path, false});
         });
     });
-    CDlgRecoveredItems log(shell, shell.Window(), folder, std::move(job));
+    SavingLogDialog log(shell, shell.Window(), folder, std::move(job));
     log.exec();
 }

@@ -16,8 +16,8 @@ QVariant CMailDocument::loadResource(int type, const QUrl& name) {
         const QByteArray cid = QByteArray::fromPercentEncoding(name.path().toUtf8());
         QImage image;
         if (m_resolver(std::string_view(cid.constData(), static_cast<size_t>(cid.size())), bytes) &&
-            image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                               static_cast<int>(bytes.size()))) {
+            image.loadFromData(
+                QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
             return image;
         }
     }

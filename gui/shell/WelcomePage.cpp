@@ -85,7 +85,7 @@ QString WelcomePage::DescriptionText() {
            "Read-only, safe and easy to use Utility.\n\n\n\n";
 }
 
-void WelcomePage::OnInitialUpdate() {
+void WelcomePage::SetUp() {
     if (m_initialised) {
         return;
     }

@@ -28,7 +28,7 @@ public:
     WelcomePage(AppShell& shell, QWidget* parent);
 
     // Fonts, texts and the Back / Next / Save flags; runs once per page object.
-    void OnInitialUpdate();
+    void SetUp();
     [[nodiscard]] bool IsDriveOptionTicked() const;
 
     // The product description, bullet lines included.

@@ -44,7 +44,7 @@ protected:
         }
         CMessageBox::ResetTestSeam();
         m_frame = std::make_unique<CMainFrame>();
-        m_frame->View()->OnInitialUpdate();
+        m_frame->View()->ShowFirstPage();
     }
     void TearDown() override {
         m_frame.reset();

@@ -45,18 +45,18 @@
 #include "gui/desktop/CMessageBox.h"
 #include "gui/desktop/CShellOpen.h"
 #include "gui/drives/CDlgCollectDrives.h"
-#include "gui/drives/CRecoverDriveDlg.h"
-#include "gui/drives/CRecoverFoundFileDlg.h"
+#include "gui/drives/DrivePage.h"
 #include "gui/drives/DriveRecoveryState.h"
+#include "gui/drives/FoundFilesPage.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CFindView.h"
 #include "gui/find/CProfileView.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
-#include "gui/recovery/CDlgRecoveredItems.h"
 #include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryPage.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "gui/recovery/SourcePanes.h"
 #include "gui/shell/CAboutDlg.h"
 #include "gui/shell/HelpWindow.h"
@@ -342,12 +342,12 @@ void DrivePages() {
     RegisterPages();
     CMainFrame frame;
     frame.show();
-    frame.View()->OnInitialUpdate();
+    frame.View()->ShowFirstPage();
     PageHost* host = frame.View()->Host();
     host->ShowPage(PageId::Drives);
     {
         // Rendered without being shown, so that its worker does not start.
-        CDlgCollectDrives analysing(host->PageAs<CRecoverDriveDlg>());
+        CDlgCollectDrives analysing(host->PageAs<DrivePage>());
         Save(analysing, "collect-drives-dialog");
     }
     QApplication::processEvents();  // the inventory dialog runs and closes here
@@ -357,7 +357,7 @@ void DrivePages() {
     QApplication::processEvents();
     Save(frame, "drive-page");
 
-    CRecoverFoundFileDlg::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
+    FoundFilesPage::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
         CFoundFileList& found = DriveRecoveryState::FoundFileList();
         found.Release();
         found.ResetCount();
@@ -372,7 +372,7 @@ void DrivePages() {
         return true;
     });
     host->ShowPage(PageId::FoundFiles);
-    auto* page = host->PageAs<CRecoverFoundFileDlg>();
+    auto* page = host->PageAs<FoundFilesPage>();
     while (page != nullptr && !page->IsScanFinished()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -386,7 +386,7 @@ void DrivePages() {
     QApplication::processEvents();
     Save(frame, "found-files-page");
     host->DestroyPages();
-    CRecoverFoundFileDlg::SetScanRunner({});
+    FoundFilesPage::SetScanRunner({});
     CDlgCollectDrives::SetInventorySource({});
 }
 
@@ -440,8 +440,8 @@ void SavingDialogs(CMainFrame& frame) {
     // Trash is held exclusively, as a running mail client would hold it.
     FileHandle held = OpenFile((folders / "Trash").string(), OpenKind::Exclusive);
     {
-        CDlgRecoveredItems log(frame, &frame, root,
-                               std::make_unique<SaveJob>(SaveRequest{mailboxes, root}));
+        SavingLogDialog log(frame, &frame, root,
+                            std::make_unique<SaveJob>(SaveRequest{mailboxes, root}));
         log.resize(1000, 560);
         log.show();
         while (!log.IsComplete()) {
@@ -611,7 +611,7 @@ void RecoveryPageShot() {
     RegisterPages();
     CMainFrame frame;
     frame.show();
-    frame.View()->OnInitialUpdate();
+    frame.View()->ShowFirstPage();
     frame.ShowPage(PageId::Recovery);
     QApplication::processEvents();
     auto* page = frame.View()->Host()->PageAs<RecoveryPage>();
@@ -681,7 +681,7 @@ int main(int argc, char* argv[]) {
     {
         CMainFrame frame;
         frame.show();
-        frame.View()->OnInitialUpdate();
+        frame.View()->ShowFirstPage();
         QApplication::processEvents();
         Save(frame, "main-window");
         CAboutDlg about(&frame);

@@ -30,7 +30,7 @@ class QTableWidget;
 // Close stays disabled until the job has finished, and Esc and the close box are ignored until
 // then, so that the dialog never hides a save still writing. The job is destroyed (and joined)
 // with the dialog.
-class CDlgRecoveredItems : public QDialog {
+class SavingLogDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -50,9 +50,9 @@ public:
     static constexpr const char* kStopped = "Stopped";
     enum Column : int { kResultColumn, kMailboxColumn, kOutputColumn, kReasonColumn, kColumns };
 
-    CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::string outputRoot,
-                       std::unique_ptr<SaveJob> job);
-    ~CDlgRecoveredItems() override;
+    SavingLogDialog(AppShell& shell, QWidget* parent, std::string outputRoot,
+                    std::unique_ptr<SaveJob> job);
+    ~SavingLogDialog() override;
 
     // A click of one of the buttons, by id. Answers 1.
     intptr_t OnControlClick(int id);

@@ -1,4 +1,4 @@
-#include "gui/drives/CRecoverFoundFileDlg.h"
+#include "gui/drives/FoundFilesPage.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -91,8 +91,7 @@ private:
 
 }  // namespace
 
-CRecoverFoundFileDlg::CRecoverFoundFileDlg(AppShell& shell, QWidget* parent)
-    : QWidget(parent), m_shell(shell) {
+FoundFilesPage::FoundFilesPage(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell) {
     setObjectName("foundFilesPage");
     resize(1000, 600);
     DriveRecoveryState::SetSelectedFoundSize(0);
@@ -142,21 +141,21 @@ CRecoverFoundFileDlg::CRecoverFoundFileDlg(AppShell& shell, QWidget* parent)
     m_count = value("foundCount", {105, 261, 30, 13});
     m_drive = value("foundDrive", {105, 245, 377, 13});
     m_size = value("foundSize", {105, 278, 90, 13}, "0 MB");
-    connect(m_stop, &GradientButton::clicked, this, &CRecoverFoundFileDlg::OnStop);
-    connect(m_back, &GradientButton::clicked, this, &CRecoverFoundFileDlg::OnBack);
+    connect(m_stop, &GradientButton::clicked, this, &FoundFilesPage::OnStop);
+    connect(m_back, &GradientButton::clicked, this, &FoundFilesPage::OnBack);
 }
 
-CRecoverFoundFileDlg::~CRecoverFoundFileDlg() {
+FoundFilesPage::~FoundFilesPage() {
     StopScan();
     m_shell.SetSaveEnabled(false);
 }
 
-void CRecoverFoundFileDlg::SetScanRunner(ScanJob::Runner runner) {
+void FoundFilesPage::SetScanRunner(ScanJob::Runner runner) {
     std::lock_guard guard(g_runnerLock);
     g_runner = std::move(runner);
 }
 
-void CRecoverFoundFileDlg::OnInitialUpdate() {
+void FoundFilesPage::Start() {
     if (m_job != nullptr) {
         return;
     }
@@ -203,19 +202,19 @@ void CRecoverFoundFileDlg::OnInitialUpdate() {
     SetLook(false);
     m_scanning = true;
     m_job = std::make_unique<ScanJob>(DriveRecoveryState::GetSelectedDriveName(), Runner());
-    connect(m_job.get(), &ScanJob::hitsReady, this, &CRecoverFoundFileDlg::TakeHits);
-    connect(m_job.get(), &ScanJob::progressChanged, this, &CRecoverFoundFileDlg::TakeProgress);
-    connect(m_job.get(), &ScanJob::finished, this, &CRecoverFoundFileDlg::OnScanDone);
+    connect(m_job.get(), &ScanJob::hitsReady, this, &FoundFilesPage::TakeHits);
+    connect(m_job.get(), &ScanJob::progressChanged, this, &FoundFilesPage::TakeProgress);
+    connect(m_job.get(), &ScanJob::finished, this, &FoundFilesPage::OnScanDone);
     m_job->Start();
 }
 
-void CRecoverFoundFileDlg::StopScan() {
+void FoundFilesPage::StopScan() {
     // Reports still queued for the page find no job and are dropped.
     m_job.reset();
     m_scanning = false;
 }
 
-void CRecoverFoundFileDlg::TakeHits() {
+void FoundFilesPage::TakeHits() {
     if (m_job == nullptr) {
         return;
     }
@@ -225,7 +224,7 @@ void CRecoverFoundFileDlg::TakeHits() {
     m_count->setText(QString::number(m_list->rowCount()));
 }
 
-void CRecoverFoundFileDlg::TakeProgress() {
+void FoundFilesPage::TakeProgress() {
     if (m_job == nullptr) {
         return;
     }
@@ -235,7 +234,7 @@ void CRecoverFoundFileDlg::TakeProgress() {
     }
 }
 
-void CRecoverFoundFileDlg::OnScanDone() {
+void FoundFilesPage::OnScanDone() {
     if (m_job == nullptr) {
         return;
     }
@@ -246,7 +245,7 @@ void CRecoverFoundFileDlg::OnScanDone() {
     m_finished = true;
 }
 
-void CRecoverFoundFileDlg::SetLook(bool done) {
+void FoundFilesPage::SetLook(bool done) {
     m_shell.SetBackEnabled(done);
     m_back->Enable(done);
     m_stop->Enable(!done);
@@ -258,7 +257,7 @@ void CRecoverFoundFileDlg::SetLook(bool done) {
 }
 
 // Row n shows the n-th hit of the found-file list: the list numbers them in the same order.
-void CRecoverFoundFileDlg::AddRow(const FoundFile& hit) {
+void FoundFilesPage::AddRow(const FoundFile& hit) {
     const int row = m_list->rowCount();
     m_list->insertRow(row);
     auto* name = new QTableWidgetItem(QStringLiteral("File#%1").arg(row + 1));
@@ -268,18 +267,18 @@ void CRecoverFoundFileDlg::AddRow(const FoundFile& hit) {
                     new QTableWidgetItem(QString::fromStdString(FormatDriveSize(hit.length))));
 }
 
-FoundFile* CRecoverFoundFileDlg::RecordAt(int row) const {
+FoundFile* FoundFilesPage::RecordAt(int row) const {
     if (row < 0 || row >= m_list->rowCount()) {
         return nullptr;
     }
     return DriveRecoveryState::FoundFileList().At(static_cast<size_t>(row));
 }
 
-QRect CRecoverFoundFileDlg::StateImageRect(int row) const {
+QRect FoundFilesPage::StateImageRect(int row) const {
     return StateImageIn(m_list->visualRect(m_list->model()->index(row, 0)));
 }
 
-void CRecoverFoundFileDlg::OnListClick(const QPoint& position) {
+void FoundFilesPage::OnListClick(const QPoint& position) {
     const QModelIndex index = m_list->indexAt(position);
     if (!index.isValid() || index.column() != 0 ||
         !StateImageRect(index.row()).contains(position)) {
@@ -305,7 +304,7 @@ void CRecoverFoundFileDlg::OnListClick(const QPoint& position) {
     m_shell.SetSaveEnabled(total != 0);
 }
 
-void CRecoverFoundFileDlg::OnStop() {
+void FoundFilesPage::OnStop() {
     if (CMessageBox::Show(this, "Do you want to stop the scanning process?", "Confirmation",
                           QMessageBox::Question,
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
@@ -315,7 +314,7 @@ void CRecoverFoundFileDlg::OnStop() {
     }
 }
 
-void CRecoverFoundFileDlg::OnBack() {
+void FoundFilesPage::OnBack() {
     if (!CMessageBox::Question(this, "Do you want to move to last page?")) {
         return;
     }
@@ -323,7 +322,7 @@ void CRecoverFoundFileDlg::OnBack() {
     m_shell.ShowPage(PageId::Drives);
 }
 
-bool CRecoverFoundFileDlg::eventFilter(QObject* watched, QEvent* event) {
+bool FoundFilesPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
@@ -333,12 +332,12 @@ bool CRecoverFoundFileDlg::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CRecoverFoundFileDlg::closeEvent(QCloseEvent* event) {
+void FoundFilesPage::closeEvent(QCloseEvent* event) {
     StopScan();
     m_shell.SetSaveEnabled(false);
     event->accept();
 }
 
-void CRecoverFoundFileDlg::paintEvent(QPaintEvent*) {
+void FoundFilesPage::paintEvent(QPaintEvent*) {
     PaintPageBackground(*this);
 }

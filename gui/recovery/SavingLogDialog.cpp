@@ -1,4 +1,4 @@
-#include "gui/recovery/CDlgRecoveredItems.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "gui/controls/ControlClicks.h"
 
 #include <QBoxLayout>
@@ -46,8 +46,8 @@ void FitButton(GradientButton* button, const QString& text) {
 
 }  // namespace
 
-CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::string outputRoot,
-                                       std::unique_ptr<SaveJob> job)
+SavingLogDialog::SavingLogDialog(AppShell& shell, QWidget* parent, std::string outputRoot,
+                                 std::unique_ptr<SaveJob> job)
     : QDialog(parent), m_shell(shell), m_outputRoot(std::move(outputRoot)), m_job(std::move(job)) {
     setObjectName("recoveredItemsDialog");
     setWindowTitle("Save Emails");
@@ -165,17 +165,17 @@ CDlgRecoveredItems::CDlgRecoveredItems(AppShell& shell, QWidget* parent, std::st
     m_close->Enable(false);
     m_close->hide();
     if (m_job != nullptr) {
-        connect(m_job.get(), &SaveJob::rowsReady, this, &CDlgRecoveredItems::AddRows);
-        connect(m_job.get(), &SaveJob::progressChanged, this, &CDlgRecoveredItems::ShowProgress);
-        connect(m_job.get(), &WorkerJob::finished, this, &CDlgRecoveredItems::OnSavingComplete);
+        connect(m_job.get(), &SaveJob::rowsReady, this, &SavingLogDialog::AddRows);
+        connect(m_job.get(), &SaveJob::progressChanged, this, &SavingLogDialog::ShowProgress);
+        connect(m_job.get(), &WorkerJob::finished, this, &SavingLogDialog::OnSavingComplete);
     }
     ConnectControlClicks(this, [this](int id) { OnControlClick(id); });
 }
 
 // The job, if still running, is asked to stop and joined by its own destructor.
-CDlgRecoveredItems::~CDlgRecoveredItems() = default;
+SavingLogDialog::~SavingLogDialog() = default;
 
-void CDlgRecoveredItems::showEvent(QShowEvent* event) {
+void SavingLogDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_started) {
         return;
@@ -188,7 +188,7 @@ void CDlgRecoveredItems::showEvent(QShowEvent* event) {
     m_job->Start();
 }
 
-void CDlgRecoveredItems::OnSavingComplete() {
+void SavingLogDialog::OnSavingComplete() {
     if (m_complete) {
         return;
     }
@@ -210,7 +210,7 @@ void CDlgRecoveredItems::OnSavingComplete() {
     m_percent->hide();
 }
 
-QString CDlgRecoveredItems::TotalsText() const {
+QString SavingLogDialog::TotalsText() const {
     const QLocale locale(QLocale::English);
     // A stopped save counts the mailboxes it never reached as well.
     const bool mailboxes = m_job != nullptr && m_job->SavesMailboxes();
@@ -227,7 +227,7 @@ QString CDlgRecoveredItems::TotalsText() const {
     return text;
 }
 
-void CDlgRecoveredItems::AddRows() {
+void SavingLogDialog::AddRows() {
     if (m_job == nullptr) {
         return;
     }
@@ -262,7 +262,7 @@ void CDlgRecoveredItems::AddRows() {
     }
 }
 
-void CDlgRecoveredItems::ShowProgress() {
+void SavingLogDialog::ShowProgress() {
     const std::optional<SaveProgress> progress = m_job->TakeProgress();
     if (!progress || m_complete) {
         return;
@@ -286,7 +286,7 @@ void CDlgRecoveredItems::ShowProgress() {
     m_progress->setFormat(text);
 }
 
-intptr_t CDlgRecoveredItems::OnControlClick(int id) {
+intptr_t SavingLogDialog::OnControlClick(int id) {
     switch (id) {
         case IDC_CLOSE:
             accept();
@@ -314,7 +314,7 @@ intptr_t CDlgRecoveredItems::OnControlClick(int id) {
     return 1;
 }
 
-void CDlgRecoveredItems::done(int result) {
+void SavingLogDialog::done(int result) {
     // Close, Esc and the close box all end here: refused while the job runs.
     if (m_started && !m_complete) {
         return;
@@ -322,7 +322,7 @@ void CDlgRecoveredItems::done(int result) {
     QDialog::done(result);
 }
 
-void CDlgRecoveredItems::closeEvent(QCloseEvent* event) {
+void SavingLogDialog::closeEvent(QCloseEvent* event) {
     if (m_started && !m_complete) {
         event->ignore();
         return;
@@ -330,7 +330,7 @@ void CDlgRecoveredItems::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void CDlgRecoveredItems::keyPressEvent(QKeyEvent* event) {
+void SavingLogDialog::keyPressEvent(QKeyEvent* event) {
     // Return presses the button standing for the dialog's default: Close once saving is done
     // (a focused button takes Return itself first).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -342,6 +342,6 @@ void CDlgRecoveredItems::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CDlgRecoveredItems::paintEvent(QPaintEvent*) {
+void SavingLogDialog::paintEvent(QPaintEvent*) {
     PaintPageBackground(*this);
 }

@@ -20,9 +20,9 @@ struct FoundFile;
 // files; the sum of the ticked sizes is shown and Save is enabled while it is not 0. Stop asks
 // and ends the scan; Back asks and returns to the drive page.
 //
-// Use: construct (clears the ticked total and the stop request), OnInitialUpdate (set-up, then
+// Use: construct (clears the ticked total and the stop request), Start (set-up, then
 // the scan starts). Closing or destroying the page stops a running scan and joins its worker.
-class CRecoverFoundFileDlg : public QWidget {
+class FoundFilesPage : public QWidget {
     Q_OBJECT
 
 public:
@@ -42,13 +42,13 @@ public:
         IDC_SIZE_CAPTION = 1038,
     };
 
-    CRecoverFoundFileDlg(AppShell& shell, QWidget* parent);
-    ~CRecoverFoundFileDlg() override;
+    FoundFilesPage(AppShell& shell, QWidget* parent);
+    ~FoundFilesPage() override;
 
     // Process-wide; an empty runner restores the scan engine.
     static void SetScanRunner(ScanJob::Runner runner);
 
-    void OnInitialUpdate();
+    void Start();
 
     // From the start of the scan until its end has arrived (ticking is refused meanwhile).
     [[nodiscard]] bool IsBusy() const { return m_scanning; }

@@ -21,9 +21,9 @@ class QTreeWidgetItem;
 // page; group rows keep Next disabled. Back returns to the welcome page; "Refresh drives" runs
 // the inventory again.
 //
-// Use: construct, OnInitialUpdate (set-up; the inventory dialog then runs once control is back
+// Use: construct, Start (set-up; the inventory dialog then runs once control is back
 // in the event loop, over the page already on show). The page owns the entries behind its rows.
-class CRecoverDriveDlg : public QWidget {
+class DrivePage : public QWidget {
     Q_OBJECT
 
 public:
@@ -36,10 +36,10 @@ public:
         IDC_REFRESH = 1038,
     };
 
-    CRecoverDriveDlg(AppShell& shell, QWidget* parent);
-    ~CRecoverDriveDlg() override;
+    DrivePage(AppShell& shell, QWidget* parent);
+    ~DrivePage() override;
 
-    void OnInitialUpdate();
+    void Start();
     // Runs the inventory dialog modally: the tree is cleared and refilled.
     void RunInventory();
     [[nodiscard]] int InventoryRuns() const { return m_inventoryRuns; }

@@ -1,4 +1,4 @@
-#include "gui/drives/CRecoverDriveDlg.h"
+#include "gui/drives/DrivePage.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -17,8 +17,7 @@
 #include "gui/drives/PageLayout.h"
 #include "gui/shell/AppShell.h"
 
-CRecoverDriveDlg::CRecoverDriveDlg(AppShell& shell, QWidget* parent)
-    : QWidget(parent), m_shell(shell) {
+DrivePage::DrivePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell) {
     setObjectName("drivePage");
     resize(1000, 600);
 
@@ -52,15 +51,15 @@ CRecoverDriveDlg::CRecoverDriveDlg(AppShell& shell, QWidget* parent)
     connect(m_next, &GradientButton::clicked, this,
             [this] { m_shell.ShowPage(PageId::FoundFiles); });
     connect(m_back, &GradientButton::clicked, this, [this] { m_shell.ShowPage(PageId::Welcome); });
-    connect(m_refresh, &GradientButton::clicked, this, &CRecoverDriveDlg::RunInventory);
+    connect(m_refresh, &GradientButton::clicked, this, &DrivePage::RunInventory);
 }
 
-CRecoverDriveDlg::~CRecoverDriveDlg() {
+DrivePage::~DrivePage() {
     // The rows point at the entries: they go first.
     m_tree->GetTreeCtrl()->clear();
 }
 
-QString CRecoverDriveDlg::NoticeText() {
+QString DrivePage::NoticeText() {
     return "Please select the drive from the list. You can either select a complete drive or a "
            "logical drive to recover file. In case your drive is not listed, press REFRESH "
            "DRIVES button, else make sure your drive is connected properly to this PC.\n\n"
@@ -69,7 +68,7 @@ QString CRecoverDriveDlg::NoticeText() {
            "are available.";
 }
 
-void CRecoverDriveDlg::OnInitialUpdate() {
+void DrivePage::Start() {
     if (m_initialised) {
         return;
     }
@@ -114,10 +113,10 @@ void CRecoverDriveDlg::OnInitialUpdate() {
     m_notice->SetText(NoticeText());
 
     // The inventory dialog opens over the page once it is on show.
-    QTimer::singleShot(0, this, &CRecoverDriveDlg::RunInventory);
+    QTimer::singleShot(0, this, &DrivePage::RunInventory);
 }
 
-void CRecoverDriveDlg::RunInventory() {
+void DrivePage::RunInventory() {
     // The rows go: until the user picks one of the new rows there is no row to go on with.
     EnableNext(false);
     ClearDriveTree(*m_tree, m_entries);
@@ -127,12 +126,12 @@ void CRecoverDriveDlg::RunInventory() {
     ++m_inventoryRuns;
 }
 
-void CRecoverDriveDlg::EnableNext(bool enable) {
+void DrivePage::EnableNext(bool enable) {
     m_next->Enable(enable);
     m_shell.SetNextEnabled(enable);
 }
 
-void CRecoverDriveDlg::OnSelectionChanged(QTreeWidgetItem* current) {
+void DrivePage::OnSelectionChanged(QTreeWidgetItem* current) {
     const DriveListEntry* entry = DriveEntryOf(current);
     if (entry == nullptr) {
         EnableNext(false);
@@ -144,6 +143,6 @@ void CRecoverDriveDlg::OnSelectionChanged(QTreeWidgetItem* current) {
     DriveRecoveryState::SetSelectedDriveLabel(m_tree->GetItemText(current, 0).toStdString());
 }
 
-void CRecoverDriveDlg::paintEvent(QPaintEvent*) {
+void DrivePage::paintEvent(QPaintEvent*) {
     PaintPageBackground(*this);
 }
