@@ -11,10 +11,9 @@
 #include <cstdio>
 
 #include "gui/controls/ControlFonts.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/RecoveryPage.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 
 int main(int argc, char* argv[]) {
@@ -35,10 +34,10 @@ int main(int argc, char* argv[]) {
     page.resize(1000, 600);
     page.show();
     QApplication::processEvents();
-    SharedSettings::SetCurrentSourcePath(argv[1]);
+    const MailboxRef mailbox{argv[1], argv[1], MailboxKind::PickedFile};
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        page.RunMailbox(RunMode::kDisplay);
+        page.OpenMailbox(mailbox);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("%d rows listed in %.3f s\n", page.List()->model()->rowCount(), took.count());
     }

@@ -7,6 +7,7 @@
 #include "engine/base/DamagedDiskReader.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MessageListRow.h"
 #include "engine/mime/CMessageSummary.h"
 
 namespace {
@@ -47,8 +48,8 @@ int RunList(CliArgs args) {
         return code;
     }
     progress.SetLabel("listing");
-    // One summary and one open file serve the whole list, as in the message list.
-    CMessageSummary summary;
+    // One reader and one open file serve the whole list, as in the message list.
+    MessageRowReader reader;
     std::string out;
     size_t unread = 0;
     const auto& spans = messages.Spans();
@@ -57,44 +58,35 @@ int RunList(CliArgs args) {
     // Sectors that fail are read as zeros, so a row shows every header that can be read; the
     // ranges are named at the end and fail the list, as spans does.
     std::vector<ByteRange> damage = messages.Damage();
-    const FileHandle unreadable;
     for (size_t i = 0; i < spans.size(); ++i) {
-        const MessageSpan& span = spans[i];
-        MessageSpan inFile;
-        const FileHandle* file = messages.Message(i, inFile);
-        bool damaged = span.damaged;
-        if (file == nullptr) {
-            failures += "mailvane-cli: " + LineField(messages.FailureText()) + "\n";
-            summary.Load(unreadable, inFile, SummaryMode::Light);
-        } else {
-            CFileReader fileReader(*file);
-            DamagedDiskReader reader(fileReader);
-            summary.Load(reader, inFile, SummaryMode::Light);
-            if (!reader.Damage().empty()) {
-                damaged = true;
-                if (messages.IsMessageFolder()) {
-                    failures +=
-                        "mailvane-cli: " +
-                        LineField(messages.MessagePath(i) + ": " +
-                                  MailboxSplitter::DescribeDamage(reader.Damage(), {inFile})) +
-                        "\n";
-                } else {
-                    damage = DamagedDiskReader::Merged(std::move(damage), reader.Damage());
-                }
+        const MessageListRow row = reader.Read(messages, i);
+        const MessageSpan& span = row.span;
+        if (!row.openFailure.empty()) {
+            failures += "mailvane-cli: " + LineField(row.openFailure) + "\n";
+        }
+        if (!row.unreadable.empty()) {
+            if (messages.IsMessageFolder()) {
+                failures +=
+                    "mailvane-cli: " +
+                    LineField(messages.MessagePath(i) + ": " +
+                              MailboxSplitter::DescribeDamage(row.unreadable, {row.inFile})) +
+                    "\n";
+            } else {
+                damage = DamagedDiskReader::Merged(std::move(damage), row.unreadable);
             }
         }
-        if (summary.LoadFailed()) {
+        if (row.headersUnread) {
             ++unread;
         }
         out += "{\"n\":" + std::to_string(i + 1) + ",\"offset\":" + std::to_string(span.offset) +
                ",\"length\":" + std::to_string(span.length);
-        AppendField(out, "from", summary.FromText());
-        AppendField(out, "to", summary.ToText());
-        AppendField(out, "subject", summary.SubjectText());
-        AppendField(out, "date", summary.DateText());
-        out += summary.HasAttachments() ? ",\"attachments\":true" : ",\"attachments\":false";
-        out += summary.Status().Deleted() ? ",\"deleted\":true" : ",\"deleted\":false";
-        out += damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
+        AppendField(out, "from", row.from);
+        AppendField(out, "to", row.to);
+        AppendField(out, "subject", row.subject);
+        AppendField(out, "date", row.date);
+        out += row.hasAttachments ? ",\"attachments\":true" : ",\"attachments\":false";
+        out += row.deleted ? ",\"deleted\":true" : ",\"deleted\":false";
+        out += row.damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
         if (out.size() >= (1u << 20)) {
             progress.Clear();
             if (!WriteOut(out)) {

@@ -1,12 +1,12 @@
-# Fails when a GUI file below the shell reaches for the main window: pages and dialogs are
-# handed the AppShell interface instead. Only gui/shell/ may name the main window's class.
+# Fails when a GUI file reaches for the main window: pages and dialogs are handed the AppShell
+# interface instead. Only gui/app/, which assembles the program, may name the main window's class.
 file(GLOB_RECURSE _files "${DIR}/*.h" "${DIR}/*.cpp")
 set(_bad "")
 foreach(_f IN LISTS _files)
   file(STRINGS "${_f}" _singleton REGEX "CMainFrame::Instance")
   set(_include "")
-  if(NOT _f MATCHES "/gui/shell/")
-    file(STRINGS "${_f}" _include REGEX "^[ \t]*#[ \t]*include[ \t]*\"gui/shell/CMainFrame.h\"")
+  if(NOT _f MATCHES "/gui/app/")
+    file(STRINGS "${_f}" _include REGEX "^[ \t]*#[ \t]*include[ \t]*\"gui/app/CMainFrame.h\"")
   endif()
   if(_singleton OR _include)
     list(APPEND _bad "${_f}")

@@ -3,6 +3,16 @@
 #include <cerrno>
 
 bool MailboxMessages::Open(const std::string& path, ProgressSink* progress, std::string& reason) {
+    return OpenAndSplit(path, nullptr, 0, progress, reason);
+}
+
+bool MailboxMessages::Open(const std::string& path, ByteReader& reader, uint64_t size,
+                           ProgressSink* progress, std::string& reason) {
+    return OpenAndSplit(path, &reader, size, progress, reason);
+}
+
+bool MailboxMessages::OpenAndSplit(const std::string& path, ByteReader* reader, uint64_t size,
+                                   ProgressSink* progress, std::string& reason) {
     m_path = path;
     reason = RefusedMailboxReason(path);
     if (!reason.empty()) {
@@ -21,8 +31,11 @@ bool MailboxMessages::Open(const std::string& path, ProgressSink* progress, std:
         reason = OpenFailureText(path, errno);
         return false;
     }
+    m_size = FileSize(m_file);
     m_splitter = std::make_unique<MailboxSplitter>(progress);
-    if (!m_splitter->SplitMailbox(m_file) && !m_splitter->SplitError().empty()) {
+    const bool split = reader != nullptr ? m_splitter->SplitMailbox(*reader, size)
+                                         : m_splitter->SplitMailbox(m_file);
+    if (!split && !m_splitter->SplitError().empty()) {
         reason = m_splitter->SplitError();
         return false;
     }
@@ -60,6 +73,9 @@ const FileHandle* MailboxMessages::Message(size_t index, MessageSpan& span) {
         return nullptr;
     }
     if (!m_folder) {
+        if (!m_file.IsOpen() && !ReopenFile()) {
+            return nullptr;
+        }
         span = Spans()[index];
         return &m_file;
     }
@@ -71,4 +87,29 @@ const FileHandle* MailboxMessages::Message(size_t index, MessageSpan& span) {
     }
     span = {0, FileSize(m_messageFile)};
     return &m_messageFile;
+}
+
+std::string MailboxMessages::SplitError() const {
+    return m_splitter ? m_splitter->SplitError() : std::string();
+}
+
+void MailboxMessages::ReleaseFile() {
+    if (m_splitter) {
+        m_file = FileHandle();
+    }
+}
+
+bool MailboxMessages::ReopenFile() {
+    FileHandle file = MailboxSplitter::OpenMailboxFile(m_path);
+    if (!file.IsOpen()) {
+        m_failure = OpenFailureText(m_path, errno);
+        return false;
+    }
+    // The spans describe the file as it was split; one that changed size meanwhile is another.
+    if (FileSize(file) != m_size) {
+        m_failure = m_path + " changed since it was read; open it again";
+        return false;
+    }
+    m_file = std::move(file);
+    return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/ByteReader.h"
 #include "engine/base/Sinks.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFolder.h"
@@ -23,6 +25,10 @@ class MailboxMessages {
 public:
     // False, with the reason in words, when path is an index file or cannot be opened or listed.
     [[nodiscard]] bool Open(const std::string& path, ProgressSink* progress, std::string& reason);
+    // The same for an mbox file, split from reader (size bytes) instead of the opened file: a
+    // seam for reads that fail part way. The file is still opened and held as above.
+    [[nodiscard]] bool Open(const std::string& path, ByteReader& reader, uint64_t size,
+                            ProgressSink* progress, std::string& reason);
 
     [[nodiscard]] bool IsMessageFolder() const { return m_folder != nullptr; }
     [[nodiscard]] size_t Count() const { return Spans().size(); }
@@ -40,10 +46,23 @@ public:
     [[nodiscard]] std::string MessagePath(size_t index) const;
     // The reason the last Message call returned null.
     [[nodiscard]] const std::string& FailureText() const { return m_failure; }
+    // Why the split of an mbox file failed part way (Open was false; the spans found before
+    // that are kept); empty when it did not.
+    [[nodiscard]] std::string SplitError() const;
+
+    // Closes the mbox file, keeping the spans, so that another open (a save) may take it
+    // exclusively. The next Message opens it again, and fails when it no longer has the size
+    // the split read.
+    void ReleaseFile();
 
 private:
+    [[nodiscard]] bool OpenAndSplit(const std::string& path, ByteReader* reader, uint64_t size,
+                                    ProgressSink* progress, std::string& reason);
+    [[nodiscard]] bool ReopenFile();
+
     std::string m_path;
     FileHandle m_file;
+    uint64_t m_size = 0;  // of the mbox file, as split
     std::unique_ptr<MailboxSplitter> m_splitter;
     std::unique_ptr<MessageFolderReader> m_folder;
     FileHandle m_messageFile;

@@ -87,6 +87,9 @@ public:
     // when there is no such attachment, the file cannot be read or memory runs out.
     [[nodiscard]] static bool AttachmentContent(const std::string& path, const MessageSpan& span,
                                                 size_t index, std::string& bytes);
+    // The same, read through a file already open (the opened mailbox's own handle).
+    [[nodiscard]] static bool AttachmentContent(const FileHandle& file, const MessageSpan& span,
+                                                size_t index, std::string& bytes);
 
 private:
     struct Section;

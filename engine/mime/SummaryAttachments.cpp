@@ -38,9 +38,12 @@ bool CMessageSummary::AttachmentContent(const std::string& path, const MessageSp
                                         size_t index, std::string& bytes) {
     bytes.clear();
     const FileHandle file = OpenFile(path, OpenKind::Raw);
-    if (!file.IsOpen()) {
-        return false;
-    }
+    return file.IsOpen() && AttachmentContent(file, span, index, bytes);
+}
+
+bool CMessageSummary::AttachmentContent(const FileHandle& file, const MessageSpan& span,
+                                        size_t index, std::string& bytes) {
+    bytes.clear();
     try {
         // The message and its ten-byte zero tail (the parser's look-ahead).
         std::string message(static_cast<size_t>(span.length) + 10, '\0');

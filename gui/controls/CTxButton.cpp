@@ -42,15 +42,14 @@ QImage CTxButton::GreyDisabledPicture(const QImage& picture) {
     QImage grey = picture.convertToFormat(QImage::Format_ARGB32);
     const QRgb corner = grey.pixel(0, 0);
     for (int y = 0; y < grey.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
         for (int x = 0; x < grey.width(); ++x) {
-            const QRgb pixel = line[x];
+            const QRgb pixel = grey.pixel(x, y);
             if (pixel == corner) {
                 continue;
             }
             const int g = static_cast<int>(0.3 * qRed(pixel) + 0.59 * qGreen(pixel) +
                                            0.11 * qBlue(pixel) + 0.5);
-            line[x] = qRgba(g, g, g, qAlpha(pixel));
+            grey.setPixel(x, y, qRgba(g, g, g, qAlpha(pixel)));
         }
     }
     return grey;

@@ -6,8 +6,7 @@
 
 // The 72 x 75 picture button of the banner. Framed while the mouse is over it and while it is
 // pressed; disabled, its picture turns grey except the pixels that share the top-left pixel's
-// colour (the picture's background). A click is reported only as WM_APP_CONTROL_CLICK
-// (wParam = id, lParam = 0) to the parent.
+// colour (the picture's background). A click emits clicked.
 class CTxButton : public CTxHoverButton {
     Q_OBJECT
 

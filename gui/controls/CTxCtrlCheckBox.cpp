@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "gui/controls/ControlClick.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/Pictures.h"
 
@@ -11,7 +10,6 @@ CTxCtrlCheckBox::CTxCtrlCheckBox(QWidget* parent, int id)
     connect(this, &QAbstractButton::clicked, this, [this] {
         m_ticked = !m_ticked;
         update();
-        SendControlClick(this, m_id, m_ticked ? 1 : 0);
     });
 }
 

@@ -6,8 +6,8 @@
 #include <QString>
 
 // A tick box drawn from pictures 159 (empty) and 160 (ticked) with its caption beside it.
-// A click toggles the tick and sends WM_APP_CONTROL_CLICK to the parent with wParam = id and
-// lParam = the new state (1 ticked, 0 not). SetCheck changes the tick without a message.
+// A click toggles the tick, then emits clicked (GetCheck is then the new state). SetCheck
+// changes the tick without a signal.
 class CTxCtrlCheckBox : public QAbstractButton {
     Q_OBJECT
 

@@ -4,7 +4,6 @@
 
 #include "gui/controls/CommandIds.h"
 #include "gui/controls/Pictures.h"
-#include "gui/controls/WindowMessages.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ constexpr std::array<BannerButton, 4> kBannerButtons{{
 
 }  // namespace
 
-CTxHeaderCtrl::CTxHeaderCtrl(QWidget* parent) : QWidget(parent), CWindowMessageTarget(this) {
+CTxHeaderCtrl::CTxHeaderCtrl(QWidget* parent) : QWidget(parent) {
     setObjectName("bannerControl");
     const int width = parent != nullptr ? parent->width() : 1000;
     setGeometry(0, 0, width, m_height);
@@ -38,6 +37,11 @@ CTxHeaderCtrl::CTxHeaderCtrl(QWidget* parent) : QWidget(parent), CWindowMessageT
         button->setAccessibleName(entry.toolTip);
         button->CreateImage(x + 75 * static_cast<int>(i), y, this, entry.bitmapId, entry.commandId);
         m_buttons[i] = button;
+        connect(button, &CTxButton::clicked, this, [this, button] {
+            if (m_handler) {
+                m_handler(button->ControlId());
+            }
+        });
     }
 }
 
@@ -48,26 +52,6 @@ CTxButton* CTxHeaderCtrl::Button(int commandId) const {
         }
     }
     return nullptr;
-}
-
-intptr_t CTxHeaderCtrl::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    if (code != WM_APP_CONTROL_CLICK) {
-        return 0;
-    }
-    const int id = static_cast<int>(wParam);
-    switch (id) {
-        case ID_FILE_BACK:
-        case ID_FILE_NEXT:
-        case ID_FILE_SAVE_RECOVERED:
-        case ID_HELP_MANUAL:
-        case ID_APP_ABOUT:
-            if (m_handler) {
-                m_handler(id);
-            }
-            return 1;
-        default:
-            return 0;
-    }
 }
 
 void CTxHeaderCtrl::paintEvent(QPaintEvent*) {

@@ -6,13 +6,12 @@
 #include <functional>
 
 #include "gui/controls/CTxButton.h"
-#include "gui/controls/CWindowMessageTarget.h"
 
 // The banner across the top of the main window: picture 150 with the Back, Next, Save and
 // Help Manual picture buttons at x = 10, 85, 160, 235 (y = height / 2 - 35). Clicks of its
-// buttons arrive as WM_APP_CONTROL_CLICK and go to the command handler with the command id
-// (Back, Next, Save, Help Manual and About); the main frame installs that handler.
-class CTxHeaderCtrl : public QWidget, public CWindowMessageTarget {
+// buttons go to the command handler with the command id (Back, Next, Save, Help Manual); the
+// main frame installs that handler.
+class CTxHeaderCtrl : public QWidget {
     Q_OBJECT
 
 public:
@@ -25,7 +24,6 @@ public:
     [[nodiscard]] CTxButton* Button(int commandId) const;
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

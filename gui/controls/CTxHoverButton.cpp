@@ -2,11 +2,8 @@
 
 #include <QKeyEvent>
 
-#include "gui/controls/ControlClick.h"
-
 CTxHoverButton::CTxHoverButton(QWidget* parent, int id) : QAbstractButton(parent), m_id(id) {
     setMouseTracking(true);
-    connect(this, &QAbstractButton::clicked, this, [this] { SendControlClick(this, m_id, 0); });
 }
 
 void CTxHoverButton::Enable(bool enable) {

@@ -3,10 +3,9 @@
 #include <QAbstractButton>
 
 // What the owner-drawn buttons share: the control id, the enabled flag that picks the drawing,
-// hover tracking (set on the first enter or move while enabled, cleared on leave or disable),
-// and the click reported only as WM_APP_CONTROL_CLICK (wParam = id, lParam = 0) to the nearest
-// MessageTarget among its ancestors. Subclasses draw, and draw a focus frame while focused. Space,
-// Return and Enter press a focused button.
+// hover tracking (set on the first enter or move while enabled, cleared on leave or disable).
+// A click is QAbstractButton's clicked signal. Subclasses draw, and draw a focus frame while
+// focused. Space, Return and Enter press a focused button.
 class CTxHoverButton : public QAbstractButton {
     Q_OBJECT
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "gui/controls/ControlFonts.h"
-#include "gui/shell/CShellOpen.h"
+#include "gui/desktop/CShellOpen.h"
 
 CXHyperLink::CXHyperLink(QWidget* parent, int id)
     : QWidget(parent), m_normalFont(MakeFont(18, 400)), m_underlineFont(m_normalFont), m_id(id) {

@@ -7,8 +7,7 @@
 #include "gui/controls/CTxHoverButton.h"
 
 // The text button of every page and dialog: a vertical blue gradient inside light and dark
-// rings, the caption in white. A click is reported only as WM_APP_CONTROL_CLICK (wParam = id,
-// lParam = 0), sent to the nearest MessageTarget among its ancestors (ControlClick.h).
+// rings, the caption in white. A click emits clicked.
 //
 // Pages lay buttons out in code: either construct with parent and id and then place it, give
 // SetText and SetFont (as a dialog template would), or use Create, which also widens the button

@@ -40,9 +40,7 @@ void FillDriveTree(CColumnTreeCtrl& tree, const std::vector<DriveTreeRow>& rows,
         }
         if (row.entry) {
             entries.push_back(*row.entry);
-            item->setData(0, kEntryRole,
-                          QVariant::fromValue(reinterpret_cast<quintptr>(
-                              static_cast<const void*>(&entries.back()))));
+            item->setData(0, kEntryRole, QVariant::fromValue(static_cast<void*>(&entries.back())));
         }
         if (row.level == 0) {
             group = item;
@@ -64,6 +62,5 @@ const DriveListEntry* DriveEntryOf(const QTreeWidgetItem* item) {
     if (!data.isValid()) {
         return nullptr;
     }
-    return static_cast<const DriveListEntry*>(
-        reinterpret_cast<const void*>(data.value<quintptr>()));
+    return static_cast<const DriveListEntry*>(data.value<void*>());
 }

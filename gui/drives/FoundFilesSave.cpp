@@ -5,9 +5,8 @@
 
 #include "engine/drives/SaveFoundFiles.h"
 #include "gui/drives/DriveRecoveryState.h"
-#include "gui/recovery/CDlgRecoveredItems.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/SharedSettings.h"
 
 bool IsFoundFilesSave(const AppShell& shell) {
     return shell.CurrentPage() == PageId::FoundFiles &&
@@ -20,13 +19,12 @@ void RunFoundFilesSave(AppShell& shell, const std::string& destination, const Sa
         TickedFoundFiles(DriveRecoveryState::FoundFileList());
     const std::string drive = DriveRecoveryState::GetSelectedDriveName();
     const std::string folder = BuildFoundFilesFolder(destination, clock);
-    SharedSettings::SetRecoveredRootFolder(folder);
-    SharedSettings::SetLastOutputFolder(folder);
+    shell.SetLastOutputFolder(folder);
     auto job = std::make_unique<SaveJob>([files, drive, folder](SaveJob& save) {
         SaveFoundFiles(drive, files, folder, [&save](const std::string& path, bool ok) {
             save.AddRow({path, path, ok, ok ? "" : "could not be copied", 0, false, path, false});
         });
     });
-    CDlgRecoveredItems log(shell, shell.Window(), folder, std::move(job));
+    SavingLogDialog log(shell, shell.Window(), folder, std::move(job));
     log.exec();
 }

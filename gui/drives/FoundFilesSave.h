@@ -13,7 +13,7 @@ class AppShell;
 // hits is ticked. Otherwise Save saves the ticked mailboxes.
 [[nodiscard]] bool IsFoundFilesSave(const AppShell& shell);
 
-// Saves the ticked hits into a new folder BuildFoundFilesFolder(destination, clock), stored as
-// RecoveredRootFolder and LastOutputFolder, as "File#n.dbx" with one "Success" or "Fail" row per
+// Saves the ticked hits into a new folder BuildFoundFilesFolder(destination, clock), which the
+// shell keeps as its last output folder, as "File#n.dbx" with one "Success" or "Fail" row per
 // file in the saving log, run modally over the shell's window. GUI thread, while no scan runs.
 void RunFoundFilesSave(AppShell& shell, const std::string& destination, const SaveClock& clock);

@@ -1,4 +1,5 @@
 #include "gui/find/CFindDlg.h"
+#include "gui/controls/ControlClicks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,11 +21,10 @@
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/find/CSearchAnimation.h"
 #include "gui/find/LabelRect.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
 
 // The folder being walked, broken anywhere so that a long path shows as much as fits.
 class CFolderLabel : public QWidget {
@@ -143,10 +143,7 @@ CFindDlg::Places CFindDlg::SystemPlaces() {
 }
 
 CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places)
-    : QDialog(parent),
-      CWindowMessageTarget(this),
-      m_targetList(targetList),
-      m_places(std::move(places)) {
+    : QDialog(parent), m_targetList(targetList), m_places(std::move(places)) {
     setObjectName("findDialog");
     setWindowTitle("Search ");
     setFixedSize(DialogUnitsToPixels(kTemplateWidth, 6, 4),
@@ -162,6 +159,7 @@ CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places
     FillDriveList();
     ListIdentityFiles();
     UpdateResultTitle();
+    ConnectControlClicks(this, [this](int id) { OnControlClick(id); });
 }
 
 // During a run only when the dialog is torn down from outside (its parent goes): the job is
@@ -482,15 +480,6 @@ void CFindDlg::accept() {
 void CFindDlg::reject() {
     if (!m_searching) {
         QDialog::reject();
-    }
-}
-
-intptr_t CFindDlg::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    switch (code) {
-        case WM_APP_CONTROL_CLICK:
-            return OnControlClick(static_cast<int>(wParam));
-        default:
-            return 0;
     }
 }
 

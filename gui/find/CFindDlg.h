@@ -11,7 +11,6 @@
 
 #include "engine/profiles/CMailboxSearch.h"
 #include "engine/profiles/DriveRoots.h"
-#include "gui/controls/CWindowMessageTarget.h"
 #include "gui/find/SearchJob.h"
 
 class CFolderLabel;
@@ -37,7 +36,7 @@ class QTableWidget;
 // so every control is touched on the GUI thread only. Its finished signal marks the run done;
 // only after that may the dialog close. Destroying the dialog during a run stops the job and
 // joins its worker.
-class CFindDlg : public QDialog, public CWindowMessageTarget {
+class CFindDlg : public QDialog {
     Q_OBJECT
 
 public:
@@ -102,7 +101,6 @@ public:
     void reject() override;
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -4,10 +4,9 @@
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/desktop/CFileDialogs.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/LabelRect.h"
-#include "gui/shell/CFileDialogs.h"
 
 namespace {
 
@@ -28,8 +27,7 @@ GradientButton* MakeButton(QWidget* parent, int id, const char* name, const QStr
 
 }  // namespace
 
-CFindView::CFindView(QWidget* parent, const RecoveryPanes& panes)
-    : QWidget(parent), CWindowMessageTarget(this), m_panes(panes) {
+CFindView::CFindView(QWidget* parent, SourcePanes& panes) : QWidget(parent), m_panes(panes) {
     setObjectName("findView");
     const int width = parent != nullptr ? parent->width() : this->width();
     m_title = MakeTabLabel(this, IDC_TITLE, "findTitle",
@@ -41,6 +39,8 @@ CFindView::CFindView(QWidget* parent, const RecoveryPanes& panes)
     const int buttonLeft = FitRowLabels({m_browseLabel, m_findLabel});
     m_browse = MakeButton(this, IDC_BROWSE, "findBrowse", "Browse", browseRect, buttonLeft);
     m_find = MakeButton(this, IDC_FIND, "findFind", "Find", findRect, buttonLeft);
+    connect(m_browse, &GradientButton::clicked, this, [this] { OnControlClick(IDC_BROWSE); });
+    connect(m_find, &GradientButton::clicked, this, [this] { OnControlClick(IDC_FIND); });
 }
 
 intptr_t CFindView::OnControlClick(int id) {
@@ -50,15 +50,11 @@ intptr_t CFindView::OnControlClick(int id) {
         CFindDlg dialog(&m_chosenFiles, this);
         dialog.exec();
     }
-    if (m_panes.tree != nullptr) {
-        m_panes.tree->Send(WM_APP_CLEAR_TREE, 0, 0);
-    }
+    m_panes.ClearTree();
     if (m_chosenFiles.empty()) {
         return 0;
     }
-    if (m_panes.tree != nullptr) {
-        m_panes.tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&m_chosenFiles), 1);
-    }
+    m_panes.ShowMailboxFiles(m_chosenFiles);
     return 1;
 }
 
@@ -67,13 +63,6 @@ void CFindView::BrowseFiles() {
     for (const QString& file : files) {
         m_chosenFiles.push_back(QFile::encodeName(file).toStdString());
     }
-}
-
-intptr_t CFindView::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    if (code == WM_APP_CONTROL_CLICK) {
-        return OnControlClick(static_cast<int>(wParam));
-    }
-    return 0;
 }
 
 void CFindView::resizeEvent(QResizeEvent* event) {

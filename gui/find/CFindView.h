@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/controls/CWindowMessageTarget.h"
-#include "gui/recovery/RecoveryHooks.h"
+#include "gui/recovery/SourcePanes.h"
 
 class GradientButton;
 class CTxStaticWnd;
@@ -15,7 +14,7 @@ class CTxStaticWnd;
 // searches a drive for them (CFindDlg). Every file chosen either way joins ChosenFiles, and after
 // each Browse or Find the folder tree is cleared and rebuilt from the whole list, so mailboxes
 // from several places can be gathered before they are recovered. The page draws nothing itself.
-class CFindView : public QWidget, public CWindowMessageTarget {
+class CFindView : public QWidget {
     Q_OBJECT
 
 public:
@@ -29,7 +28,7 @@ public:
     // Every file is offered: mailbox files have no extension, which "*.*" would hide here.
     static constexpr const char* kBrowseFilter = "Thunderbird Data Files (*)";
 
-    CFindView(QWidget* parent, const RecoveryPanes& panes);
+    CFindView(QWidget* parent, SourcePanes& panes);
 
     // Runs Browse (8211) or the search dialog (8212), then rebuilds the tree from ChosenFiles
     // whatever the id: 1 when the list holds files, else 0.
@@ -41,11 +40,10 @@ public:
     [[nodiscard]] const std::vector<std::string>& ChosenFiles() const { return m_chosenFiles; }
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    RecoveryPanes m_panes;
+    SourcePanes& m_panes;
     std::vector<std::string> m_chosenFiles;
     CTxStaticWnd* m_title = nullptr;
     CTxStaticWnd* m_browseLabel = nullptr;

@@ -9,7 +9,6 @@
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/find/LabelRect.h"
 
 namespace {
@@ -33,12 +32,9 @@ QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labe
 
 }  // namespace
 
-CProfileView::CProfileView(QWidget* parent, const RecoveryPanes& panes, std::string usersRoot,
+CProfileView::CProfileView(QWidget* parent, SourcePanes& panes, std::string usersRoot,
                            std::string loggedOnUser)
-    : QWidget(parent),
-      CWindowMessageTarget(this),
-      m_panes(panes),
-      m_usersRoot(std::move(usersRoot)) {
+    : QWidget(parent), m_panes(panes), m_usersRoot(std::move(usersRoot)) {
     setObjectName("profileView");
     const int width = parent != nullptr ? parent->width() : this->width();
     m_title =
@@ -61,10 +57,10 @@ CProfileView::CProfileView(QWidget* parent, const RecoveryPanes& panes, std::str
     const auto own = std::find(m_users.begin(), m_users.end(), loggedOnUser);
     const int first = own != m_users.end() ? static_cast<int>(own - m_users.begin()) : 0;
     m_userList->setCurrentIndex(m_userList->count() > 0 ? first : -1);
-    if (m_users.empty() && m_panes.showNote) {
-        m_panes.showNote(QStringLiteral("No user folders were found in %1. Use the Find tab to "
-                                        "pick mailbox files.")
-                             .arg(QDir::toNativeSeparators(QString::fromStdString(m_usersRoot))));
+    if (m_users.empty()) {
+        Note(QStringLiteral("No user folders were found in %1. Use the Find tab to "
+                            "pick mailbox files.")
+                 .arg(QDir::toNativeSeparators(QString::fromStdString(m_usersRoot))));
     }
     OnUserChanged();
 }
@@ -89,16 +85,13 @@ void CProfileView::OnUserChanged() {
         return;
     }
     m_profileList->clear();
-    SendToPane(m_panes.tree, WM_APP_CLEAR_TREE);
-    SendToPane(m_panes.header, WM_APP_CLEAR_ATTACHMENTS);
-    SendToPane(m_panes.body, WM_APP_CLEAR_BODY);
-    SendToPane(m_panes.list, WM_APP_CLEAR_LIST);
+    m_panes.ClearPanes();
     LoadProfiles(m_users[static_cast<size_t>(chosen)]);
     m_profileList->setCurrentIndex(m_profileList->count() > 0 ? m_defaultProfile : -1);
-    if (m_profileList->count() == 0 && m_panes.showNote) {
-        m_panes.showNote(QStringLiteral("No Thunderbird profile was found for %1. Use the Find "
-                                        "tab to pick mailbox files.")
-                             .arg(m_userList->currentText()));
+    if (m_profileList->count() == 0) {
+        Note(QStringLiteral("No Thunderbird profile was found for %1. Use the Find "
+                            "tab to pick mailbox files.")
+                 .arg(m_userList->currentText()));
     }
     OnProfileChanged();
 }
@@ -119,8 +112,7 @@ void CProfileView::LoadProfiles(const std::string& user) {
 
 void CProfileView::OnProfileChanged() {
     const int chosen = m_profileList->currentIndex();
-    if (chosen < 0 || static_cast<size_t>(chosen) >= m_profilePaths.size() ||
-        m_panes.tree == nullptr) {
+    if (chosen < 0 || static_cast<size_t>(chosen) >= m_profilePaths.size()) {
         return;
     }
     const std::string& directory = m_profilePaths[static_cast<size_t>(chosen)];
@@ -128,24 +120,19 @@ void CProfileView::OnProfileChanged() {
     if (directory.empty()) {
         // A profile that names no directory has nothing to show; the previous one's folders
         // must not stay on screen as if they were its own.
-        m_panes.tree->Send(WM_APP_CLEAR_TREE, 0, 0);
+        m_panes.ClearTree();
         Note(QStringLiteral("Profile '%1' names no folder in profiles.ini.").arg(name));
         return;
     }
     const QString folder = QString::fromStdString(directory);
     if (!QFileInfo(folder).isDir()) {
-        m_panes.tree->Send(WM_APP_CLEAR_TREE, 0, 0);
+        m_panes.ClearTree();
         Note(QStringLiteral("The folder of profile '%1' (%2) does not exist.")
                  .arg(name, QDir::toNativeSeparators(folder)));
         return;
     }
     Note({});
-    m_panes.tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&directory), 0);
-}
-
-intptr_t CProfileView::HandleMessage(int code, uintptr_t, intptr_t) {
-    // The page has no buttons: a click report is acknowledged and nothing else.
-    return code == WM_APP_CONTROL_CLICK ? 1 : 0;
+    m_panes.ShowProfileFolder(directory);
 }
 
 void CProfileView::resizeEvent(QResizeEvent* event) {
@@ -161,13 +148,5 @@ void CProfileView::resizeEvent(QResizeEvent* event) {
 }
 
 void CProfileView::Note(const QString& text) {
-    if (m_panes.showNote) {
-        m_panes.showNote(text);
-    }
-}
-
-void CProfileView::SendToPane(MessageTarget* pane, int code) {
-    if (pane != nullptr) {
-        pane->Send(code, 0, 0);
-    }
+    m_panes.SetSourceNote(text);
 }

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "engine/profiles/ProfileDiscovery.h"
-#include "gui/controls/CWindowMessageTarget.h"
-#include "gui/recovery/RecoveryHooks.h"
+#include "gui/recovery/SourcePanes.h"
 
 class CTxStaticWnd;
 class QComboBox;
@@ -20,7 +19,7 @@ class QComboBox;
 // user and Thunderbird's default profile (else the first of each) and loads it; when there is
 // nothing to load it says why through the panes' note; the panes it clears and loads belong to the
 // recovery page and outlive it.
-class CProfileView : public QWidget, public CWindowMessageTarget {
+class CProfileView : public QWidget {
     Q_OBJECT
 
 public:
@@ -34,8 +33,7 @@ public:
 
     // usersRoot is the folder holding the users' folders, loggedOnUser the folder chosen first
     // when it is among them; tests give their own.
-    CProfileView(QWidget* parent, const RecoveryPanes& panes,
-                 std::string usersRoot = UsersRootFolder(),
+    CProfileView(QWidget* parent, SourcePanes& panes, std::string usersRoot = UsersRootFolder(),
                  std::string loggedOnUser = LoggedOnUserFolder());
 
     // The name of the logged-on user's home folder ("ann" for /home/ann).
@@ -43,7 +41,7 @@ public:
 
     // Lists the user folders of UsersRoot in the user box.
     void FillUserList();
-    // Clears the tree, attachments, body and message list, in that order, then lists the chosen
+    // Clears the tree, the message list and the preview, then lists the chosen
     // user's profiles and loads the default one (else the first).
     void OnUserChanged();
     // Fills the profile box and ProfilePaths from user's profiles.ini (last section first).
@@ -58,14 +56,12 @@ public:
     [[nodiscard]] const std::vector<std::string>& ProfilePaths() const { return m_profilePaths; }
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void SendToPane(MessageTarget* pane, int code);
     void Note(const QString& text);
 
-    RecoveryPanes m_panes;
+    SourcePanes& m_panes;
     std::string m_usersRoot;
     // The user folders' names as bytes, entry i for user box entry i.
     std::vector<std::string> m_users;

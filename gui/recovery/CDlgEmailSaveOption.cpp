@@ -1,4 +1,5 @@
 #include "gui/recovery/CDlgEmailSaveOption.h"
+#include "gui/controls/ControlClicks.h"
 
 #include <QBoxLayout>
 #include <QGroupBox>
@@ -11,7 +12,6 @@
 #include "engine/platform/FileIo.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/shell/AppShell.h"
 
 namespace {
@@ -33,7 +33,6 @@ QString SizeText(uint64_t bytes) {
 CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& shell, QWidget* parent,
                                          SaveOptionInput input)
     : QDialog(parent),
-      CWindowMessageTarget(this),
       m_shell(shell),
       m_destinationPath(destinationPath),
       m_input(std::move(input)) {
@@ -134,6 +133,7 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
         Refresh();
     });
     Refresh();
+    ConnectControlClicks(this, [this](int id) { OnControlClick(id); });
 }
 
 SaveFormat CDlgEmailSaveOption::Format() const {
@@ -185,13 +185,6 @@ void CDlgEmailSaveOption::Refresh() {
     if (needed > height()) {
         resize(width(), needed);
     }
-}
-
-intptr_t CDlgEmailSaveOption::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    if (code != WM_APP_CONTROL_CLICK) {
-        return 0;
-    }
-    return OnControlClick(static_cast<int>(wParam));
 }
 
 intptr_t CDlgEmailSaveOption::OnControlClick(int id) {

@@ -10,7 +10,6 @@
 
 #include "engine/mailbox/MailboxRef.h"
 #include "engine/mailbox/SaveWalk.h"
-#include "gui/controls/CWindowMessageTarget.h"
 
 class AppShell;
 class GradientButton;
@@ -39,7 +38,7 @@ struct SaveOptionInput {
 //
 // Reused by every save of the program (mailboxes of a profile, files found on a drive); it
 // changes nothing but the caller's text.
-class CDlgEmailSaveOption : public QDialog, public CWindowMessageTarget {
+class CDlgEmailSaveOption : public QDialog {
     Q_OBJECT
 
 public:
@@ -55,7 +54,7 @@ public:
     CDlgEmailSaveOption(QString* destinationPath, AppShell& shell, QWidget* parent,
                         SaveOptionInput input = {});
 
-    // WM_APP_CONTROL_CLICK from the three buttons; answers 1.
+    // A click of one of the three buttons, by id; answers 1.
     intptr_t OnControlClick(int id);
 
     [[nodiscard]] SaveFormat Format() const;
@@ -67,7 +66,6 @@ public:
     [[nodiscard]] QString ProblemText() const;
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -8,9 +8,8 @@
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/recovery/MailboxRunJob.h"
-#include "gui/shell/CMessageBox.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ CTxStaticWnd* MakeText(QWidget* parent, int id, const char* name, const QRect& r
 
 CDlgProgress::CDlgProgress(MailboxRunJob& job, QWidget* parent)
     : QDialog(parent),
-      CWindowMessageTarget(this),
       m_job(job),
       m_progress(new QProgressBar(this)),
       m_status(MakeText(this, IDC_STATUS, "progressStatus", QRect(16, 52, 420, 24))),
@@ -75,6 +73,7 @@ CDlgProgress::CDlgProgress(MailboxRunJob& job, QWidget* parent)
     connect(&m_job, &MailboxRunJob::listingStarted, this,
             [this] { m_status->SetText("Displaying email information. Please wait..."); });
     connect(&m_job, &MailboxRunJob::finished, this, &CDlgProgress::OnJobFinished);
+    connect(m_stop, &GradientButton::clicked, this, &CDlgProgress::OnStop);
 }
 
 CDlgProgress::~CDlgProgress() = default;
@@ -102,9 +101,8 @@ void CDlgProgress::OnJobFinished() {
     QDialog::reject();
 }
 
-intptr_t CDlgProgress::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    if (code == WM_APP_CONTROL_CLICK && static_cast<int>(wParam) == IDC_STOP &&
-        CMessageBox::Question(this, "Do you want to stop the recovery process?")) {
+void CDlgProgress::OnStop() {
+    if (CMessageBox::Question(this, "Do you want to stop the recovery process?")) {
         // A second Stop, after the split was stopped, ends the listing of what it found.
         if (m_job.StopRequested()) {
             m_job.StopListing();
@@ -112,7 +110,6 @@ intptr_t CDlgProgress::HandleMessage(int code, uintptr_t wParam, intptr_t) {
             m_job.RequestStop();
         }
     }
-    return code == WM_APP_CONTROL_CLICK ? 1 : 0;
 }
 
 void CDlgProgress::reject() {

@@ -2,14 +2,10 @@
 
 #include <QDialog>
 
-#include "gui/controls/CWindowMessageTarget.h"
-
 class GradientButton;
 class MailboxRunJob;
 class CTxStaticWnd;
 class QProgressBar;
-
-enum class RunMode : int { kDisplay = 0, kSave = 1 };
 
 // "Recovery is in progress": the modal dialog over one MailboxRunJob (split, then list). It
 // shows the mailbox's path, the split's percent and what the job is doing. Stop asks, then
@@ -18,7 +14,7 @@ enum class RunMode : int { kDisplay = 0, kSave = 1 };
 // Calling order: the page makes the job (and takes its rows), constructs the dialog over it,
 // exec(). The dialog starts the job when first shown, closes itself on the job's finished
 // signal and cannot be closed before it. The job stays the page's.
-class CDlgProgress final : public QDialog, public CWindowMessageTarget {
+class CDlgProgress final : public QDialog {
     Q_OBJECT
 
 public:
@@ -38,11 +34,13 @@ public:
     [[nodiscard]] QString StatusText() const;
     [[nodiscard]] QString PercentText() const;
     [[nodiscard]] int ProgressValue() const;
+    // Stop: asks, then stops the split, or the listing after a stopped split.
+    void OnStop();
+    [[nodiscard]] GradientButton* StopButton() const { return m_stop; }
 
     void reject() override;
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 
 #include "engine/mime/PlainTextHtml.h"
-#include "gui/controls/WindowMessages.h"
 
 QVariant CMailDocument::loadResource(int type, const QUrl& name) {
     if (type != QTextDocument::ImageResource) {
@@ -17,8 +16,8 @@ QVariant CMailDocument::loadResource(int type, const QUrl& name) {
         const QByteArray cid = QByteArray::fromPercentEncoding(name.path().toUtf8());
         QImage image;
         if (m_resolver(std::string_view(cid.constData(), static_cast<size_t>(cid.size())), bytes) &&
-            image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                               static_cast<int>(bytes.size()))) {
+            image.loadFromData(
+                QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
             return image;
         }
     }
@@ -30,7 +29,7 @@ QVariant CMailDocument::loadResource(int type, const QUrl& name) {
 }
 
 CMailBodyView::CMailBodyView(QWidget* parent)
-    : QTextBrowser(parent), CWindowMessageTarget(this), m_document(new CMailDocument(this)) {
+    : QTextBrowser(parent), m_document(new CMailDocument(this)) {
     setObjectName("mailBodyView");
     setDocument(m_document);
     setOpenLinks(false);
@@ -89,14 +88,10 @@ void CMailBodyView::WriteDocument(const QString& html) {
     m_document->setHtml(html);
 }
 
-intptr_t CMailBodyView::HandleMessage(int code, uintptr_t, intptr_t) {
-    if (code == WM_APP_CLEAR_BODY) {
-        m_document->SetCidResolver({});
-        m_shownHtml.clear();
-        m_document->clear();
-        return 1;
-    }
-    return 0;
+void CMailBodyView::Clear() {
+    m_document->SetCidResolver({});
+    m_shownHtml.clear();
+    m_document->clear();
 }
 
 bool CMailBodyView::eventFilter(QObject* watched, QEvent* event) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "gui/controls/CWindowMessageTarget.h"
-
 // The document of the body pane. It loads nothing by itself: no file, resource or network
 // address is ever read. Only images named by "cid:" links are answered, from the message that
 // is shown, through the resolver.
@@ -36,8 +34,7 @@ private:
 // as HTML, or its plain text turned into HTML. It takes no keyboard input and no right clicks,
 // runs no script and follows no link.
 //
-// Messages: WM_APP_CLEAR_BODY shows an empty page.
-class CMailBodyView final : public QTextBrowser, public CWindowMessageTarget {
+class CMailBodyView final : public QTextBrowser {
     Q_OBJECT
 
 public:
@@ -51,6 +48,8 @@ public:
     // it was. The resolver answers the cid:
     // images of this body; an empty one shows none.
     void ShowBody(const QString& text, bool isHtml, CMailDocument::CidResolver resolver = {});
+    // Shows an empty page.
+    void Clear();
 
     // The HTML that plain text becomes, or nothing when it is too long to show.
     [[nodiscard]] static std::optional<QString> PlainToHtml(const QString& text);
@@ -58,7 +57,6 @@ public:
     [[nodiscard]] QString ShownHtml() const { return m_shownHtml; }
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The browser's own resource loading is closed as well.
     QVariant loadResource(int type, const QUrl& name) override;

@@ -104,6 +104,9 @@ QVariant CMessageListModel::data(const QModelIndex& index, int role) const {
             if (!state.isEmpty()) {
                 tip += QStringLiteral("\n(") + state + QStringLiteral(")");
             }
+            if (!row.note.isEmpty()) {
+                tip += QStringLiteral("\n") + row.note;
+            }
             return tip;
         }
         case Qt::DecorationRole:
@@ -112,7 +115,7 @@ QVariant CMessageListModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         case Qt::ForegroundRole:
-            if (row.deleted) {
+            if (row.deleted || !row.note.isEmpty()) {
                 return QColor(128, 128, 128);
             }
             return {};

@@ -12,6 +12,7 @@
 
 // One row of the message list: the span it shows and the header texts of a light parse.
 struct MessageRow {
+    size_t index = 0;  // the message's place in the opened mailbox
     MessageSpan span;
     QString from;
     QString to;
@@ -24,6 +25,9 @@ struct MessageRow {
     bool deleted = false;
     // Read past damage (zero bytes, unreadable sectors).
     bool damaged = false;
+    // A remark on a row that is not a whole message of the mailbox, shown greyed with the
+    // remark as its tip; empty for an ordinary message.
+    QString note;
 };
 
 // The rows of the message list, in file order. Lives on the GUI thread; the filling worker

@@ -11,9 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CFolderTreeModel.h"
-#include "gui/shell/SharedSettings.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void InitTreeResources() {
@@ -115,7 +113,6 @@ protected:
 
 FolderTreeView::FolderTreeView(QWidget* parent)
     : QTreeView(parent),
-      CWindowMessageTarget(this),
       m_model(new CFolderTreeModel(m_tree, this)),
       m_delegate(new CTreeItemDelegate(this)) {
     InitTreeResources();
@@ -166,22 +163,16 @@ void FolderTreeView::ForgetOpenedMailbox() {
     clearSelection();
 }
 
-intptr_t FolderTreeView::HandleMessage(int code, uintptr_t wParam, intptr_t lParam) {
-    if (code == WM_APP_LOAD_TREE) {
-        if (lParam == 0 && wParam != 0) {
-            const auto& folder = *reinterpret_cast<const std::string*>(wParam);
-            Load([&] { m_tree.LoadFolder(folder); });
-        } else if (lParam == 1 && wParam != 0) {
-            const auto& files = *reinterpret_cast<const std::vector<std::string>*>(wParam);
-            Load([&] { m_tree.LoadFileList(files); });
-        } else {
-            Load([&] { m_tree.Clear(); });
-        }
-    } else if (code == WM_APP_CLEAR_TREE) {
-        // Forgetting the root as well means a save started now finds nothing to save.
-        Load([&] { m_tree.Clear(); });
-    }
-    return 0;
+void FolderTreeView::LoadFolder(const std::string& folder) {
+    Load([&] { m_tree.LoadFolder(folder); });
+}
+
+void FolderTreeView::LoadFileList(const std::vector<std::string>& files) {
+    Load([&] { m_tree.LoadFileList(files); });
+}
+
+void FolderTreeView::ClearTree() {
+    Load([&] { m_tree.Clear(); });
 }
 
 void FolderTreeView::Load(const std::function<void()>& fill) {
@@ -192,9 +183,7 @@ void FolderTreeView::Load(const std::function<void()>& fill) {
         ExpandAsTheTreeSays(m_tree.Root());
     }
     // Every tick is gone with the old items, so Save must not stay enabled from them.
-    if (m_saveEnable) {
-        m_saveEnable(m_tree.HasCheckedMailbox());
-    }
+    emit ticksChanged(m_tree.HasCheckedMailbox());
 }
 
 void FolderTreeView::ExpandAsTheTreeSays(CFolderTree::ItemId item) {
@@ -277,9 +266,7 @@ void FolderTreeView::TickItem(const QModelIndex& index) {
         m_tree.SetTicked(subfolders, ticked);
     }
     m_model->TicksChanged();
-    if (m_saveEnable) {
-        m_saveEnable(m_tree.HasCheckedMailbox());
-    }
+    emit ticksChanged(m_tree.HasCheckedMailbox());
 }
 
 void FolderTreeView::OpenItem(const QModelIndex& index) {
@@ -288,15 +275,11 @@ void FolderTreeView::OpenItem(const QModelIndex& index) {
         !m_tree.GetItem(item).children.empty()) {
         return;  // folders are not opened
     }
-    const std::string path = m_tree.GetItemPath(item);
-    if (path.empty()) {
+    if (m_tree.GetItemPath(item).empty()) {
         return;  // the root of a tree without folders names no file
     }
     m_model->SetCurrentItem(item);
-    SharedSettings::SetCurrentSourcePath(m_tree.SourceRoot() + path);
-    if (m_openMailbox) {
-        m_openMailbox();
-    }
+    emit mailboxOpened(m_tree.MailboxAt(item));
 }
 
 void FolderTreeView::drawBranches(QPainter* painter, const QRect& rect,

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/mailbox/CFolderTree.h"
-#include "gui/controls/CWindowMessageTarget.h"
 
 class CFolderTreeModel;
 class CTreeItemDelegate;
@@ -16,15 +15,10 @@ class CTreeItemDelegate;
 // The folder tree pane of the recovery page (control id 8994, object name "treeFldrView"):
 // a tick box on every item, 16 x 16 images, the opened mailbox in bold.
 //
-// Messages (Send, on the GUI thread or from a worker):
-//   WM_APP_LOAD_TREE, lParam 0: wParam is a const std::string* naming the profile folder;
-//                     lParam 1: wParam is a const std::vector<std::string>* of mailbox files;
-//                     any other lParam leaves the tree empty.
-//   WM_APP_CLEAR_TREE: empties the tree.
-// A click on an item's text, or Return, opens it (sets CurrentSourcePath, then calls the open
-// hook); the arrow keys only move. A click on its tick box, or Space, ticks it instead and calls
-// the Save-enable hook with whether some mailbox is ticked. The owner sets both hooks.
-class FolderTreeView final : public QTreeView, public CWindowMessageTarget {
+// A click on an item's text, or Return, opens it: mailboxOpened names the mailbox. The arrow
+// keys only move. A click on its tick box, or Space, ticks it instead; ticksChanged tells
+// whether some mailbox is ticked (also after every load, which drops the ticks). GUI thread.
+class FolderTreeView final : public QTreeView {
     Q_OBJECT
 public:
     static constexpr int kControlId = 8994;
@@ -32,10 +26,12 @@ public:
     explicit FolderTreeView(QWidget* parent = nullptr);
     ~FolderTreeView() override;
 
-    // Asks the recovery page to run over CurrentSourcePath for display.
-    void SetOpenMailboxHook(std::function<void()> hook) { m_openMailbox = std::move(hook); }
-    // Enables or disables Save.
-    void SetSaveEnableHook(std::function<void(bool)> hook) { m_saveEnable = std::move(hook); }
+    // Fills the tree with the mail folders of the profile folder.
+    void LoadFolder(const std::string& folder);
+    // Fills the tree with the mailbox files, one item each.
+    void LoadFileList(const std::vector<std::string>& files);
+    // Empties the tree and forgets its root, so a save started now finds nothing to save.
+    void ClearTree();
 
     [[nodiscard]] const CFolderTree& Tree() const { return m_tree; }
     [[nodiscard]] bool HasCheckedMailbox() const { return m_tree.HasCheckedMailbox(); }
@@ -50,8 +46,11 @@ public:
     // item stays marked as opened or selected, so a click on any mailbox opens it again.
     void ForgetOpenedMailbox();
 
+signals:
+    void mailboxOpened(const MailboxRef& mailbox);
+    void ticksChanged(bool anyMailboxTicked);
+
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -68,6 +67,4 @@ private:
     CFolderTree m_tree;
     CFolderTreeModel* m_model;
     CTreeItemDelegate* m_delegate;
-    std::function<void()> m_openMailbox;
-    std::function<void(bool)> m_saveEnable;
 };

@@ -1,17 +1,13 @@
 #include "gui/recovery/MailboxRunJob.h"
 
 #include <chrono>
-#include <mutex>
 
 #include "engine/mailbox/MailboxMessages.h"
-#include "engine/mailbox/MailboxSplitter.h"
-#include "engine/mime/CMessageSummary.h"
+#include "engine/mailbox/MessageListRow.h"
 #include "engine/mime/MailDate.h"
+#include "gui/recovery/OpenedMailbox.h"
 
 namespace {
-
-std::mutex g_splitLock;
-MailboxRunJob::SplitRunner g_split;
 
 // A folded header value keeps its line breaks; a cell shows one line, so the breaks are left
 // out and the continuation's leading blank joins the pieces ("Hi\r\n there" -> "Hi there").
@@ -24,100 +20,50 @@ QString CellText(const std::string& text) {
 
 }  // namespace
 
-MailboxRunJob::MailboxRunJob(std::string path)
-    : m_path(std::move(path)), m_split([] {
-          std::lock_guard guard(g_splitLock);
-          return g_split ? g_split : EngineSplit();
-      }()) {}
+MailboxRunJob::MailboxRunJob(MailboxRef mailbox, Opener opener)
+    : m_mailbox(std::move(mailbox)), m_open(opener ? std::move(opener) : Opener(&EngineOpen)) {}
 
 MailboxRunJob::~MailboxRunJob() {
     StopAndJoin();
 }
 
-void MailboxRunJob::SetSplitRunner(SplitRunner runner) {
-    std::lock_guard guard(g_splitLock);
-    g_split = std::move(runner);
+bool MailboxRunJob::EngineOpen(MailboxMessages& messages, const std::string& path,
+                               ProgressSink& progress, std::string& reason) {
+    return messages.Open(path, &progress, reason);
 }
 
-MailboxRunJob::SplitRunner MailboxRunJob::EngineSplit() {
-    return [](const std::string& path, ProgressSink& progress) -> std::unique_ptr<MailboxSplitter> {
-        if (!RefusedMailboxReason(path).empty()) {
-            return nullptr;  // an index file
-        }
-        if (IsMessageFolder(path)) {
-            // Its files laid end to end are its spans; the list reads each from its own file.
-            MailboxMessages folder;
-            std::string reason;
-            if (!folder.Open(path, nullptr, reason)) {
-                return nullptr;
-            }
-            auto splitter = std::make_unique<MailboxSplitter>(nullptr);
-            for (const MessageSpan& span : folder.Spans()) {
-                splitter->AppendSpan(span);
-            }
-            return splitter;
-        }
-        // Closed before returning: the list opens the mailbox again, exclusively.
-        const FileHandle file = MailboxSplitter::OpenMailboxFile(path);
-        if (!file.IsOpen()) {
-            return nullptr;
-        }
-        // The job is the sink (progress and stop); the splitter uses it only while it splits.
-        auto splitter = std::make_unique<MailboxSplitter>(&progress);
-        splitter->SplitMailbox(file);
-        return splitter;
-    };
+MessageRow MailboxRunJob::ToListRow(const MessageListRow& row) {
+    MessageRow listRow;
+    listRow.index = row.index;
+    listRow.span = row.span;
+    listRow.from = CellText(row.from);
+    listRow.to = CellText(row.to);
+    listRow.subject = CellText(row.subject);
+    listRow.date = CellText(row.date);
+    listRow.dateSeconds = ParseMailDate(row.date);
+    listRow.hasAttachments = row.hasAttachments;
+    listRow.deleted = row.deleted;
+    listRow.damaged = row.damaged;
+    listRow.note = QString::fromStdString(row.note);
+    return listRow;
 }
 
-bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter& splitter,
+void MailboxRunJob::ListMessages(OpenedMailbox& mailbox,
                                  const std::function<void(std::vector<MessageRow>)>& addRows,
                                  const std::function<bool()>& stopRequested) {
-    const bool isFolder = IsMessageFolder(path);
-    MailboxMessages folder;
-    FileHandle file;
-    if (isFolder) {
-        std::string reason;
-        if (!folder.Open(path, nullptr, reason)) {
-            return false;
-        }
-    } else {
-        file = MailboxSplitter::OpenMailboxFile(path);
-        if (!file.IsOpen()) {
-            return false;
-        }
-    }
-    // A message file that cannot be opened keeps its row, with "Unknown" texts.
-    const FileHandle unreadable;
     using Clock = std::chrono::steady_clock;
-    CMessageSummary summary;
+    MessageRowReader reader;
     std::vector<MessageRow> batch;
     batch.reserve(kBatchRows);
     Clock::time_point handedOver = Clock::now();
-    const std::vector<MessageSpan>& spans = splitter.Spans();
-    for (size_t i = 0; i < spans.size(); ++i) {
+    const size_t count = mailbox.With([](MailboxMessages& messages) { return messages.Count(); });
+    for (size_t i = 0; i < count; ++i) {
         if (stopRequested && stopRequested()) {
             break;
         }
-        const MessageSpan& span = spans[i];
-        MessageSpan inFile = span;
-        const FileHandle* source = &file;
-        if (isFolder) {
-            source = folder.Message(i, inFile);
-            source = source != nullptr ? source : &unreadable;
-        }
-        summary.Load(*source, inFile, SummaryMode::Light);
-        MessageRow row;
-        row.span = span;
-        row.from = CellText(summary.FromText());
-        row.to = CellText(summary.ToText());
-        row.subject = CellText(summary.SubjectText());
-        const std::string date = summary.DateText();
-        row.date = CellText(date);
-        row.dateSeconds = ParseMailDate(date);
-        row.hasAttachments = summary.HasAttachments();
-        row.deleted = summary.Status().Deleted();
-        row.damaged = span.damaged;
-        batch.push_back(std::move(row));
+        // A message file that cannot be opened keeps its row, with "Unknown" texts.
+        batch.push_back(ToListRow(
+            mailbox.With([&](MailboxMessages& messages) { return reader.Read(messages, i); })));
         if (batch.size() >= kBatchRows ||
             Clock::now() - handedOver >= std::chrono::milliseconds(kBatchMilliseconds)) {
             addRows(std::exchange(batch, {}));
@@ -128,7 +74,6 @@ bool MailboxRunJob::ListMessages(const std::string& path, const MailboxSplitter&
     if (!batch.empty()) {
         addRows(std::move(batch));
     }
-    return true;
 }
 
 std::vector<MessageRow> MailboxRunJob::TakeRows() {
@@ -144,16 +89,21 @@ std::vector<MessageRow> MailboxRunJob::TakeRows() {
     return rows;
 }
 
-std::unique_ptr<MailboxSplitter> MailboxRunJob::TakeSplitter() {
-    return std::move(m_splitter);
+std::shared_ptr<OpenedMailbox> MailboxRunJob::TakeMailbox() {
+    return std::move(m_opened);
 }
 
 void MailboxRunJob::Run() {
-    if (m_path.empty() || !m_split) {
+    if (m_mailbox.path.empty()) {
         return;
     }
-    m_splitter = m_split(m_path, *this);
-    if (m_splitter == nullptr) {
+    auto opened = std::make_shared<OpenedMailbox>(m_mailbox);
+    const bool open = opened->With([this](MailboxMessages& messages) {
+        return m_open(messages, m_mailbox.path, *this, m_reason) ||
+               // A split that ran out of memory part way lists what it found.
+               !messages.SplitError().empty();
+    });
+    if (!open) {
         m_outcome = MailboxRunOutcome::CannotOpen;
         return;
     }
@@ -161,8 +111,8 @@ void MailboxRunJob::Run() {
     // A stop that ended the split asks for the messages found to be listed; a later one ends
     // the listing.
     const bool splitStopped = StopRequested();
-    const bool listed = ListMessages(
-        m_path, *m_splitter,
+    ListMessages(
+        *opened,
         [this](std::vector<MessageRow> rows) {
             if (m_rows.Add(std::move(rows))) {
                 emit rowsReady();
@@ -172,7 +122,8 @@ void MailboxRunJob::Run() {
             return m_stopListing.load(std::memory_order_relaxed) ||
                    (!splitStopped && StopRequested());
         });
-    m_outcome = listed ? MailboxRunOutcome::Listed : MailboxRunOutcome::InUse;
+    m_opened = std::move(opened);
+    m_outcome = MailboxRunOutcome::Listed;
 }
 
 void MailboxRunJob::OnProgress(int percent) {

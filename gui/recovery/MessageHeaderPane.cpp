@@ -18,10 +18,9 @@
 
 #include "engine/mime/AttachmentFileName.h"
 #include "gui/controls/CTxStaticWnd.h"
-#include "gui/controls/WindowMessages.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/CShellOpen.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/CShellOpen.h"
 
 namespace {
 
@@ -85,7 +84,6 @@ QIcon FileTypeIcon(const QString& fileName) {
 
 MessageHeaderPane::MessageHeaderPane(QWidget* parent)
     : QWidget(parent),
-      CWindowMessageTarget(this),
       m_subject(MakeCaption(this, "previewSubject", {}, "Segoe UI", 18, 700)),
       m_senderCaption(MakeCaption(this, "previewSenderCaption", kBlank, "Arial", 14, 700)),
       m_sender(MakeValue(this, "previewSender")),
@@ -177,18 +175,6 @@ void MessageHeaderPane::LayOut() {
     m_attachmentCaption->setGeometry(kMargin, y, captionWidth, row);
     m_attachments->setGeometry(valueLeft, y, std::min(valueWidth, 520), AttachmentListHeight());
     m_attachments->setVisible(m_attachments->count() > 0);
-}
-
-intptr_t MessageHeaderPane::HandleMessage(int code, uintptr_t, intptr_t) {
-    switch (code) {
-        case WM_APP_CLEAR_ATTACHMENTS:
-            Clear();
-            return 1;
-        case WM_APP_CONTROL_CLICK:
-            return 1;
-        default:
-            return 0;
-    }
 }
 
 void MessageHeaderPane::AddPreviewItem(const QString& text, int kind) {

@@ -5,8 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "gui/controls/CWindowMessageTarget.h"
-
 class CTxStaticWnd;
 class QListWidget;
 class QListWidgetItem;
@@ -18,8 +16,7 @@ class QListWidgetItem;
 // menu opens or saves it (decoded). The bytes come from the reader the preview hands in.
 //
 // Its height follows what it shows (PreferredHeight); the page places it. GUI thread only.
-// WM_APP_CLEAR_ATTACHMENTS empties the pane, as Clear does.
-class MessageHeaderPane final : public QWidget, public CWindowMessageTarget {
+class MessageHeaderPane final : public QWidget {
     Q_OBJECT
 
 public:
@@ -73,7 +70,6 @@ signals:
     void heightChanged();
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

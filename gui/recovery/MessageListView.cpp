@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "gui/controls/ControlFonts.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/MessageListFilter.h"
 #include "gui/recovery/PreviewController.h"
 
@@ -64,7 +63,6 @@ public:
 
 MessageListView::MessageListView(QWidget* parent)
     : QTableView(parent),
-      CWindowMessageTarget(this),
       m_model(new CMessageListModel(this)),
       m_filter(new MessageListFilter(*m_model, this)) {
     setObjectName("listCtrlView");
@@ -142,16 +140,6 @@ QModelIndex MessageListView::moveCursor(CursorAction action, Qt::KeyboardModifie
         modifiers |= Qt::ControlModifier;
     }
     return QTableView::moveCursor(action, modifiers);
-}
-
-intptr_t MessageListView::HandleMessage(int code, uintptr_t, intptr_t) {
-    switch (code) {
-        case WM_APP_CLEAR_LIST:
-            m_model->Clear();
-            return 1;
-        default:
-            return 0;
-    }
 }
 
 int MessageListView::SelectedSourceRow() const {

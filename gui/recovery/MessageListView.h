@@ -2,7 +2,6 @@
 
 #include <QTableView>
 
-#include "gui/controls/CWindowMessageTarget.h"
 #include "gui/recovery/CMessageListModel.h"
 
 class CMailBodyView;
@@ -19,9 +18,9 @@ class PreviewController;
 // any key, sorting, filtering): the preview controller reads it on a worker. With no row
 // selected the panes are empty.
 //
-// Messages: WM_APP_CLEAR_LIST deletes every row. The rows come from the recovery page's
-// mailbox runs, appended to Model(). GUI thread only.
-class MessageListView final : public QTableView, public CWindowMessageTarget {
+// The rows come from the recovery page's mailbox runs, appended to Model(); Model()->Clear()
+// empties it. GUI thread only.
+class MessageListView final : public QTableView {
     Q_OBJECT
 
 public:
@@ -45,7 +44,6 @@ public:
     [[nodiscard]] int SelectedSourceRow() const;
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void resizeEvent(QResizeEvent* event) override;
     // Home and End go to the first and the last message, as in mail programs.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

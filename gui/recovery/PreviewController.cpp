@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "engine/mime/CMessageSummary.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/PreviewJob.h"
@@ -40,6 +39,11 @@ void PreviewController::Show(const MessageRow& row, int sourceRow) {
     }
 }
 
+void PreviewController::SetMailbox(std::shared_ptr<OpenedMailbox> mailbox) {
+    Clear();
+    m_mailbox = std::move(mailbox);
+}
+
 void PreviewController::Clear() {
     m_waiting.reset();
     if (m_job != nullptr) {
@@ -47,7 +51,7 @@ void PreviewController::Clear() {
     }
     m_shownRow = -1;
     m_header->Clear();
-    m_body->Send(WM_APP_CLEAR_BODY, 0, 0);
+    m_body->Clear();
     if (!IsBusy()) {
         m_busyDelay.stop();
         ShowBusyMark(false);
@@ -60,7 +64,7 @@ void PreviewController::StartNext() {
     if (!m_running.has_value()) {
         return;
     }
-    m_job = std::make_unique<PreviewJob>(m_running->row.span);
+    m_job = std::make_unique<PreviewJob>(m_mailbox, m_running->row.index);
     connect(m_job.get(), &WorkerJob::finished, this, &PreviewController::OnFinished);
     m_job->Start();
 }
@@ -95,11 +99,11 @@ void PreviewController::OnFinished() {
         m_header->AddPreviewItem(QString::fromStdString(name), MessageHeaderPane::kAttachment);
     }
     std::shared_ptr<const CMessageSummary> summary = preview.summary;
-    m_header->SetAttachmentReader([path = preview.messagePath, span = preview.messageSpan](
-                                      int index, std::string& bytes) {
-        return !path.empty() && index >= 0 &&
-               CMessageSummary::AttachmentContent(path, span, static_cast<size_t>(index), bytes);
-    });
+    m_header->SetAttachmentReader(
+        [mailbox = m_mailbox, message = row.index](int index, std::string& bytes) {
+            return mailbox != nullptr && index >= 0 &&
+                   PreviewJob::ReadAttachment(*mailbox, message, static_cast<size_t>(index), bytes);
+        });
     m_body->ShowBody(preview.body, preview.isHtml,
                      [summary](std::string_view cid, std::string& bytes) {
                          return summary && summary->ContentById(cid, bytes);

@@ -11,11 +11,13 @@
 
 class CMailBodyView;
 class MessageHeaderPane;
+class OpenedMailbox;
 class PreviewJob;
 class QLabel;
 
 // Keeps the preview panes in step with the selected message without ever blocking the GUI:
-// each Show asks for one message, which a PreviewJob reads and decodes on a worker. One job
+// each Show asks for one message of the opened mailbox, which a PreviewJob reads and decodes on
+// a worker. One job
 // runs at a time; a request made while it runs replaces any waiting one, and the running
 // job's result is dropped when a newer request waits, so that fast key presses end on the
 // last selected row and every press is still handled at once. A small busy mark appears in
@@ -31,6 +33,8 @@ public:
     PreviewController(MessageHeaderPane* header, CMailBodyView* body, QObject* parent = nullptr);
     ~PreviewController() override;
 
+    // The mailbox the rows come from; null when none is open. Clears the panes.
+    void SetMailbox(std::shared_ptr<OpenedMailbox> mailbox);
     // Previews the message of row (sourceRow is its place in file order).
     void Show(const MessageRow& row, int sourceRow);
     // Drops every request and empties both panes.
@@ -58,6 +62,7 @@ private:
 
     MessageHeaderPane* m_header;
     CMailBodyView* m_body;
+    std::shared_ptr<OpenedMailbox> m_mailbox;
     std::unique_ptr<PreviewJob> m_job;
     std::optional<Request> m_running;
     std::optional<Request> m_waiting;

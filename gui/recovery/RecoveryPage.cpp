@@ -4,38 +4,31 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <type_traits>
-
-#include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MessageFolder.h"
 #include "gui/controls/ControlFonts.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/desktop/GuiSettings.h"
+#include "gui/recovery/CDlgProgress.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"
-#include "gui/recovery/MailboxRunJob.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/MessageListPanel.h"
 #include "gui/recovery/MessageListView.h"
-#include "gui/recovery/RecoveryHooks.h"
+#include "gui/recovery/OpenedMailbox.h"
+#include "gui/recovery/PreviewController.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/GuiSettings.h"
-#include "gui/shell/SharedSettings.h"
 
 namespace {
-
-const char kCannotOpen[] =
-    "Source file could not open. Please check the file is being used by some other process.";
 
 constexpr int kTabControlHeight = 130;
 constexpr int kTreeWidth = 270;
@@ -53,16 +46,21 @@ QRect FromEdges(int left, int top, int right, int bottom) {
 
 }  // namespace
 
-RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
+RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories tabs,
+                           MailboxRunJob::Opener opener)
     : QWidget(parent),
       m_shell(shell),
+      m_tabs(std::move(tabs)),
+      m_opener(std::move(opener)),
       m_sideSplitter(new QSplitter(Qt::Horizontal, this)),
       m_listSplitter(new QSplitter(Qt::Vertical)),
       m_previewArea(new QWidget),
       m_tabControl(new QFrame),
       m_tabBar(new QTabBar(m_tabControl)),
       m_sourceNote(new QLabel),
+      m_listNoteBar(new QWidget),
       m_listNote(new QLabel),
+      m_retry(new QPushButton("Retry")),
       m_tree(new FolderTreeView),
       m_listPanel(new MessageListPanel),
       m_list(m_listPanel->List()),
@@ -75,8 +73,9 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     setPalette(white);
 
     m_tree->setFrameShape(QFrame::Box);
-    m_tree->SetOpenMailboxHook([this] { RunMailbox(RunMode::kDisplay); });
-    m_tree->SetSaveEnableHook([this](bool enable) { m_shell.SetSaveEnabled(enable); });
+    connect(m_tree, &FolderTreeView::mailboxOpened, this, &RecoveryPage::OpenMailbox);
+    connect(m_tree, &FolderTreeView::ticksChanged, this,
+            [this](bool anyTicked) { m_shell.SetSaveEnabled(anyTicked); });
 
     m_tabControl->setObjectName("sourceTabs");
     m_tabControl->setProperty("controlId", kTabControlId);
@@ -104,6 +103,16 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     }
     m_sourceNote->setObjectName("sourceNote");
     m_listNote->setObjectName("listNote");
+    m_listNote->show();
+    m_retry->setObjectName("retryButton");
+    connect(m_retry, &QPushButton::clicked, this, &RecoveryPage::Retry);
+    m_listNoteBar->setObjectName("listNoteBar");
+    auto* noteLayout = new QHBoxLayout(m_listNoteBar);
+    noteLayout->setContentsMargins(0, 0, 0, 0);
+    noteLayout->setSpacing(4);
+    noteLayout->addWidget(m_listNote, 1);
+    noteLayout->addWidget(m_retry, 0, Qt::AlignVCenter);
+    m_listNoteBar->hide();
 
     auto* side = new QWidget;
     auto* sideLayout = new QVBoxLayout(side);
@@ -118,7 +127,7 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     auto* listLayout = new QVBoxLayout(listArea);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
-    listLayout->addWidget(m_listNote);
+    listLayout->addWidget(m_listNoteBar);
     listLayout->addWidget(m_listPanel, 1);
 
     m_previewArea->setObjectName("previewArea");
@@ -164,10 +173,18 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent)
     m_shell.SetBackEnabled(true);
     m_shell.SetNextEnabled(false);
     m_shell.SetCheckedMailboxesSource([this] { return m_tree->CheckedMailboxes(); });
+    // A save opens each mailbox exclusively: the one held open here is let go until the next
+    // preview reads it.
+    m_shell.SetOpenedMailboxRelease([this] {
+        if (m_opened != nullptr) {
+            m_opened->With([](MailboxMessages& messages) { messages.ReleaseFile(); });
+        }
+    });
 }
 
 RecoveryPage::~RecoveryPage() {
     m_shell.SetCheckedMailboxesSource({});
+    m_shell.SetOpenedMailboxRelease({});
     m_shell.SetSaveEnabled(false);
 }
 
@@ -178,11 +195,7 @@ void RecoveryPage::SaveSplitters() const {
 
 void RecoveryPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_firstShow) {
-        m_firstShow = false;
-        // After the page host has placed the page: lists the mailbox opened last, if any.
-        QTimer::singleShot(0, this, [this] { RunMailbox(RunMode::kDisplay); });
-    } else if (!event->spontaneous()) {
+    if (!event->spontaneous()) {
         // Shown again after Back and Next, as it was left: the banner follows its state.
         m_shell.SetBackEnabled(true);
         m_shell.SetNextEnabled(false);
@@ -224,27 +237,44 @@ QString RecoveryPage::SourceNote() const {
     return m_sourceNote->isVisibleTo(this) ? m_sourceNote->text() : QString();
 }
 
-void RecoveryPage::ShowListNote(const QString& text) {
+void RecoveryPage::ShowListNote(const QString& text, bool offerRetry) {
     m_listNote->setText(text);
-    m_listNote->setVisible(!text.isEmpty());
+    m_retry->setVisible(offerRetry);
+    m_listNoteBar->setVisible(!text.isEmpty());
 }
 
 QString RecoveryPage::ListNote() const {
-    return m_listNote->isVisibleTo(this) ? m_listNote->text() : QString();
+    return m_listNoteBar->isVisibleTo(this) ? m_listNote->text() : QString();
+}
+
+void RecoveryPage::ShowProfileFolder(const std::string& folder) {
+    m_tree->LoadFolder(folder);
+}
+
+void RecoveryPage::ShowMailboxFiles(const std::vector<std::string>& files) {
+    m_tree->LoadFileList(files);
+}
+
+void RecoveryPage::ClearTree() {
+    m_tree->ClearTree();
+}
+
+void RecoveryPage::ClearPanes() {
+    m_tree->ClearTree();
+    if (PreviewController* preview = m_list->Preview()) {
+        preview->SetMailbox(nullptr);
+    }
+    m_list->Model()->Clear();
+    m_opened.reset();
 }
 
 void RecoveryPage::SelectTab(int index) {
-    m_tree->Send(WM_APP_CLEAR_TREE, 0, 0);
-    m_header->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
-    m_body->Send(WM_APP_CLEAR_BODY, 0, 0);
-    m_list->Send(WM_APP_CLEAR_LIST, 0, 0);
+    ClearPanes();
     SetSourceNote({});
     ShowListNote({});
     delete m_sourcePage.data();
-    if (const SourceTabFactory factory = GetSourceTabFactory(index)) {
-        const RecoveryPanes panes{m_tree, m_list, m_header, m_body,
-                                  [this](const QString& text) { SetSourceNote(text); }};
-        m_sourcePage = factory(m_tabControl, panes);
+    if (const SourceTabFactory& factory = index == 0 ? m_tabs.profiles : m_tabs.find) {
+        m_sourcePage = factory(m_tabControl, *this);
         if (!m_sourcePage.isNull()) {
             PlaceSourcePage();
             // Made after the panes, it would come last for Tab: its controls belong between the
@@ -272,82 +302,65 @@ void RecoveryPage::SelectTab(int index) {
     }
 }
 
-std::unique_ptr<MailboxSplitter> RecoveryPage::RunMailbox(RunMode mode) {
-    for (;;) {
-        m_header->Clear();
-        m_body->Send(WM_APP_CLEAR_BODY, 0, 0);
-        m_list->Model()->Clear();
-        ShowListNote({});
-        const std::string source = SharedSettings::GetCurrentSourcePath();
-        MailboxRunJob job(source);
-        connect(&job, &MailboxRunJob::rowsReady, m_list,
-                [this, &job] { m_list->Model()->Append(job.TakeRows()); });
-        {
-            CDlgProgress dialog(job, this);
-            m_progress = &dialog;
-            dialog.exec();
-            m_progress = nullptr;
-        }
-        m_splitter = job.TakeSplitter();
-        const QString name = QString::fromStdString(source);
-        switch (job.Outcome()) {
-            case MailboxRunOutcome::CannotOpen:
-                // In save mode the export fails on the same file and the log says "Fail".
-                if (const std::string refused = RefusedMailboxReason(source);
-                    mode == RunMode::kDisplay && !refused.empty()) {
-                    // An index file gets the engine's reason: it names the file to pick instead.
-                    ShowListNote(QString::fromStdString(refused));
-                    CMessageBox::Error(this, QString::fromStdString(refused));
-                } else if (mode == RunMode::kDisplay && !QFileInfo::exists(name)) {
-                    ShowListNote(
-                        QStringLiteral("%1 no longer exists.").arg(QDir::toNativeSeparators(name)));
-                } else if (mode == RunMode::kDisplay) {
-                    ShowListNote(QStringLiteral("%1 could not be opened: it may be in use by"
-                                                " another program.")
-                                     .arg(QDir::toNativeSeparators(name)));
-                    const QString text =
-                        QStringLiteral("%1\n\n%2").arg(kCannotOpen, QDir::toNativeSeparators(name));
-                    if (CMessageBox::Show(this, text, "Error", QMessageBox::Critical,
-                                          QMessageBox::Retry | QMessageBox::Cancel) ==
-                        QMessageBox::Retry) {
-                        continue;
-                    }
-                }
-                break;
-            case MailboxRunOutcome::InUse:
-                ShowListNote(QStringLiteral("%1 is in use by another program; its messages"
-                                            " could not be listed.")
-                                 .arg(QDir::toNativeSeparators(name)));
-                CMessageBox::Error(m_list, "Source file is in use.");
-                break;
-            case MailboxRunOutcome::Listed:
-                // A listing cut short counts only part of the mailbox.
-                if (m_splitter != nullptr && !job.StopRequested()) {
-                    m_shell.SetListedCount(source, static_cast<uint64_t>(m_splitter->SpanCount()));
-                }
-                if (mode == RunMode::kDisplay && m_splitter != nullptr &&
-                    !m_splitter->SplitError().empty()) {
-                    ShowListNote(QStringLiteral("%1 could not be split in full (%2); the messages"
-                                                " found before that are listed.")
-                                     .arg(QDir::toNativeSeparators(name),
-                                          QString::fromStdString(m_splitter->SplitError())));
-                } else if (mode == RunMode::kDisplay && m_splitter != nullptr &&
-                           !m_splitter->Damage().empty()) {
-                    // Unreadable sectors: every message is listed, the touched ones marked.
-                    ShowListNote(QStringLiteral("%1: %2.").arg(
-                        QDir::toNativeSeparators(name),
-                        QString::fromStdString(m_splitter->DamageText())));
-                } else if (mode == RunMode::kDisplay && m_list->Model()->rowCount({}) == 0) {
-                    ShowListNote("This file holds no messages.");
-                }
-                break;
-            default:
-                break;
-        }
-        break;
+void RecoveryPage::Retry() {
+    OpenMailbox(m_mailbox);
+}
+
+void RecoveryPage::OpenMailbox(const MailboxRef& mailbox) {
+    m_mailbox = mailbox;
+    // The mailbox shown so far is let go before the next is opened.
+    m_list->Preview()->SetMailbox(nullptr);
+    m_list->Model()->Clear();
+    m_opened.reset();
+    ShowListNote({});
+    MailboxRunJob job(mailbox, m_opener);
+    connect(&job, &MailboxRunJob::rowsReady, m_list,
+            [this, &job] { m_list->Model()->Append(job.TakeRows()); });
+    {
+        CDlgProgress dialog(job, this);
+        m_progress = &dialog;
+        dialog.exec();
+        m_progress = nullptr;
     }
-    if (mode == RunMode::kSave) {
-        return std::move(m_splitter);
+    m_opened = job.TakeMailbox();
+    m_list->Preview()->SetMailbox(m_opened);
+    ShowOutcome(job);
+}
+
+void RecoveryPage::ShowOutcome(const MailboxRunJob& job) {
+    const QString name = QDir::toNativeSeparators(QString::fromStdString(job.Path()));
+    if (job.Outcome() == MailboxRunOutcome::CannotOpen) {
+        if (const std::string refused = RefusedMailboxReason(job.Path()); !refused.empty()) {
+            // An index file gets the engine's reason: it names the file to pick instead.
+            ShowListNote(QString::fromStdString(refused));
+        } else if (!QFileInfo::exists(QString::fromStdString(job.Path()))) {
+            ShowListNote(QStringLiteral("%1 no longer exists.").arg(name), true);
+        } else {
+            ShowListNote(QStringLiteral("%1 could not be opened: it may be in use by another"
+                                        " program (%2).")
+                             .arg(name, QString::fromStdString(job.Reason())),
+                         true);
+        }
+        return;
     }
-    return nullptr;
+    if (job.Outcome() != MailboxRunOutcome::Listed || m_opened == nullptr) {
+        return;
+    }
+    const auto [count, damage] = m_opened->With([](MailboxMessages& messages) {
+        return std::pair(messages.Count(), messages.DamageText());
+    });
+    // A listing cut short counts only part of the mailbox.
+    if (!job.StopRequested()) {
+        m_shell.SetListedCount(job.Path(), static_cast<uint64_t>(count));
+    }
+    if (!job.Reason().empty()) {
+        ShowListNote(QStringLiteral("%1 could not be split in full (%2); the messages"
+                                    " found before that are listed.")
+                         .arg(name, QString::fromStdString(job.Reason())));
+    } else if (!damage.empty()) {
+        // Unreadable sectors: every message is listed, the touched ones marked.
+        ShowListNote(QStringLiteral("%1: %2.").arg(name, QString::fromStdString(damage)));
+    } else if (m_list->Model()->rowCount({}) == 0) {
+        ShowListNote("This file holds no messages.");
+    }
 }

@@ -5,52 +5,62 @@
 
 #include <memory>
 
-#include "engine/mailbox/MailboxSplitter.h"
-#include "gui/controls/CWindowMessageTarget.h"
-#include "gui/recovery/CDlgProgress.h"
+#include "engine/mailbox/MailboxRef.h"
+#include "gui/recovery/MailboxRunJob.h"
+#include "gui/recovery/SourcePanes.h"
 
 class AppShell;
+class CDlgProgress;
+class CMailBodyView;
+class FolderTreeView;
 class MessageHeaderPane;
 class MessageListPanel;
 class MessageListView;
-class CMailBodyView;
-class FolderTreeView;
+class OpenedMailbox;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QSplitter;
 class QTabBar;
 
 // The recovery page, object name "repairFile": the source tabs "Profiles" and "Find"
 // above the folder tree on the left; the message list above the header and body panes on the
 // right. Splitters the user can drag part the tree from the list and the list from the preview;
-// their positions are kept in the GUI settings between runs. Every run over a mailbox goes
-// through RunMailbox, under the progress dialog.
+// their positions are kept in the GUI settings between runs.
 //
-// While the page exists it is the shell's source of the mailboxes ticked for Save. It runs a
-// display run of the last opened mailbox when it is first shown.
-class RecoveryPage final : public QWidget {
+// A mailbox opened in the tree (or through OpenMailbox) is opened once, under the progress
+// dialog: split and listed by a MailboxRunJob. The page then keeps the opened mailbox and hands
+// it to every preview. A mailbox that cannot be opened is a state of the page: a line above the
+// list says why, with Retry where trying again may help.
+//
+// While the page exists it is the shell's source of the mailboxes ticked for Save. GUI thread.
+class RecoveryPage final : public QWidget, private SourcePanes {
     Q_OBJECT
 
 public:
     static constexpr int kTabControlId = 8995;
 
-    RecoveryPage(AppShell& shell, QWidget* parent);
+    // tabs builds the pages of the source tabs; opener replaces the engine's open (a test
+    // seam).
+    RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories tabs = {},
+                 MailboxRunJob::Opener opener = {});
     ~RecoveryPage() override;
 
-    // Runs over CurrentSourcePath: clears the panes, splits and lists under the progress
-    // dialog. In save mode the splitter is handed back for the export (null when the mailbox
-    // could not be opened); in display mode the page keeps it and null is returned.
-    std::unique_ptr<MailboxSplitter> RunMailbox(RunMode mode);
-    // Empties tree, list and panes, then builds the tab's source page (when one is registered).
+    // Clears the list and panes, then opens mailbox and lists it under the progress dialog.
+    void OpenMailbox(const MailboxRef& mailbox);
+    // Opens the mailbox of the last OpenMailbox again (Retry).
+    void Retry();
+    // Empties tree, list and panes, then builds the tab's source page (when it has a factory).
     void SelectTab(int index);
     // A line in the page telling why the tree or the list is empty (no profile, a missing
     // folder, a file without messages); an empty text hides it. Source pages set it.
-    void SetSourceNote(const QString& text);
+    void SetSourceNote(const QString& text) override;
     [[nodiscard]] QString SourceNote() const;
     // The line above the list telling why it is empty, or why a mailbox could not be read.
     [[nodiscard]] QString ListNote() const;
 
-    [[nodiscard]] MailboxSplitter* Splitter() const { return m_splitter.get(); }
+    // The mailbox listed and previewed; null when none is open.
+    [[nodiscard]] const std::shared_ptr<OpenedMailbox>& Mailbox() const { return m_opened; }
     [[nodiscard]] FolderTreeView* Tree() const { return m_tree; }
     [[nodiscard]] MessageListView* List() const { return m_list; }
     // The list with its filter bar, as one widget.
@@ -59,6 +69,8 @@ public:
     [[nodiscard]] CMailBodyView* Body() const { return m_body; }
     [[nodiscard]] QTabBar* Tabs() const { return m_tabBar; }
     [[nodiscard]] QWidget* SourcePage() const { return m_sourcePage.data(); }
+    // Shown with the list note when opening the mailbox again may help.
+    [[nodiscard]] QPushButton* RetryButton() const { return m_retry; }
     // The dialog of the run in progress, else null.
     [[nodiscard]] CDlgProgress* Progress() const { return m_progress; }
     [[nodiscard]] QSplitter* SideSplitter() const { return m_sideSplitter; }
@@ -69,26 +81,37 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // SourcePanes, for the source tabs.
+    void ShowProfileFolder(const std::string& folder) override;
+    void ShowMailboxFiles(const std::vector<std::string>& files) override;
+    void ClearTree() override;
+    void ClearPanes() override;
+
+    void ShowOutcome(const MailboxRunJob& job);
     void PlaceHeaderAndBody();
     void PlaceSourcePage();
     void SaveSplitters() const;
-    void ShowListNote(const QString& text);
+    void ShowListNote(const QString& text, bool offerRetry = false);
 
     AppShell& m_shell;
+    const SourceTabFactories m_tabs;
+    const MailboxRunJob::Opener m_opener;
     QSplitter* m_sideSplitter;
     QSplitter* m_listSplitter;
     QWidget* m_previewArea;
     QFrame* m_tabControl;
     QTabBar* m_tabBar;
     QLabel* m_sourceNote;
+    QWidget* m_listNoteBar;
     QLabel* m_listNote;
+    QPushButton* m_retry;
     QPointer<QWidget> m_sourcePage;
     FolderTreeView* m_tree;
     MessageListPanel* m_listPanel;
     MessageListView* m_list;
     MessageHeaderPane* m_header;
     CMailBodyView* m_body;
-    bool m_firstShow = true;
     CDlgProgress* m_progress = nullptr;
-    std::unique_ptr<MailboxSplitter> m_splitter;
+    MailboxRef m_mailbox;
+    std::shared_ptr<OpenedMailbox> m_opened;
 };

@@ -32,6 +32,7 @@ public:
     virtual void SetBackEnabled(bool enable) = 0;
     virtual void SetNextEnabled(bool enable) = 0;
     virtual void SetSaveEnabled(bool enable) = 0;
+    [[nodiscard]] virtual bool IsSaveEnabled() const = 0;
 
     // Replaces the page on show. A page that asks for this from one of its own handlers must
     // touch nothing of itself afterwards: it is closed at once and deleted by the event loop.
@@ -45,6 +46,10 @@ public:
     virtual void OpenHelpManual() = 0;
     // The manual's section on bringing saved messages into a mail program.
     virtual void OpenImportHelp() = 0;
+    // The output folder of the last save that reached one (Open Recovered Folder opens it);
+    // empty before the first.
+    virtual void SetLastOutputFolder(const std::string& folder) = 0;
+    [[nodiscard]] virtual std::string LastOutputFolder() const = 0;
     // Re-applies the menu's enable rules (a save changes what Open Recovered Folder offers).
     virtual void UpdateCommandStates() = 0;
 
@@ -53,6 +58,10 @@ public:
     using CheckedMailboxesSource = std::function<std::vector<MailboxRef>()>;
     virtual void SetCheckedMailboxesSource(CheckedMailboxesSource source) = 0;
     [[nodiscard]] virtual std::vector<MailboxRef> CheckedMailboxes() const = 0;
+    // Lets go of the mailbox the recovery page holds open, so that a save can open it
+    // exclusively. The page hands in how when it is made, and an empty function when it goes.
+    virtual void SetOpenedMailboxRelease(std::function<void()> release) = 0;
+    virtual void ReleaseOpenedMailbox() = 0;
     // The message count of each mailbox listed so far, by mailbox file path, for the summary of
     // the save option dialog. The recovery page records each mailbox it lists.
     virtual void SetListedCount(const std::string& path, uint64_t messages) = 0;

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "gui/shell/CShellOpen.h"
+#include "gui/desktop/CShellOpen.h"
 
 HelpWindow::HelpWindow(const QString& manualPath, QWidget* parent)
     : QDialog(parent), m_browser(new QTextBrowser(this)) {

@@ -57,7 +57,7 @@ void PageHost::ShowPage(PageId id) {
         auto* welcome = new WelcomePage(m_shell, this);
         welcome->setGeometry(rect());
         welcome->show();
-        welcome->OnInitialUpdate();
+        welcome->SetUp();
         page = welcome;
     } else {
         auto found = Factories().find(id);

@@ -11,7 +11,6 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/shell/AppShell.h"
 
 namespace {
@@ -20,8 +19,7 @@ const QColor kDarkBlue(3, 31, 105);
 
 }  // namespace
 
-WelcomePage::WelcomePage(AppShell& shell, QWidget* parent)
-    : QWidget(parent), CWindowMessageTarget(this), m_shell(shell) {
+WelcomePage::WelcomePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell) {
     setObjectName("welcomePage");
 
     m_picture = new QLabel(this);
@@ -71,6 +69,8 @@ WelcomePage::WelcomePage(AppShell& shell, QWidget* parent)
             }
         });
     }
+    connect(m_next, &GradientButton::clicked, this, &WelcomePage::GoNext);
+    connect(m_driveOption, &CTxCtrlCheckBox::clicked, this, &WelcomePage::SelectDriveOption);
 }
 
 QString WelcomePage::DescriptionText() {
@@ -85,7 +85,7 @@ QString WelcomePage::DescriptionText() {
            "Read-only, safe and easy to use Utility.\n\n\n\n";
 }
 
-void WelcomePage::OnInitialUpdate() {
+void WelcomePage::SetUp() {
     if (m_initialised) {
         return;
     }
@@ -152,22 +152,6 @@ void WelcomePage::SelectDriveOption() {
 void WelcomePage::GoNext() {
     // The host deletes this page: nothing of it may be touched afterwards.
     m_shell.ShowPage(IsDriveOptionTicked() ? PageId::Drives : PageId::Recovery);
-}
-
-intptr_t WelcomePage::HandleMessage(int code, uintptr_t wParam, intptr_t) {
-    if (code != WM_APP_CONTROL_CLICK) {
-        return 0;
-    }
-    switch (static_cast<int>(wParam)) {
-        case IDC_NEXT:
-            GoNext();
-            return 1;
-        case IDC_DRIVE_OPTION:
-            SelectDriveOption();
-            return 1;
-        default:
-            return 0;
-    }
 }
 
 void WelcomePage::paintEvent(QPaintEvent*) {

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include "gui/controls/CWindowMessageTarget.h"
-
 class AppShell;
 class CTxCtrlCheckBox;
 class GradientButton;
@@ -13,7 +11,7 @@ class QLabel;
 
 // The welcome page: the product's name and description, its picture and the Next
 // button. The drive option is laid out but never shown, so Next leads to the recovery page.
-class WelcomePage : public QWidget, public CWindowMessageTarget {
+class WelcomePage : public QWidget {
     Q_OBJECT
 
 public:
@@ -30,14 +28,13 @@ public:
     WelcomePage(AppShell& shell, QWidget* parent);
 
     // Fonts, texts and the Back / Next / Save flags; runs once per page object.
-    void OnInitialUpdate();
+    void SetUp();
     [[nodiscard]] bool IsDriveOptionTicked() const;
 
     // The product description, bullet lines included.
     [[nodiscard]] static QString DescriptionText();
 
 protected:
-    intptr_t HandleMessage(int code, uintptr_t wParam, intptr_t lParam) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

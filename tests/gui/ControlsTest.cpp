@@ -7,15 +7,32 @@
 #include "gui/controls/CTxHeaderCtrl.h"
 #include "gui/controls/CXHyperLink.h"
 #include "gui/controls/CommandIds.h"
+#include "gui/controls/ControlClicks.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
-#include "gui/shell/CShellOpen.h"
-#include "tests/gui/GuiProbe.h"
+#include "gui/desktop/CShellOpen.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using testing_support::CProbeWindow;
+// A window that records each click of the owner-drawn controls made in it before Listen: the
+// control's id, and for a tick box its state after the click.
+class CProbeWindow : public QWidget {
+public:
+    struct Click {
+        int id;
+        bool ticked;
+    };
+
+    CProbeWindow() { resize(400, 300); }
+    void Listen() {
+        ConnectControlClicks(this, [this](int id) {
+            const auto* box = findChild<CTxCtrlCheckBox*>();
+            received.push_back({id, box != nullptr && box->ControlId() == id && box->GetCheck()});
+        });
+    }
+
+    std::vector<Click> received;
+};
 
 TEST(OwnerDrawnControls, AMouseClickSendsControlClickWithTheIdToTheParentAtOnce) {
     CProbeWindow parent;
@@ -23,17 +40,15 @@ TEST(OwnerDrawnControls, AMouseClickSendsControlClickWithTheIdToTheParentAtOnce)
     text->setGeometry(10, 10, 100, 30);
     auto* picture = new CTxButton(&parent);
     picture->CreateImage(120, 10, &parent, 173, 32781);
+    parent.Listen();
     parent.show();
 
     QTest::mouseClick(text, Qt::LeftButton);
     QTest::mouseClick(picture, Qt::LeftButton);
 
     ASSERT_EQ(parent.received.size(), 2u);
-    EXPECT_EQ(parent.received[0].code, WM_APP_CONTROL_CLICK);
-    EXPECT_EQ(parent.received[0].wParam, 1026u);
-    EXPECT_EQ(parent.received[0].lParam, 0);
-    EXPECT_EQ(parent.received[1].wParam, 32781u);
-    EXPECT_EQ(parent.received[1].lParam, 0);
+    EXPECT_EQ(parent.received[0].id, 1026);
+    EXPECT_EQ(parent.received[1].id, 32781);
 }
 
 TEST(OwnerDrawnControls, ADisabledButtonReportsNothing) {
@@ -41,6 +56,7 @@ TEST(OwnerDrawnControls, ADisabledButtonReportsNothing) {
     auto* text = new GradientButton(&parent, 7);
     text->setGeometry(10, 10, 100, 30);
     text->Enable(false);
+    parent.Listen();
     parent.show();
     QTest::mouseClick(text, Qt::LeftButton);
     EXPECT_TRUE(parent.received.empty());
@@ -63,6 +79,7 @@ TEST(OwnerDrawnControls, FocusIsDrawnAndReturnPressesTheFocusedButton) {
     group->setGeometry(220, 90, 120, 40);
     auto* nested = new GradientButton(group, 14);
     nested->setGeometry(0, 0, 100, 30);
+    parent.Listen();
     parent.show();
     parent.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
@@ -81,23 +98,24 @@ TEST(OwnerDrawnControls, FocusIsDrawnAndReturnPressesTheFocusedButton) {
     nested->setFocus();
     QTest::keyClick(nested, Qt::Key_Enter);
     ASSERT_TRUE(QTest::qWaitFor([&] { return parent.received.size() == 2; }, 2000));
-    EXPECT_EQ(parent.received[0].wParam, 11u);
-    EXPECT_EQ(parent.received[1].wParam, 14u);
+    EXPECT_EQ(parent.received[0].id, 11);
+    EXPECT_EQ(parent.received[1].id, 14);
 }
 
 TEST(OwnerDrawnControls, ACheckBoxClickSendsTheNewTickState) {
     CProbeWindow parent;
     auto* box = new CTxCtrlCheckBox(&parent, 1038);
     box->setGeometry(10, 10, 200, 24);
+    parent.Listen();
     parent.show();
 
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::mouseClick(box, Qt::LeftButton);
 
     ASSERT_EQ(parent.received.size(), 2u);
-    EXPECT_EQ(parent.received[0].wParam, 1038u);
-    EXPECT_EQ(parent.received[0].lParam, 1);
-    EXPECT_EQ(parent.received[1].lParam, 0);
+    EXPECT_EQ(parent.received[0].id, 1038);
+    EXPECT_TRUE(parent.received[0].ticked);
+    EXPECT_FALSE(parent.received[1].ticked);
     EXPECT_FALSE(box->GetCheck());
     box->SetCheck(true);
     EXPECT_EQ(parent.received.size(), 2u) << "SetCheck is silent";
@@ -160,9 +178,8 @@ TEST(Banner, PlacesFourPictureButtonsAndForwardsTheirCommands) {
     }
     view.show();
     QTest::mouseClick(banner.Button(ID_FILE_SAVE_RECOVERED), Qt::LeftButton);
-    banner.Send(WM_APP_CONTROL_CLICK, ID_APP_ABOUT, 0);
-    banner.Send(WM_APP_CONTROL_CLICK, 1027, 0);
-    EXPECT_EQ(commands, (std::vector<int>{ID_FILE_SAVE_RECOVERED, ID_APP_ABOUT}));
+    QTest::mouseClick(banner.Button(ID_FILE_BACK), Qt::LeftButton);
+    EXPECT_EQ(commands, (std::vector<int>{ID_FILE_SAVE_RECOVERED, ID_FILE_BACK}));
 }
 
 TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {

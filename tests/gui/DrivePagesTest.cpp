@@ -19,24 +19,21 @@
 #include <thread>
 
 #include "engine/drives/FoundFile.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/MainView.h"
+#include "gui/app/RegisterPages.h"
 #include "gui/controls/CColumnTreeCtrl.h"
 #include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/drives/CDlgCollectDrives.h"
-#include "gui/drives/CRecoverDriveDlg.h"
-#include "gui/drives/CRecoverFoundFileDlg.h"
+#include "gui/drives/DrivePage.h"
 #include "gui/drives/DriveRecoveryState.h"
-#include "gui/recovery/CDlgRecoveredItems.h"
-#include "gui/recovery/RecoveryHooks.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMainFrame.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/MainView.h"
+#include "gui/drives/FoundFilesPage.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "gui/shell/PageHost.h"
-#include "gui/shell/RegisterPages.h"
-#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -106,9 +103,9 @@ QTreeWidgetItem* FindRow(const CColumnTreeCtrl& tree, const QString& text) {
 TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     CDriveInventoryFixture machine;
     testing_support::CShellStandIn shell;
-    CRecoverDriveDlg page(shell, nullptr);
+    DrivePage page(shell, nullptr);
     page.show();
-    page.OnInitialUpdate();
+    page.Start();
     ASSERT_TRUE(WaitUntil([&] { return page.InventoryRuns() == 1; }));
 
     const CColumnTreeCtrl& tree = *page.Tree();
@@ -124,7 +121,7 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     EXPECT_EQ(tree.palette().color(QPalette::Text), QColor(3, 31, 105));
     EXPECT_EQ(tree.GetHeaderCtrl()->model()->headerData(1, Qt::Horizontal).toString(), "Size");
     EXPECT_EQ(tree.ColumnFormat(1), CColumnTreeCtrl::FormatRight);
-    EXPECT_EQ(page.findChild<CTxStaticWnd*>("driveNotice")->Text(), CRecoverDriveDlg::NoticeText());
+    EXPECT_EQ(page.findChild<CTxStaticWnd*>("driveNotice")->Text(), DrivePage::NoticeText());
 
     struct Case {
         const char* row;
@@ -155,7 +152,7 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     }
 
     // Refresh drives lists the machine again into the same tree.
-    page.Send(WM_APP_CONTROL_CLICK, CRecoverDriveDlg::IDC_REFRESH, 0);
+    page.findChild<GradientButton*>("driveRefresh")->click();
     EXPECT_EQ(page.InventoryRuns(), 2);
     EXPECT_EQ(TreeRows(tree).size(), 5U);
     EXPECT_EQ(page.Entries().size(), 3U);
@@ -171,7 +168,7 @@ TEST(CollectDrivesDialogTest, CannotBeClosedWhileTheInventoryRuns) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     CDlgCollectDrives::SetInventorySource({dir.Path() / "sys", fifo});
     testing_support::CShellStandIn shell;
-    CRecoverDriveDlg page(shell, nullptr);
+    DrivePage page(shell, nullptr);
     {
         CDlgCollectDrives dialog(&page);
         EXPECT_EQ(dialog.windowTitle(), "Wait...Analysing drives");
@@ -244,8 +241,6 @@ public:
         PageHost::SetPageFactory(PageId::FoundFiles, nullptr);
         PageHost::SetPageFactory(PageId::Recovery, nullptr);
         CMainFrame::SetSaveCommand(nullptr);
-        SetSourceTabFactory(0, nullptr);
-        SetSourceTabFactory(1, nullptr);
     }
     CRegisteredPages(const CRegisteredPages&) = delete;
     CRegisteredPages& operator=(const CRegisteredPages&) = delete;
@@ -255,15 +250,15 @@ class FoundFilesPageTest : public testing::Test {
 protected:
     void SetUp() override { CMessageBox::ResetTestSeam(); }
     void TearDown() override {
-        CRecoverFoundFileDlg::SetScanRunner({});
+        FoundFilesPage::SetScanRunner({});
         CMessageBox::ResetTestSeam();
     }
 
-    static void ClickTickBox(CRecoverFoundFileDlg& page, int row) {
+    static void ClickTickBox(FoundFilesPage& page, int row) {
         QTest::mouseClick(page.FoundList()->viewport(), Qt::LeftButton, {},
                           page.StateImageRect(row).center());
     }
-    static QString Text(const CRecoverFoundFileDlg& page, const char* name) {
+    static QString Text(const FoundFilesPage& page, const char* name) {
         return page.findChild<QLabel*>(name)->text();
     }
 
@@ -272,9 +267,9 @@ protected:
 
 TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
     CFoundFilesFixture drive;
-    CRecoverFoundFileDlg page(m_shell, nullptr);
+    FoundFilesPage page(m_shell, nullptr);
     page.show();
-    page.OnInitialUpdate();
+    page.Start();
     ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
 
     QTableWidget* list = page.FoundList();
@@ -322,9 +317,9 @@ TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
         SCOPED_TRACE(name);
         DriveRecoveryState::SetSelectedDriveName(name);
         DriveRecoveryState::SetSelectedDriveSize(65536);
-        CRecoverFoundFileDlg page(m_shell, nullptr);
+        FoundFilesPage page(m_shell, nullptr);
         page.show();
-        page.OnInitialUpdate();
+        page.Start();
         ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
         EXPECT_EQ(page.FoundList()->rowCount(), 0);
         EXPECT_EQ(Text(page, "foundCount"), "0");
@@ -336,7 +331,7 @@ TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
 
 TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     // A scan with one hit that runs until it is asked to stop.
-    CRecoverFoundFileDlg::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
+    FoundFilesPage::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
         CFoundFileList& found = DriveRecoveryState::FoundFileList();
         found.Release();
         found.ResetCount();
@@ -349,9 +344,9 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
         }
         return true;
     });
-    CRecoverFoundFileDlg page(m_shell, nullptr);
+    FoundFilesPage page(m_shell, nullptr);
     page.show();
-    page.OnInitialUpdate();
+    page.Start();
     ASSERT_TRUE(WaitUntil([&] { return Text(page, "foundPercent") == "42%" && page.IsBusy(); }));
     ASSERT_EQ(page.FoundList()->rowCount(), 1);
     EXPECT_FALSE(page.findChild<GradientButton*>("foundBack")->isEnabled());
@@ -364,11 +359,11 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     EXPECT_EQ(page.RecordAt(0)->selected, 0);
     EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 0U);
 
-    page.Send(WM_APP_CONTROL_CLICK, CRecoverFoundFileDlg::IDC_STOP, 0);  // answered No
+    page.findChild<GradientButton*>("foundStop")->click();  // answered No
     QTest::qWait(50);
     EXPECT_TRUE(page.IsBusy()) << "the scan runs on";
     CMessageBox::PushAnswer(QMessageBox::Yes);
-    page.Send(WM_APP_CONTROL_CLICK, CRecoverFoundFileDlg::IDC_STOP, 0);
+    page.findChild<GradientButton*>("foundStop")->click();
     EXPECT_EQ(CMessageBox::Shown().back().text, "Do you want to stop the scanning process?");
     EXPECT_EQ(CMessageBox::Shown().back().caption, "Confirmation");
     ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
@@ -385,10 +380,10 @@ TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
     CRegisteredPages pages;
     {
         CMainFrame frame;
-        frame.View()->OnInitialUpdate();
+        frame.View()->ShowFirstPage();
         PageHost* host = frame.View()->Host();
         host->ShowPage(PageId::FoundFiles);
-        auto* found = host->PageAs<CRecoverFoundFileDlg>();
+        auto* found = host->PageAs<FoundFilesPage>();
         ASSERT_NE(found, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return found->IsScanFinished(); }));
         EXPECT_TRUE(frame.IsBackEnabled());
@@ -399,7 +394,7 @@ TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
         frame.OnBack();
         EXPECT_EQ(CMessageBox::Shown().back().text, "Do you want to move to last page?");
         EXPECT_EQ(frame.CurrentPage(), PageId::Drives);
-        auto* drives = host->PageAs<CRecoverDriveDlg>();
+        auto* drives = host->PageAs<DrivePage>();
         ASSERT_NE(drives, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return drives->InventoryRuns() == 1; }));
         EXPECT_FALSE(frame.IsNextEnabled());
@@ -415,15 +410,16 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
     CRegisteredPages pages;
     bool mailboxSave = false;
     std::vector<std::pair<QString, QString>> logRows;
+    std::string lastOutput;
     {
         CMainFrame frame;
         frame.SetCheckedMailboxesSource([&mailboxSave] {
             mailboxSave = true;
             return std::vector<MailboxRef>{};
         });
-        frame.View()->OnInitialUpdate();
+        frame.View()->ShowFirstPage();
         frame.View()->Host()->ShowPage(PageId::FoundFiles);
-        auto* page = frame.View()->Host()->PageAs<CRecoverFoundFileDlg>();
+        auto* page = frame.View()->Host()->PageAs<FoundFilesPage>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return page->IsScanFinished(); }));
         ClickTickBox(*page, 0);
@@ -444,19 +440,19 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
             if (dialog->objectName() == "saveOptionDialog") {
                 click("saveOptionBrowse");
                 click("saveOptionOk");
-            } else if (auto* log = qobject_cast<CDlgRecoveredItems*>(dialog);
+            } else if (auto* log = qobject_cast<SavingLogDialog*>(dialog);
                        log != nullptr && log->IsComplete()) {
                 auto* table = log->findChild<QTableWidget*>("savingLog");
                 for (int row = 0; row < table->rowCount(); ++row) {
-                    logRows.emplace_back(
-                        table->item(row, CDlgRecoveredItems::kOutputColumn)->text(),
-                        table->item(row, CDlgRecoveredItems::kResultColumn)->text());
+                    logRows.emplace_back(table->item(row, SavingLogDialog::kOutputColumn)->text(),
+                                         table->item(row, SavingLogDialog::kResultColumn)->text());
                 }
                 click("savingClose");
             }
         });
         driver.start(5);
         frame.OnSave();
+        lastOutput = frame.LastOutputFolder();
     }
 
     std::vector<std::filesystem::path> folders;
@@ -474,10 +470,8 @@ TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
                            {QString::fromStdString((folder / "File#1.dbx").string()), "Success"},
                            {QString::fromStdString((folder / "File#2.dbx").string()), "Success"},
                        }));
-    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), folder.string());
+    EXPECT_EQ(lastOutput, folder.string());
     EXPECT_FALSE(mailboxSave);
-    SharedSettings::SetLastOutputFolder("");
-    SharedSettings::SetRecoveredRootFolder("");
 }
 
 }  // namespace

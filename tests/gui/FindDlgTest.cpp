@@ -15,10 +15,10 @@
 
 #include "engine/platform/FileIo.h"
 #include "gui/controls/GradientButton.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CSearchAnimation.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -12,46 +12,26 @@
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/desktop/CFileDialogs.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CFindView.h"
-#include "gui/shell/CFileDialogs.h"
-#include "tests/support/MessageRecorder.h"
+#include "tests/gui/PanesRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using testing_support::CMessageRecorder;
 using testing_support::CTempDir;
 
-// What the tree received: the code and, for a list of files, the list (valid only during the
-// call, so copied there).
-struct TreeMessage {
-    int code;
-    std::vector<std::string> files;
-    friend bool operator==(const TreeMessage&, const TreeMessage&) = default;
-};
+using Call = testing_support::CPanesRecorder::Call;
 
 class FindViewTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_tree.onSend = [this](const CMessageRecorder::Sent& sent) {
-            std::vector<std::string> files;
-            if (sent.code == WM_APP_LOAD_TREE && sent.lParam == 1) {
-                files = *reinterpret_cast<const std::vector<std::string>*>(sent.wParam);
-            }
-            m_log.push_back({sent.code, files});
-        };
-        m_panes.tree = &m_tree;
-    }
-
     static void Click(CFindView& view, const char* button) {
         QTest::mouseClick(view.findChild<GradientButton*>(button), Qt::LeftButton);
     }
 
-    CMessageRecorder m_tree;
-    RecoveryPanes m_panes;
-    std::vector<TreeMessage> m_log;
+    testing_support::CPanesRecorder m_panes;
+    std::vector<Call>& m_log = m_panes.log;
 };
 
 TEST_F(FindViewTest, BrowseAppendsInOrderWithDuplicatesAndRebuildsTheTreeFromTheWholeList) {
@@ -64,21 +44,21 @@ TEST_F(FindViewTest, BrowseAppendsInOrderWithDuplicatesAndRebuildsTheTreeFromThe
     const std::vector<std::string> all = {"/m/Inbox", "/m/Sent", "/m/Inbox"};
     EXPECT_EQ(view.ChosenFiles(), all);
     ASSERT_EQ(m_log.size(), 4u);
-    EXPECT_EQ(m_log[2], (TreeMessage{WM_APP_CLEAR_TREE, {}}));
-    EXPECT_EQ(m_log[3], (TreeMessage{WM_APP_LOAD_TREE, all}));
+    EXPECT_EQ(m_log[2], (Call{"clearTree", {}}));
+    EXPECT_EQ(m_log[3], (Call{"files", all}));
     EXPECT_EQ(CFileDialogs::AskedTitles().size(), 2);
 
     // Cancelling adds nothing, but the tree is still rebuilt from what was chosen before.
     m_log.clear();
     EXPECT_EQ(view.OnControlClick(CFindView::IDC_BROWSE), 1);
     EXPECT_EQ(view.ChosenFiles(), all);
-    EXPECT_EQ(m_log, (std::vector<TreeMessage>{{WM_APP_CLEAR_TREE, {}}, {WM_APP_LOAD_TREE, all}}));
+    EXPECT_EQ(m_log, (std::vector<Call>{{"clearTree", {}}, {"files", all}}));
 }
 
 TEST_F(FindViewTest, NothingChosenOnlyClearsTheTree) {
     CFindView view(nullptr, m_panes);
     EXPECT_EQ(view.OnControlClick(CFindView::IDC_BROWSE), 0);
-    EXPECT_EQ(m_log, (std::vector<TreeMessage>{{WM_APP_CLEAR_TREE, {}}}));
+    EXPECT_EQ(m_log, (std::vector<Call>{{"clearTree", {}}}));
 }
 
 TEST_F(FindViewTest, TheBrowseFilterOffersFilesWithoutADot) {
@@ -112,14 +92,13 @@ TEST_F(FindViewTest, FindAppendsTheTickedHitsOfTheSearchDialog) {
     ASSERT_TRUE(driven);
     const std::vector<std::string> chosen = {(data.Path() / "Identities/main.DBX").string()};
     EXPECT_EQ(view.ChosenFiles(), chosen);
-    EXPECT_EQ(m_log,
-              (std::vector<TreeMessage>{{WM_APP_CLEAR_TREE, {}}, {WM_APP_LOAD_TREE, chosen}}));
+    EXPECT_EQ(m_log, (std::vector<Call>{{"clearTree", {}}, {"files", chosen}}));
 }
 
 TEST_F(FindViewTest, ControlsSitInTheirRectangles) {
     QWidget host;
     host.resize(193, 95);
-    CFindView view(&host, {});
+    CFindView view(&host, m_panes);
     const auto geometry = [&view](const char* name) {
         return view.findChild<QWidget*>(name)->geometry();
     };

@@ -6,10 +6,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CFolderTreeModel.h"
 #include "gui/recovery/FolderTreeView.h"
-#include "gui/shell/SharedSettings.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -21,12 +19,17 @@ protected:
     void SetUp() override {
         m_dir.Write("Mail/Local Folders/Inbox", "From - x\r\n");
         m_dir.Write("Mail/Local Folders/Inbox.msf", "");
-        m_view.SetOpenMailboxHook([this] { ++m_opened; });
-        m_view.SetSaveEnableHook([this](bool enabled) { m_saveEnabled.push_back(enabled); });
+        QObject::connect(&m_view, &FolderTreeView::mailboxOpened,
+                         [this](const MailboxRef& mailbox) {
+                             ++m_opened;
+                             m_openedMailbox = mailbox;
+                         });
+        QObject::connect(&m_view, &FolderTreeView::ticksChanged,
+                         [this](bool enabled) { m_saveEnabled.push_back(enabled); });
         m_view.resize(300, 400);
         m_view.show();
         const std::string folder = m_dir.Path().string();
-        m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+        m_view.LoadFolder(folder);
         m_saveEnabled.clear();
     }
 
@@ -46,6 +49,7 @@ protected:
     QAbstractItemModelTester m_tester{m_view.model(),
                                       QAbstractItemModelTester::FailureReportingMode::Fatal};
     int m_opened = 0;
+    MailboxRef m_openedMailbox;
     std::vector<bool> m_saveEnabled;
 };
 
@@ -59,15 +63,13 @@ TEST_F(TreeFldrViewTest, LoadShowsTheExpandedFoldersAndClearEmptiesTheTree) {
     EXPECT_TRUE(m_view.isExpanded(inbox.parent()));
     EXPECT_FALSE(m_view.visualRect(inbox).isEmpty()) << "the mailbox is shown";
 
-    m_view.Send(WM_APP_CLEAR_TREE, 0, 0);
+    m_view.ClearTree();
     EXPECT_EQ(m_view.model()->rowCount(), 0);
     EXPECT_TRUE(m_view.CheckedMailboxes().empty());
 
     const std::vector<std::string> files = {"/a/Inbox", "/b/Inbox"};
-    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
+    m_view.LoadFileList(files);
     EXPECT_EQ(m_view.model()->rowCount(m_view.model()->index(0, 0)), 2);
-    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 7);
-    EXPECT_EQ(m_view.model()->rowCount(), 0);
 }
 
 TEST_F(TreeFldrViewTest, AClickOnTheTickBoxTicksAndDoesNotOpen) {
@@ -90,7 +92,7 @@ TEST_F(TreeFldrViewTest, AClickOnTheTickBoxTicksAndDoesNotOpen) {
 
 TEST_F(TreeFldrViewTest, AChosenFileShowsItsNameWithItsPathAsToolTip) {
     const std::vector<std::string> files = {"/home/ann/saved/Inbox", "/home/ann/other/Inbox"};
-    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&files), 1);
+    m_view.LoadFileList(files);
     const QModelIndex root = m_view.model()->index(0, 0);
     const QModelIndex first = m_view.model()->index(0, 0, root);
     const QModelIndex second = m_view.model()->index(1, 0, root);
@@ -106,7 +108,7 @@ TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowAsTheirMailboxsChild
     m_dir.Write("Mail/Local Folders/Inbox.sbd/Work", "From - x\r\n");
     m_dir.Write("Mail/Local Folders/Archive.sbd/2023", "From - x\r\n");
     const std::string folder = m_dir.Path().string();
-    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    m_view.LoadFolder(folder);
     const QModelIndex inbox = Inbox();
     ASSERT_TRUE(inbox.isValid());
     const QAbstractItemModel* model = m_view.model();
@@ -145,7 +147,7 @@ TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowAsTheirMailboxsChild
 TEST_F(TreeFldrViewTest, TriStateTicksAndTheKeyboard) {
     m_dir.Write("Mail/Local Folders/Sent", "From - x\r\n");
     const std::string folder = m_dir.Path().string();
-    m_view.Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    m_view.LoadFolder(folder);
     const QModelIndex inbox = Inbox();
     const QModelIndex local = inbox.parent();
     const QModelIndex mail = local.parent();
@@ -173,10 +175,9 @@ TEST_F(TreeFldrViewTest, TriStateTicksAndTheKeyboard) {
     QTest::keyClick(&m_view, Qt::Key_Down);
     EXPECT_EQ(m_opened, 0);
     EXPECT_NE(m_view.currentIndex(), local);
-    SharedSettings::SetCurrentSourcePath("");
     QTest::keyClick(&m_view, Qt::Key_Return);
     EXPECT_EQ(m_opened, 1);
-    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(),
+    EXPECT_EQ(m_openedMailbox.path,
               m_dir.Path().string() + "/" +
                   m_view.Tree().GetItemPath(
                       m_view.model()
@@ -185,14 +186,13 @@ TEST_F(TreeFldrViewTest, TriStateTicksAndTheKeyboard) {
 }
 
 TEST_F(TreeFldrViewTest, AClickOnTheTextOpensTheMailboxAndMakesItBold) {
-    SharedSettings::SetCurrentSourcePath("");
     const QModelIndex inbox = Inbox();
     const QRect item = m_view.visualRect(inbox);
     const QPoint text(m_view.TickBoxRect(inbox).right() + 30, item.center().y());
     QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, text);
     EXPECT_EQ(m_opened, 1);
-    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(),
-              m_dir.Path().string() + "/Mail/Local Folders/Inbox");
+    EXPECT_EQ(m_openedMailbox.path, m_dir.Path().string() + "/Mail/Local Folders/Inbox");
+    EXPECT_EQ(m_openedMailbox.kind, MailboxKind::ProfileMailbox);
     EXPECT_TRUE(inbox.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(inbox.data(Qt::ForegroundRole).value<QColor>(), QColor(10, 93, 159));
     EXPECT_EQ(inbox.data(Qt::BackgroundRole).value<QColor>(), QColor(232, 232, 244));

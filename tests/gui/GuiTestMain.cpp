@@ -5,9 +5,9 @@
 #include <QStandardPaths>
 
 #include "gui/controls/ControlFonts.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/CShellOpen.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/CShellOpen.h"
 
 // GUI tests run on the offscreen platform unless the caller chose another. No test may block on
 // a modal box or dialog, or start a program of the desktop: the seams answer instead.

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "engine/mailbox/MailboxSplitter.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/CShellOpen.h"
+#include "gui/recovery/CDlgProgress.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/CMessageListModel.h"
 #include "gui/recovery/MailboxRunJob.h"
@@ -23,12 +26,9 @@
 #include "gui/recovery/MessageListFilter.h"
 #include "gui/recovery/MessageListPanel.h"
 #include "gui/recovery/MessageListView.h"
+#include "gui/recovery/OpenedMailbox.h"
 #include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryPage.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/CShellOpen.h"
-#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -220,12 +220,11 @@ protected:
         m_page.resize(1000, 700);
         m_page.show();
         QTest::qWait(0);
-        SharedSettings::SetCurrentSourcePath(m_dir.Write("Inbox", NumberedMailbox(60)).string());
-        m_page.RunMailbox(RunMode::kDisplay);
+        const std::string path = m_dir.Write("Inbox", NumberedMailbox(60)).string();
+        m_page.OpenMailbox({path, path, MailboxKind::PickedFile});
         ASSERT_EQ(List()->model()->rowCount(), 60);
         List()->setFocus();
     }
-    void TearDown() override { SharedSettings::SetCurrentSourcePath({}); }
 
     [[nodiscard]] MessageListView* List() const { return m_page.List(); }
     void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!List()->Preview()->IsBusy(), 5000); }
@@ -363,11 +362,14 @@ TEST(MessageListRowsTest, DeletedAndDamagedComeFromTheEngine) {
         void OnProgress(int) override {}
         [[nodiscard]] bool StopRequested() const override { return false; }
     } progress;
-    const std::unique_ptr<MailboxSplitter> splitter = MailboxRunJob::EngineSplit()(path, progress);
-    ASSERT_NE(splitter, nullptr);
+    OpenedMailbox mailbox(MailboxRef{path, path, MailboxKind::PickedFile});
+    std::string reason;
+    ASSERT_TRUE(mailbox.With([&](MailboxMessages& messages) {
+        return messages.Open(path, &progress, reason);
+    })) << reason;
     std::vector<MessageRow> rows;
-    ASSERT_TRUE(MailboxRunJob::ListMessages(
-        path, *splitter, [&](std::vector<MessageRow> batch) { rows = std::move(batch); }, {}));
+    MailboxRunJob::ListMessages(mailbox,
+                                [&](std::vector<MessageRow> batch) { rows = std::move(batch); });
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].deleted);
     EXPECT_FALSE(rows[0].damaged);
@@ -385,7 +387,7 @@ TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFar) {
         mailbox +=
             "From - Mon Jan 01 00:00:00 2024\r\nSubject: " + std::to_string(i) + "\r\n\r\nbody\r\n";
     }
-    SharedSettings::SetCurrentSourcePath(dir.Write("Big", mailbox).string());
+    const std::string path = dir.Write("Big", mailbox).string();
     testing_support::CShellStandIn shell;
     RecoveryPage page(shell, nullptr);
     page.resize(1000, 700);
@@ -399,16 +401,17 @@ TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFar) {
         CDlgProgress* progress = page.Progress();
         if (!clicked && progress != nullptr && page.List()->model()->rowCount() > 0) {
             clicked = true;
-            progress->Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+            progress->OnStop();
         }
     });
     stopper.start(0);
-    page.RunMailbox(RunMode::kDisplay);
+    page.OpenMailbox({path, path, MailboxKind::PickedFile});
     stopper.stop();
-    SharedSettings::SetCurrentSourcePath({});
     ASSERT_TRUE(clicked);
-    ASSERT_NE(page.Splitter(), nullptr);
-    EXPECT_EQ(page.Splitter()->SpanCount(), kMessages) << "the split had ended";
+    ASSERT_NE(page.Mailbox(), nullptr);
+    EXPECT_EQ(page.Mailbox()->With([](MailboxMessages& messages) { return messages.Count(); }),
+              static_cast<size_t>(kMessages))
+        << "the split had ended";
     const int rows = page.List()->model()->rowCount();
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, kMessages) << "the listing stopped";

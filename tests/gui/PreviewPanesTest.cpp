@@ -6,7 +6,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "gui/controls/WindowMessages.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "tests/support/TestSupport.h"
@@ -41,7 +40,7 @@ TEST(AttachmentViewTest, KindsFillTheirCaptionsAndClearEmptiesThePane) {
     EXPECT_FALSE(FileTypeIcon("file.unknownext").isNull());
     EXPECT_FALSE(FileTypeIcon("noextension").pixmap(16, 16).isNull());
 
-    view.Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
+    view.Clear();
     EXPECT_EQ(view.SubjectText(), "");
     EXPECT_EQ(view.SenderText(), "");
     EXPECT_EQ(view.RecipientsText(), " ");
@@ -95,7 +94,7 @@ TEST(MailBodyViewTest, PlainTextAtTheLimitKeepsThePreviousBody) {
     EXPECT_EQ(view.ShownHtml(), shown);
     EXPECT_EQ(view.toPlainText(), "first");
 
-    view.Send(WM_APP_CLEAR_BODY, 0, 0);
+    view.Clear();
     EXPECT_TRUE(view.ShownHtml().isEmpty());
     EXPECT_TRUE(view.toPlainText().isEmpty());
 

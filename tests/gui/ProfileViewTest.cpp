@@ -11,30 +11,19 @@
 #include <vector>
 
 #include "gui/controls/CTxStaticWnd.h"
-#include "gui/controls/WindowMessages.h"
 #include "gui/find/CProfileView.h"
 #include "gui/find/LabelRect.h"
 #include "gui/recovery/FolderTreeView.h"
-#include "tests/support/MessageRecorder.h"
+#include "gui/recovery/RecoveryPage.h"
+#include "tests/gui/PanesRecorder.h"
+#include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using testing_support::CMessageRecorder;
 using testing_support::CTempDir;
 
-// One entry per message a pane received: which pane, the code, and for WM_APP_LOAD_TREE the
-// folder (valid only during the call, so copied there).
-struct PaneMessage {
-    std::string pane;
-    int code;
-    std::string folder;
-    friend bool operator==(const PaneMessage&, const PaneMessage&) = default;
-};
-
-void PrintTo(const PaneMessage& m, std::ostream* out) {
-    *out << m.pane << ":" << m.code << (m.folder.empty() ? "" : " " + m.folder);
-}
+using PaneMessage = testing_support::CPanesRecorder::Call;
 
 std::vector<std::string> Entries(const QComboBox* box) {
     std::vector<std::string> entries;
@@ -68,26 +57,12 @@ protected:
                                           m_thunderbird + "Profiles/b2.beta", m_elsewhere}) {
             std::filesystem::create_directories(folder);
         }
-        for (auto& [name, recorder] : m_recorders) {
-            recorder.onSend = [this, pane = name](const CMessageRecorder::Sent& sent) {
-                std::string folder;
-                if (sent.code == WM_APP_LOAD_TREE && sent.lParam == 0) {
-                    folder = *reinterpret_cast<const std::string*>(sent.wParam);
-                }
-                m_log.push_back({pane, sent.code, folder});
-            };
-        }
-        m_panes = {&m_recorders[0].second, &m_recorders[1].second, &m_recorders[2].second,
-                   &m_recorders[3].second, [this](const QString& text) { m_note = text; }};
     }
 
     [[nodiscard]] std::vector<PaneMessage> ClearsThenLoad(const std::string& folder) const {
-        std::vector<PaneMessage> expected = {{"tree", WM_APP_CLEAR_TREE, ""},
-                                             {"header", WM_APP_CLEAR_ATTACHMENTS, ""},
-                                             {"body", WM_APP_CLEAR_BODY, ""},
-                                             {"list", WM_APP_CLEAR_LIST, ""}};
+        std::vector<PaneMessage> expected = {{"clearPanes", {}}};
         if (!folder.empty()) {
-            expected.push_back({"tree", WM_APP_LOAD_TREE, folder});
+            expected.push_back({"folder", {folder}});
         }
         return expected;
     }
@@ -96,11 +71,9 @@ protected:
     std::string m_users;
     std::string m_thunderbird;
     std::string m_elsewhere;
-    std::pair<std::string, CMessageRecorder> m_recorders[4] = {
-        {"tree", {}}, {"list", {}}, {"header", {}}, {"body", {}}};
-    RecoveryPanes m_panes;
-    std::vector<PaneMessage> m_log;
-    QString m_note;
+    testing_support::CPanesRecorder m_panes;
+    std::vector<PaneMessage>& m_log = m_panes.log;
+    QString& m_note = m_panes.note;
 };
 
 TEST_F(ProfileViewTest, ListsProfilesLastSectionFirstAndLoadsTheChosenOne) {
@@ -117,13 +90,10 @@ TEST_F(ProfileViewTest, ListsProfilesLastSectionFirstAndLoadsTheChosenOne) {
 
     m_log.clear();
     ChooseNext(view.ProfileList());
-    EXPECT_EQ(m_log, (std::vector<PaneMessage>{
-                         {"tree", WM_APP_LOAD_TREE, m_thunderbird + "Profiles/a1.alpha"}}));
+    EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"folder", {m_thunderbird + "Profiles/a1.alpha"}}}));
     m_log.clear();
     ChooseNext(view.ProfileList());
-    EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"tree", WM_APP_LOAD_TREE, m_elsewhere}}));
-
-    EXPECT_EQ(view.Send(WM_APP_CONTROL_CLICK, CProfileView::IDC_USER_LIST, 0), 1);
+    EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"folder", {m_elsewhere}}}));
 }
 
 TEST_F(ProfileViewTest, AUserWithoutThunderbirdClearsThePanesAndListsNothing) {
@@ -149,7 +119,7 @@ TEST_F(ProfileViewTest, AProfileWithoutAPathClearsTheTreeInsteadOfShowingAnother
     EXPECT_EQ(Entries(view.ProfileList()), (std::vector<std::string>{"beta", "nopath"}));
     m_log.clear();
     ChooseNext(view.ProfileList());
-    EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"tree", WM_APP_CLEAR_TREE, ""}}));
+    EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"clearTree", {}}}));
 }
 
 // The logged-on user and the profile Thunderbird starts with are chosen first; what cannot be
@@ -163,15 +133,14 @@ TEST_F(ProfileViewTest, ChoosesTheLoggedOnUserAndTheDefaultProfileAndExplainsEmp
     {
         CProfileView view(nullptr, m_panes, m_users, "ann");
         EXPECT_EQ(view.ProfileList()->currentText(), "alpha") << "the install section's default";
-        EXPECT_EQ(m_log.back(),
-                  (PaneMessage{"tree", WM_APP_LOAD_TREE, m_thunderbird + "Profiles/a1.alpha"}));
+        EXPECT_EQ(m_log.back(), (PaneMessage{"folder", {m_thunderbird + "Profiles/a1.alpha"}}));
         EXPECT_EQ(m_note, "");
 
         view.ProfileList()->setCurrentIndex(0);
         view.OnProfileChanged();
         EXPECT_EQ(view.ProfileList()->currentText(), "portable");
         EXPECT_EQ(m_note, "The folder of profile 'portable' (/nowhere/portable) does not exist.");
-        EXPECT_EQ(m_log.back(), (PaneMessage{"tree", WM_APP_CLEAR_TREE, ""}));
+        EXPECT_EQ(m_log.back(), (PaneMessage{"clearTree", {}}));
     }
     m_log.clear();
     CProfileView bob(nullptr, m_panes, m_users, "bob");
@@ -188,10 +157,15 @@ TEST_F(ProfileViewTest, TheFolderTreeShowsTheChosenProfilesMailboxes) {
                 "From - x\r\n");
     m_dir.Write("users/ann/AppData/Roaming/Thunderbird/Profiles/a1.alpha/Mail/Local Folders/Sent",
                 "From - x\r\n");
-    FolderTreeView tree;
-    RecoveryPanes panes = m_panes;
-    panes.tree = &tree;
-    CProfileView view(nullptr, panes, m_users);
+    // The recovery page's own panes, whose tree the tab fills.
+    testing_support::CShellStandIn shell;
+    RecoveryPage page(shell, nullptr,
+                      {[this](QWidget* parent, SourcePanes& panes) {
+                           return new CProfileView(parent, panes, m_users);
+                       },
+                       {}});
+    FolderTreeView& tree = *page.Tree();
+    auto& view = *qobject_cast<CProfileView*>(page.SourcePage());
     const auto paths = [&tree] {
         std::vector<std::string> all;
         for (size_t i = 0; i < tree.Tree().ItemCount(); ++i) {
@@ -208,7 +182,7 @@ TEST_F(ProfileViewTest, TheFolderTreeShowsTheChosenProfilesMailboxes) {
 TEST_F(ProfileViewTest, ControlsSitInTheirRectangles) {
     QWidget host;
     host.resize(193, 95);
-    CProfileView view(&host, {}, m_users);
+    CProfileView view(&host, m_panes, m_users);
     const auto geometry = [&view](const char* name) {
         return view.findChild<QWidget*>(name)->geometry();
     };

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
@@ -20,7 +21,13 @@
 
 #include "engine/mailbox/MailboxSplitter.h"
 #include "gui/controls/CTxStaticWnd.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/controls/GradientButton.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/CShellOpen.h"
+#include "gui/find/CFindView.h"
+#include "gui/find/CProfileView.h"
+#include "gui/recovery/CDlgProgress.h"
 #include "gui/recovery/CFolderTreeModel.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"
@@ -28,12 +35,9 @@
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/MessageListPanel.h"
 #include "gui/recovery/MessageListView.h"
+#include "gui/recovery/OpenedMailbox.h"
 #include "gui/recovery/PreviewController.h"
-#include "gui/recovery/RecoveryHooks.h"
 #include "gui/recovery/RecoveryPage.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/RegisterPages.h"
-#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -85,20 +89,14 @@ protected:
     void SetUp() override {
         CMessageBox::ResetTestSeam();
         m_mailbox = m_dir.Write("Mail/Local Folders/Inbox", kMailbox).string();
-        SharedSettings::SetCurrentSourcePath({});
         m_page.resize(1000, 600);
         m_page.show();
-        // The first show runs an empty run.
         QTest::qWait(0);
     }
-    void TearDown() override {
-        MailboxRunJob::SetSplitRunner({});
-        SharedSettings::SetCurrentSourcePath({});
-    }
 
-    void Open(const std::string& path) {
-        SharedSettings::SetCurrentSourcePath(path);
-        m_page.RunMailbox(RunMode::kDisplay);
+    void Open(const std::string& path) { Open(m_page, path); }
+    static void Open(RecoveryPage& page, const std::string& path) {
+        page.OpenMailbox({path, path, MailboxKind::PickedFile});
     }
     [[nodiscard]] QString Cell(int row, int column) const {
         return m_page.List()->model()->index(row, column).data().toString();
@@ -209,7 +207,7 @@ TEST_F(RecoveryPageTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
     MessageListView* list = m_page.List();
     ClickRow(0);
     ASSERT_EQ(list->currentIndex().row(), 0);
-    m_page.Body()->Send(WM_APP_CLEAR_BODY, 0, 0);
+    m_page.Body()->Clear();
     QTest::keyClick(list, Qt::Key_Up);
     WaitForPreview();
     EXPECT_EQ(list->currentIndex().row(), 0);
@@ -222,7 +220,7 @@ TEST_F(RecoveryPageTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
     QTest::keyClick(list, Qt::Key_Down);
     WaitForPreview();
     EXPECT_EQ(m_page.Header()->SubjectText(), "Unknown");
-    m_page.Header()->Send(WM_APP_CLEAR_ATTACHMENTS, 0, 0);
+    m_page.Header()->Clear();
     QTest::keyClick(list, Qt::Key_Down);
     WaitForPreview();
     EXPECT_EQ(list->currentIndex().row(), 2);
@@ -231,57 +229,63 @@ TEST_F(RecoveryPageTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing) {
 
 TEST_F(RecoveryPageTest, SwitchingTabsEmptiesTreeListAndPanes) {
     int built = 0;
-    SetSourceTabFactory(1, [&](QWidget* parent, const RecoveryPanes& panes) {
+    SourceTabFactories tabs;
+    tabs.find = [&](QWidget* parent, SourcePanes&) {
         ++built;
-        EXPECT_EQ(panes.list, static_cast<MessageTarget*>(m_page.List()));
         return new QWidget(parent);
-    });
-    const std::string folder = m_dir.Path().string();
-    m_page.Tree()->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
-    Open(m_mailbox);
-    ClickRow(0);
-    ASSERT_GT(m_page.Tree()->model()->rowCount(), 0);
+    };
+    RecoveryPage page(m_shell, nullptr, std::move(tabs));
+    page.resize(1000, 600);
+    page.show();
+    page.Tree()->LoadFolder(m_dir.Path().string());
+    Open(page, m_mailbox);
+    MessageListView* list = page.List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 1)).center());
+    QTRY_VERIFY_WITH_TIMEOUT(!list->Preview()->IsBusy(), 5000);
+    ASSERT_GT(page.Tree()->model()->rowCount(), 0);
 
-    m_page.Tabs()->setCurrentIndex(1);
-    EXPECT_EQ(m_page.Tree()->model()->rowCount(), 0);
-    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
-    EXPECT_EQ(m_page.Header()->SubjectText(), "");
-    EXPECT_TRUE(m_page.Header()->AttachmentNames().isEmpty());
-    EXPECT_TRUE(m_page.Body()->ShownHtml().isEmpty());
+    page.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(page.Tree()->model()->rowCount(), 0);
+    EXPECT_EQ(page.List()->model()->rowCount(), 0);
+    EXPECT_EQ(page.Header()->SubjectText(), "");
+    EXPECT_TRUE(page.Header()->AttachmentNames().isEmpty());
+    EXPECT_TRUE(page.Body()->ShownHtml().isEmpty());
+    EXPECT_EQ(page.Mailbox(), nullptr) << "the mailbox is let go";
     EXPECT_EQ(built, 1);
-    ASSERT_NE(m_page.SourcePage(), nullptr);
-    EXPECT_EQ(m_page.SourcePage()->geometry(),
-              QRect(2, 25, m_page.findChild<QWidget*>("sourceTabs")->width() - 4, 95));
+    ASSERT_NE(page.SourcePage(), nullptr);
+    EXPECT_EQ(page.SourcePage()->geometry(),
+              QRect(2, 25, page.findChild<QWidget*>("sourceTabs")->width() - 4, 95));
 
-    m_page.Tabs()->setCurrentIndex(0);
-    EXPECT_EQ(m_page.SourcePage(), nullptr) << "no factory for the tab: it is empty";
-    SetSourceTabFactory(1, {});
+    page.Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(page.SourcePage(), nullptr) << "no factory for the tab: it is empty";
 }
 
 TEST_F(RecoveryPageTest, ALockedMailboxIsNamedInTheErrorWithARetry) {
     const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    CMessageBox::PushAnswer(QMessageBox::Retry);  // still locked: asked again
     Open(m_mailbox);
-    ::close(holder);
     EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
-    ASSERT_EQ(CMessageBox::Shown().size(), 2u);
-    EXPECT_EQ(CMessageBox::Shown()[0].text,
-              "Source file could not open. Please check the file is being used by some other "
-              "process.\n\n" +
-                  QString::fromStdString(m_mailbox));
-    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Error");
+    EXPECT_TRUE(CMessageBox::Shown().empty()) << "a state of the page, not a modal loop";
     EXPECT_TRUE(m_page.ListNote().startsWith(QString::fromStdString(m_mailbox)))
         << m_page.ListNote().toStdString();
+    EXPECT_TRUE(m_page.ListNote().contains("in use")) << m_page.ListNote().toStdString();
+    EXPECT_TRUE(m_page.RetryButton()->isVisibleTo(&m_page));
     EXPECT_EQ(m_page.Progress(), nullptr) << "the run is over";
+    EXPECT_EQ(m_page.Mailbox(), nullptr);
 
-    // Unlocked, a retry lists the mailbox and the note goes.
-    CMessageBox::ResetTestSeam();
-    CMessageBox::PushAnswer(QMessageBox::Retry);
-    Open(m_mailbox);
+    // Still locked: Retry says so again.
+    m_page.RetryButton()->click();
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    EXPECT_TRUE(m_page.RetryButton()->isVisibleTo(&m_page));
+
+    // Unlocked, Retry lists the mailbox and the note goes.
+    ::close(holder);
+    m_page.RetryButton()->click();
     EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
     EXPECT_EQ(m_page.ListNote(), "");
+    EXPECT_FALSE(m_page.RetryButton()->isVisibleTo(&m_page));
 }
 
 TEST_F(RecoveryPageTest, AFileWithoutMessagesSaysSo) {
@@ -327,19 +331,21 @@ TEST_F(RecoveryPageTest, SplittersGiveTheTreeAndTheListRoomAndGrowWithThePage) {
 TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {
     const std::string folder = m_dir.Path().string();
     FolderTreeView* tree = m_page.Tree();
-    tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    tree->LoadFolder(folder);
     const QModelIndex mail = tree->model()->index(0, 0, tree->model()->index(0, 0));
     const QModelIndex inbox = tree->model()->index(0, 0, tree->model()->index(0, 0, mail));
     ASSERT_EQ(inbox.data().toString(), "Inbox");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
-    EXPECT_EQ(SharedSettings::GetCurrentSourcePath(), m_mailbox);
+    ASSERT_NE(m_page.Mailbox(), nullptr);
+    EXPECT_EQ(m_page.Mailbox()->Ref().path, m_mailbox);
+    EXPECT_EQ(m_page.Mailbox()->Ref().kind, MailboxKind::ProfileMailbox);
     EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
 }
 
 TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes) {
     // One percent per message, from the start of its separator: 0, then two more.
     {
-        MailboxRunJob job(m_mailbox);
+        MailboxRunJob job(MailboxRef{m_mailbox, m_mailbox, MailboxKind::PickedFile});
         CDlgProgress dialog(job, &m_page);
         EXPECT_EQ(dialog.windowTitle(), "Recovery is in progress");
         EXPECT_EQ(dialog.PercentText(), "0 %");
@@ -352,34 +358,34 @@ TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes
         EXPECT_GT(dialog.ProgressValue(), 50);
         EXPECT_EQ(dialog.PercentText(), QString::number(dialog.ProgressValue()) + "%");
         EXPECT_EQ(dialog.StatusText(), "Displaying email information. Please wait...");
-        ASSERT_NE(job.TakeSplitter(), nullptr);
+        ASSERT_NE(job.TakeMailbox(), nullptr);
         EXPECT_EQ(job.Outcome(), MailboxRunOutcome::Listed);
     }
 
-    MailboxRunJob job(m_mailbox);
+    MailboxRunJob job(MailboxRef{m_mailbox, m_mailbox, MailboxKind::PickedFile});
     CDlgProgress dialog(job, &m_page);
     CMessageBox::ResetTestSeam();
     CMessageBox::PushAnswer(QMessageBox::No);
-    dialog.Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+    dialog.StopButton()->click();
     EXPECT_FALSE(job.StopRequested());
     CMessageBox::PushAnswer(QMessageBox::Yes);
-    dialog.Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+    dialog.StopButton()->click();
     EXPECT_TRUE(job.StopRequested());
     ASSERT_EQ(CMessageBox::Shown().size(), 2u);
     EXPECT_EQ(CMessageBox::Shown()[0].text, "Do you want to stop the recovery process?");
     EXPECT_EQ(CMessageBox::Shown()[0].caption, "Confirmation");
     dialog.exec();
-    const std::unique_ptr<MailboxSplitter> splitter = job.TakeSplitter();
-    ASSERT_NE(splitter, nullptr);
-    EXPECT_TRUE(splitter->IsStopped());
-    EXPECT_LT(splitter->SpanCount(), 3) << "stopped at its first report";
+    const std::shared_ptr<OpenedMailbox> mailbox = job.TakeMailbox();
+    ASSERT_NE(mailbox, nullptr);
+    EXPECT_LT(mailbox->With([](MailboxMessages& messages) { return messages.Count(); }), 3u)
+        << "stopped at its first report";
 }
 
 TEST_F(RecoveryPageTest, TheProgressDialogShowsALongPathWholeOnOneLineWithItsFileName) {
     const std::string path =
         "/home/ann/.thunderbird/Profiles/abcd.default/Mail/Local Folders/"
         "Archives.sbd/2023.sbd/Projects.sbd/Inbox";
-    MailboxRunJob job(path);
+    MailboxRunJob job(MailboxRef{path, path, MailboxKind::PickedFile});
     CDlgProgress dialog(job, &m_page);
     const auto* label = dialog.findChild<CTxStaticWnd*>("progressSourceLabel");
     const auto* shown = dialog.findChild<CTxStaticWnd*>("progressSourcePath");
@@ -418,46 +424,52 @@ TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
     private:
         ProgressSink& m_sink;
     };
-    MailboxRunJob::SetSplitRunner([](const std::string& file, ProgressSink& progress) {
-        CHoldPastHalf holding(progress);
-        return MailboxRunJob::EngineSplit()(file, holding);
-    });
+    RecoveryPage page(m_shell, nullptr, {},
+                      [](MailboxMessages& messages, const std::string& file, ProgressSink& progress,
+                         std::string& reason) {
+                          CHoldPastHalf holding(progress);
+                          return messages.Open(file, &holding, reason);
+                      });
     CMessageBox::PushAnswer(QMessageBox::Yes);
     // Clicks Stop once the split has passed half-way, from inside the dialog's modal loop.
     QTimer stopper;
     bool clicked = false;
-    QObject::connect(&stopper, &QTimer::timeout, &m_page, [&] {
-        CDlgProgress* progress = m_page.Progress();
+    QObject::connect(&stopper, &QTimer::timeout, &page, [&] {
+        CDlgProgress* progress = page.Progress();
         if (!clicked && progress != nullptr && progress->ProgressValue() >= 50) {
             clicked = true;
-            progress->Send(WM_APP_CONTROL_CLICK, CDlgProgress::IDC_STOP, 0);
+            progress->OnStop();
         }
     });
     stopper.start(0);
-    Open(path);
+    Open(page, path);
     stopper.stop();
     ASSERT_TRUE(clicked);
-    const int rows = m_page.List()->model()->rowCount();
+    const int rows = page.List()->model()->rowCount();
     EXPECT_GE(rows, kMessages / 2);
     EXPECT_LT(rows, kMessages);
-    EXPECT_EQ(Cell(rows - 1, 3), QString::number(rows - 1)) << "the rows are the first ones";
+    EXPECT_EQ(page.List()->model()->index(rows - 1, 3).data().toString(), QString::number(rows - 1))
+        << "the rows are the first ones";
 }
 
-TEST_F(RecoveryPageTest, AMailboxLockedBetweenSplitAndListShowsInUse) {
-    static int holder = -1;
-    MailboxRunJob::SetSplitRunner([](const std::string& file, ProgressSink& progress) {
-        std::unique_ptr<MailboxSplitter> splitter = MailboxRunJob::EngineSplit()(file, progress);
-        holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        ::flock(holder, LOCK_EX | LOCK_NB);
-        return splitter;
-    });
+// The list and every preview read through the one open of the split: a mailbox locked by
+// another program after it was opened still lists and previews.
+TEST_F(RecoveryPageTest, ListAndPreviewsReadTheMailboxThroughItsOneOpen) {
     Open(m_mailbox);
+    ASSERT_EQ(m_page.List()->model()->rowCount(), 3);
+    const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    EXPECT_NE(::flock(holder, LOCK_EX | LOCK_NB), 0) << "the page holds the mailbox open";
+    ClickRow(1);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "Tags");
+    ClickRow(0);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "Report");
+    // A save lets go of it until the next preview.
+    m_shell.ReleaseOpenedMailbox();
+    EXPECT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     ::close(holder);
-    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
-    ASSERT_NE(m_page.Splitter(), nullptr);
-    EXPECT_EQ(m_page.Splitter()->SpanCount(), 3);
-    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
-    EXPECT_EQ(CMessageBox::Shown()[0].text, "Source file is in use.");
+    ClickRow(1);
+    EXPECT_EQ(m_page.Header()->SubjectText(), "Tags");
 }
 
 TEST_F(RecoveryPageTest, UnreadableSectorsAreNamedAboveTheListAndTheirMessageMarked) {
@@ -469,20 +481,74 @@ TEST_F(RecoveryPageTest, UnreadableSectorsAreNamedAboveTheListAndTheirMessageMar
     const std::string path = m_dir.Write("Damaged", mailbox).string();
     // The split reads through a disk that cannot read the second sector, inside the first
     // message's body.
-    MailboxRunJob::SetSplitRunner([mailbox](const std::string&, ProgressSink& progress) {
-        testing_support::CMemoryReader reader(mailbox);
-        reader.FailRange(512, 1024);
-        auto splitter = std::make_unique<MailboxSplitter>(&progress);
-        (void)splitter->SplitMailbox(reader, reader.Size());
-        return splitter;
-    });
+    RecoveryPage page(m_shell, nullptr, {},
+                      [mailbox](MailboxMessages& messages, const std::string& file,
+                                ProgressSink& progress, std::string& reason) {
+                          testing_support::CMemoryReader reader(mailbox);
+                          reader.FailRange(512, 1024);
+                          return messages.Open(file, reader, reader.Size(), &progress, reason);
+                      });
+    Open(page, path);
+    ASSERT_EQ(page.List()->model()->rowCount(), 3);
+    EXPECT_TRUE(page.List()->Model()->Row(0).damaged);
+    EXPECT_FALSE(page.List()->Model()->Row(1).damaged);
+    EXPECT_FALSE(page.List()->Model()->Row(2).damaged);
+    EXPECT_TRUE(page.ListNote().contains("512 bytes unreadable at offset 512"))
+        << page.ListNote().toStdString();
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
+// Attachment names are passed as a list, never joined and split again: names holding '#'
+// and '?' each stay one attachment, and Open and Save act on the one clicked.
+TEST_F(RecoveryPageTest, AttachmentNamesWithHashAndQuestionMarkOpenAndSaveTheRightFile) {
+    const std::string path =
+        m_dir
+            .Write("Attachments",
+                   "From - Mon Jan 01 00:00:00 2024\r\n"
+                   "Subject: Two files\r\n"
+                   "MIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/mixed; boundary=\"b\"\r\n"
+                   "\r\n"
+                   "--b\r\n"
+                   "Content-Type: text/plain\r\n"
+                   "\r\n"
+                   "see attached\r\n"
+                   "--b\r\n"
+                   "Content-Type: application/pdf\r\n"
+                   "Content-Disposition: attachment; filename=\"Invoice #42.pdf\"\r\n"
+                   "\r\n"
+                   "invoice bytes\r\n"
+                   "--b\r\n"
+                   "Content-Type: text/plain\r\n"
+                   "Content-Disposition: attachment; filename=\"Why?.txt\"\r\n"
+                   "\r\n"
+                   "because\r\n"
+                   "--b--\r\n")
+            .string();
     Open(path);
-    ASSERT_EQ(m_page.List()->model()->rowCount(), 3);
-    EXPECT_TRUE(m_page.List()->Model()->Row(0).damaged);
-    EXPECT_FALSE(m_page.List()->Model()->Row(1).damaged);
-    EXPECT_FALSE(m_page.List()->Model()->Row(2).damaged);
-    EXPECT_TRUE(m_page.ListNote().contains("512 bytes unreadable at offset 512"))
-        << m_page.ListNote().toStdString();
+    ClickRow(0);
+    MessageHeaderPane* header = m_page.Header();
+    ASSERT_EQ(header->AttachmentNames(), (QStringList{"Invoice #42.pdf", "Why?.txt"}));
+
+    std::vector<QUrl> opened;
+    CShellOpen::SetHandler([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    header->OpenAttachment(1);
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    ASSERT_EQ(opened.size(), 1u);
+    QFile copy(opened[0].toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "because");
+
+    CTempDir out;
+    const QString target = QString::fromStdString((out.Path() / "invoice.pdf").string());
+    CFileDialogs::PushFolderAnswer(target);
+    header->SaveAttachment(0);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "invoice bytes");
     EXPECT_TRUE(CMessageBox::Shown().empty());
 }
 
@@ -491,7 +557,7 @@ TEST_F(RecoveryPageTest, ThePageIsTheShellsSourceOfTickedMailboxes) {
     m_dir.Write("Mail/Local Folders/Sent", "From - a\r\nSubject: s\r\n\r\nx\r\n");
     const std::string folder = m_dir.Path().string();
     FolderTreeView* tree = m_page.Tree();
-    tree->Send(WM_APP_LOAD_TREE, reinterpret_cast<uintptr_t>(&folder), 0);
+    tree->LoadFolder(folder);
     EXPECT_TRUE(m_shell.CheckedMailboxes().empty());
     // Tick the folder "Local Folders": both mailboxes below it.
     const QModelIndex root = tree->model()->index(0, 0);
@@ -517,18 +583,21 @@ namespace {
 // Tab walks the page as it reads: the tabs, the source page's controls (made after the panes),
 // the tree, the filter bar, the list and the body, which hands Tab on instead of swallowing it.
 TEST_F(RecoveryPageTest, TabWalksThePageInReadingOrder) {
-    RegisterPages();
-    m_page.SelectTab(0);
-    m_page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_page));
-    m_page.Tabs()->setFocus();
+    SourceTabFactories tabs;
+    tabs.profiles = [](QWidget* parent, SourcePanes& panes) {
+        return new CProfileView(parent, panes);
+    };
+    RecoveryPage page(m_shell, nullptr, std::move(tabs));
+    page.resize(1000, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.Tabs()->setFocus();
     QStringList visited;
     for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    SetSourceTabFactory(0, nullptr);
-    SetSourceTabFactory(1, nullptr);
     EXPECT_EQ(visited,
               (QStringList{"profileUserList", "profileProfileList", "treeFldrView", "messageFilter",
                            "deletedFilter", "listCtrlView", "mailBodyView", "sourceTabBar"}));

@@ -29,20 +29,17 @@
 
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/SaveWalk.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/RegisterPages.h"
+#include "gui/app/SaveCommand.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/controls/WindowMessages.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CShellOpen.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
-#include "gui/recovery/CDlgRecoveredItems.h"
-#include "gui/recovery/RecoveryHooks.h"
-#include "gui/recovery/SaveCommand.h"
 #include "gui/recovery/SaveJob.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMainFrame.h"
-#include "gui/shell/CShellOpen.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "gui/shell/PageHost.h"
-#include "gui/shell/RegisterPages.h"
-#include "gui/shell/SharedSettings.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -112,8 +109,8 @@ LogSnapshot Snapshot(QDialog& dialog) {
     LogSnapshot shot;
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
     for (int row = 0; log != nullptr && row < log->rowCount(); ++row) {
-        const QTableWidgetItem* output = log->item(row, CDlgRecoveredItems::kOutputColumn);
-        const QTableWidgetItem* result = log->item(row, CDlgRecoveredItems::kResultColumn);
+        const QTableWidgetItem* output = log->item(row, SavingLogDialog::kOutputColumn);
+        const QTableWidgetItem* result = log->item(row, SavingLogDialog::kResultColumn);
         shot.rows.push_back({output->text(), result->text(), output->background().color(),
                              output->foreground().color(), result->foreground().color()});
     }
@@ -162,7 +159,6 @@ protected:
             return true;
         });
         m_frame->SetCheckedMailboxesSource([this] { return m_checked; });
-        SharedSettings::SetLastOutputFolder("");
         CFileDialogs::AskedTitles().clear();
     }
 
@@ -172,13 +168,8 @@ protected:
         for (PageId page : {PageId::Drives, PageId::FoundFiles, PageId::Recovery}) {
             PageHost::SetPageFactory(page, nullptr);
         }
-        SetSourceTabFactory(0, nullptr);
-        SetSourceTabFactory(1, nullptr);
         CShellOpen::SetHandler([](const QUrl&) { return true; });
         m_frame.reset();
-        SharedSettings::SetSaveEnabled(false);
-        SharedSettings::SetLastOutputFolder("");
-        SharedSettings::SetRecoveredRootFolder("");
     }
 
     fs::path Destination() const { return m_profile.Path() / "destination"; }
@@ -215,7 +206,7 @@ protected:
                 return true;
             },
             [&shot](QDialog& log) {
-                if (!static_cast<CDlgRecoveredItems&>(log).IsComplete()) {
+                if (!static_cast<SavingLogDialog&>(log).IsComplete()) {
                     return false;
                 }
                 shot = Snapshot(log);
@@ -254,8 +245,7 @@ TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
 
     EXPECT_EQ(m_driver->seen, (std::vector<QString>{"saveOptionDialog", "recoveredItemsDialog"}));
     EXPECT_EQ(CFileDialogs::AskedTitles(), QStringList{kBrowseTitle});
-    EXPECT_EQ(SharedSettings::GetRecoveredRootFolder(), ExpectedRoot());
-    EXPECT_EQ(SharedSettings::GetLastOutputFolder(), ExpectedRoot());
+    EXPECT_EQ(m_frame->LastOutputFolder(), ExpectedRoot());
 
     ASSERT_EQ(shot.rows.size(), 2u);
     for (size_t i = 0; i < shot.rows.size(); ++i) {
@@ -295,7 +285,7 @@ TEST_F(SaveFlowTest, TheMboxChoiceSavesOneFilePerMailbox) {
                              return true;
                          },
                          [](QDialog& log) {
-                             if (!static_cast<CDlgRecoveredItems&>(log).IsComplete()) {
+                             if (!static_cast<SavingLogDialog&>(log).IsComplete()) {
                                  return false;
                              }
                              Click(log, "savingClose");
@@ -365,7 +355,6 @@ TEST_F(SaveFlowTest, AMailboxLockedElsewhereGetsARedFailRowWhileTheOthersAreSave
 
 TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
     Tick({"Sent"});
-    SharedSettings::SetRecoveredRootFolder("before");
     CFileDialogs::PushFolderAnswer(QString::fromStdString(Destination().string()));
     CModalDriver driver({[](QDialog& option) {
         Click(option, "saveOptionBrowse");
@@ -378,8 +367,7 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
 
     EXPECT_EQ(driver.seen, std::vector<QString>{"saveOptionDialog"});
     EXPECT_TRUE(fs::is_empty(Destination()));
-    EXPECT_EQ(SharedSettings::GetRecoveredRootFolder(), "before");
-    EXPECT_TRUE(SharedSettings::GetLastOutputFolder().empty());
+    EXPECT_TRUE(m_frame->LastOutputFolder().empty());
 
     // Save while it is disabled opens nothing at all.
     m_frame->SetSaveEnabled(false);
@@ -512,14 +500,14 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
         save.AddRow(
             {"/dest/File#2.dbx", "/dest/File#2.dbx", false, "unreadable", 0, false, "", false});
     });
-    CDlgRecoveredItems dialog(shell, nullptr, "/dest/root", std::move(job));
+    SavingLogDialog dialog(shell, nullptr, "/dest/root", std::move(job));
     dialog.show();
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
     auto* bar = dialog.findChild<QProgressBar*>("savingProgress");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1 && bar->value() == 40; }, 10000));
 
     Click(dialog, "savingClose");
-    dialog.OnControlClick(CDlgRecoveredItems::IDC_CLOSE);
+    dialog.OnControlClick(SavingLogDialog::IDC_CLOSE);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
@@ -537,11 +525,11 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
     ASSERT_EQ(log->rowCount(), 2);
-    EXPECT_EQ(log->item(1, CDlgRecoveredItems::kMailboxColumn)->text(), "/dest/File#2.dbx");
-    EXPECT_EQ(log->item(1, CDlgRecoveredItems::kResultColumn)->text(), "Fail");
-    EXPECT_EQ(log->item(1, CDlgRecoveredItems::kReasonColumn)->text(), "unreadable");
+    EXPECT_EQ(log->item(1, SavingLogDialog::kMailboxColumn)->text(), "/dest/File#2.dbx");
+    EXPECT_EQ(log->item(1, SavingLogDialog::kResultColumn)->text(), "Fail");
+    EXPECT_EQ(log->item(1, SavingLogDialog::kReasonColumn)->text(), "unreadable");
     EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 2 files");
-    EXPECT_EQ(log->horizontalHeaderItem(CDlgRecoveredItems::kMailboxColumn)->text(), "File");
+    EXPECT_EQ(log->horizontalHeaderItem(SavingLogDialog::kMailboxColumn)->text(), "File");
     Click(dialog, "savingClose");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -559,14 +547,14 @@ TEST_F(SaveFlowTest, StopDuringASaveKeepsWhatIsSavedAndSaysSo) {
     SaveJob* raw = job.get();
     QObject::connect(
         raw, &SaveJob::rowsReady, raw, [raw] { raw->RequestStop(); }, Qt::DirectConnection);
-    CDlgRecoveredItems dialog(shell, nullptr, ExpectedRoot(), std::move(job));
+    SavingLogDialog dialog(shell, nullptr, ExpectedRoot(), std::move(job));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
 
     EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Stopped by the user.");
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
     ASSERT_EQ(log->rowCount(), 1);
-    EXPECT_EQ(log->item(0, CDlgRecoveredItems::kResultColumn)->text(), "Success");
+    EXPECT_EQ(log->item(0, SavingLogDialog::kResultColumn)->text(), "Success");
     ExpectMailboxSaved(m_checked[0].relativePath);
     EXPECT_FALSE(fs::exists(MailboxFolder(m_checked[1].relativePath)));
     EXPECT_FALSE(fs::exists(MailboxFolder(m_checked[2].relativePath)));
@@ -587,7 +575,7 @@ TEST(RecoveredItemsDialog, StopButtonEndsTheSaveAndSaysSo) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    CDlgRecoveredItems dialog(shell, nullptr, "/dest/root", std::move(job));
+    SavingLogDialog dialog(shell, nullptr, "/dest/root", std::move(job));
     dialog.show();
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1; }, 10000));
@@ -613,12 +601,12 @@ TEST(RecoveredItemsDialog, ColumnsShowResultMailboxOutputAndReason) {
                      "Stopped by the user; 3 of 9 messages saved", 3, true, "/out/root/L/Trash",
                      true});
     });
-    CDlgRecoveredItems dialog(shell, nullptr, "/out/root", std::move(job));
+    SavingLogDialog dialog(shell, nullptr, "/out/root", std::move(job));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
     ASSERT_EQ(log->rowCount(), 3);
-    ASSERT_EQ(log->columnCount(), CDlgRecoveredItems::kColumns);
+    ASSERT_EQ(log->columnCount(), SavingLogDialog::kColumns);
     const QStringList expected[] = {
         {"Success", "Mail/L/Inbox", "/out/root/L/Inbox", ""},
         {"Fail", "Mail/L/Sent", "/out/root", "cannot open /p/Sent: in use"},
@@ -626,13 +614,13 @@ TEST(RecoveredItemsDialog, ColumnsShowResultMailboxOutputAndReason) {
          "Stopped by the user; 3 of 9 messages saved"},
     };
     for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < CDlgRecoveredItems::kColumns; ++column) {
+        for (int column = 0; column < SavingLogDialog::kColumns; ++column) {
             const QTableWidgetItem* item = log->item(row, column);
             EXPECT_EQ(item->text(), expected[row][column]) << row << "," << column;
             EXPECT_EQ(item->toolTip(), expected[row][column]) << row << "," << column;
         }
     }
-    EXPECT_EQ(log->horizontalHeader()->sectionResizeMode(CDlgRecoveredItems::kMailboxColumn),
+    EXPECT_EQ(log->horizontalHeader()->sectionResizeMode(SavingLogDialog::kMailboxColumn),
               QHeaderView::Interactive);
     EXPECT_EQ(dialog.findChild<QLabel*>("savingTotals")->text(), dialog.TotalsText());
     EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 3 files, 15 messages");

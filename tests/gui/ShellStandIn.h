@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "gui/desktop/CFileDialogs.h"
 #include "gui/shell/AppShell.h"
-#include "gui/shell/CFileDialogs.h"
 
 namespace testing_support {
 
@@ -16,6 +16,9 @@ public:
     void SetBackEnabled(bool enable) override { back = enable; }
     void SetNextEnabled(bool enable) override { next = enable; }
     void SetSaveEnabled(bool enable) override { save = enable; }
+    [[nodiscard]] bool IsSaveEnabled() const override { return save; }
+    void SetLastOutputFolder(const std::string& folder) override { lastOutputFolder = folder; }
+    [[nodiscard]] std::string LastOutputFolder() const override { return lastOutputFolder; }
     void ShowPage(PageId page) override {
         shown.push_back(page);
         current = page;
@@ -35,6 +38,14 @@ public:
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
         return checkedSource ? checkedSource() : std::vector<MailboxRef>{};
     }
+    void SetOpenedMailboxRelease(std::function<void()> release) override {
+        releaseMailbox = std::move(release);
+    }
+    void ReleaseOpenedMailbox() override {
+        if (releaseMailbox) {
+            releaseMailbox();
+        }
+    }
     void SetListedCount(const std::string& path, uint64_t messages) override {
         listedCounts[path] = messages;
     }
@@ -46,12 +57,14 @@ public:
     bool back = false;
     bool next = false;
     bool save = false;
+    std::string lastOutputFolder;
     PageId current = PageId::None;
     std::vector<PageId> shown;
     int folderOpens = 0;
     int manualOpens = 0;
     int commandUpdates = 0;
     CheckedMailboxesSource checkedSource;
+    std::function<void()> releaseMailbox;
     std::map<std::string, uint64_t> listedCounts;
 };
 

@@ -5,19 +5,18 @@
 #include <QTest>
 
 #include "engine/platform/Paths.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/MainView.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/CXHyperLink.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/CShellOpen.h"
+#include "gui/desktop/GuiSettings.h"
 #include "gui/shell/CAboutDlg.h"
-#include "gui/shell/CFileDialogs.h"
-#include "gui/shell/CMainFrame.h"
-#include "gui/shell/CMessageBox.h"
-#include "gui/shell/CShellOpen.h"
-#include "gui/shell/GuiSettings.h"
 #include "gui/shell/HelpWindow.h"
-#include "gui/shell/MainView.h"
 #include "gui/shell/PageHost.h"
-#include "gui/shell/SharedSettings.h"
 #include "gui/shell/WelcomePage.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,14 +44,13 @@ protected:
         }
         CMessageBox::ResetTestSeam();
         m_frame = std::make_unique<CMainFrame>();
-        m_frame->View()->OnInitialUpdate();
+        m_frame->View()->ShowFirstPage();
     }
     void TearDown() override {
         m_frame.reset();
         for (PageId page : kRegistered) {
             PageHost::SetPageFactory(page, nullptr);
         }
-        SharedSettings::SetLastOutputFolder("");
         CMessageBox::ResetTestSeam();
     }
     PageHost* Host() const { return m_frame->View()->Host(); }
@@ -69,7 +67,6 @@ TEST_F(MainFrameTest, StartsOnTheWelcomePageWithOnlyNextEnabled) {
     EXPECT_FALSE(m_frame->IsBackEnabled());
     EXPECT_TRUE(m_frame->IsNextEnabled());
     EXPECT_FALSE(m_frame->IsSaveEnabled());
-    EXPECT_FALSE(SharedSettings::GetSaveEnabled());
 }
 
 TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
@@ -206,7 +203,7 @@ TEST_F(MainFrameTest, OpenRecoveredFolderAndImportAreGreyedUntilAnExportHasRun) 
     m_frame->UpdateCommandStates();
     EXPECT_FALSE(Action("actionOpenRecoveredFolder")->isEnabled());
     EXPECT_FALSE(Action("actionImportRecoveredFile")->isEnabled());
-    SharedSettings::SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
+    m_frame->SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
     m_frame->UpdateCommandStates();
     EXPECT_TRUE(Action("actionOpenRecoveredFolder")->isEnabled());
     EXPECT_TRUE(Action("actionImportRecoveredFile")->isEnabled());
@@ -219,7 +216,7 @@ TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
         opened.push_back(url);
         return true;
     });
-    SharedSettings::SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
+    m_frame->SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
     Action("actionHelpManual")->trigger();
     m_frame->OnOpenRecoveredFolder();
     m_frame->OnImportRecoveredFile();
@@ -240,7 +237,7 @@ TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
 // path is shown to copy; the import instructions always come from the manual's section.
 TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
     CShellOpen::SetHandler([](const QUrl&) { return false; });
-    SharedSettings::SetLastOutputFolder("/tmp/out/Recovered_1");
+    m_frame->SetLastOutputFolder("/tmp/out/Recovered_1");
     Action("actionHelpManual")->trigger();
     ASSERT_NE(m_frame->Help(), nullptr);
     EXPECT_TRUE(m_frame->Help()->isVisible());
@@ -285,14 +282,14 @@ TEST_F(MainFrameTest, SaveFlagFollowsSetSaveEnabledAndSaveRunsTheInstalledComman
     m_frame->OnSave();
     CMainFrame::SetSaveCommand([&](AppShell&) { ++saves; });
     m_frame->SetSaveEnabled(true);
-    EXPECT_TRUE(SharedSettings::GetSaveEnabled());
+    EXPECT_TRUE(m_frame->IsSaveEnabled());
     m_frame->UpdateCommandStates();
     EXPECT_TRUE(Action("actionSave")->isEnabled());
     Action("actionSave")->trigger();
     EXPECT_EQ(saves, 1);
     CMainFrame::SetSaveCommand(nullptr);
     m_frame->SetSaveEnabled(false);
-    EXPECT_FALSE(SharedSettings::GetSaveEnabled());
+    EXPECT_FALSE(m_frame->IsSaveEnabled());
 }
 
 TEST_F(MainFrameTest, ClosingAsksFirstAndNoKeepsTheWindow) {

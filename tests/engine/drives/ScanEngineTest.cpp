@@ -422,7 +422,7 @@ TEST_F(ScanEngineTest, ScanThatCannotStartReportsNothingAndClearsThePreviousHits
     EXPECT_TRUE(recorder.reports.empty());
 }
 
-TEST(PSTScannerTest, FailedHeaderReadReturnsThePreviousLength) {
+TEST(DbxScannerTest, FailedHeaderReadReturnsThePreviousLength) {
     CScriptedReader reader(Image(2 * kSector).Plant(0, 10).Plant(kSector, 20).Bytes());
     reader.FailAt(0, EIO);
     const ScanDrive drive{reader, kSector};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class AppShell;
+class BannerView;
+class PageHost;
+
+// The main view: the banner over (0, 0)-(1000, 100) and the page host filling the rest.
+class MainView : public QWidget {
+    Q_OBJECT
+
+public:
+    // shell is handed to the page host, and by it to every page.
+    MainView(AppShell& shell, QWidget* parent);
+    ~MainView() override;
+
+    // Shows the welcome page; runs once the frame is built.
+    void ShowFirstPage();
+
+    [[nodiscard]] BannerView* Banner() const { return m_bannerView; }
+    [[nodiscard]] PageHost* Host() const { return m_pageHost; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int m_width = 1000;
+    int m_height = 700;
+    BannerView* m_bannerView = nullptr;
+    PageHost* m_pageHost = nullptr;
+};

@@ -1,0 +1,56 @@
+#include "gui/app/SaveCommand.h"
+
+#include <memory>
+
+#include "gui/desktop/CMessageBox.h"
+#include "gui/drives/FoundFilesSave.h"
+#include "gui/recovery/CDlgEmailSaveOption.h"
+#include "gui/recovery/SavingLogDialog.h"
+#include "gui/shell/AppShell.h"
+
+void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
+    if (!shell.IsSaveEnabled()) {
+        return;
+    }
+    // On the found-files page with ticked hits Save copies those files; else the mailboxes.
+    const bool foundFiles = IsFoundFilesSave(shell);
+    QString destination;
+    SaveFormat format = SaveFormat::EmlFiles;
+    const std::vector<MailboxRef> mailboxes =
+        foundFiles ? std::vector<MailboxRef>{} : shell.CheckedMailboxes();
+    {
+        CDlgEmailSaveOption option(&destination, shell, shell.Window(),
+                                   {mailboxes, shell.ListedCounts(), !foundFiles});
+        if (option.exec() != QDialog::Accepted || destination.isEmpty()) {
+            return;
+        }
+        format = option.Format();
+    }
+    if (foundFiles) {
+        RunFoundFilesSave(shell, destination.toStdString(), clock);
+        shell.UpdateCommandStates();
+        return;
+    }
+    // Checked once more before the first write: the folder may have gone since OK.
+    if (const std::string problem = CheckSaveDestination(destination.toStdString(), mailboxes);
+        !problem.empty()) {
+        CMessageBox::Error(shell.Window(),
+                           "Nothing was saved: " + QString::fromStdString(problem) + ".");
+        return;
+    }
+    // Made new here, never reused: a folder already there (a save in the same second, one
+    // planted by someone else) gives the next free name. When none can be made, each row of the
+    // log says why.
+    const NewRecoveredRoot created = CreateRecoveredRoot(destination.toStdString(), clock);
+    const std::string root = created.path.empty()
+                                 ? BuildRecoveredRootFolder(destination.toStdString(), clock)
+                                 : created.path;
+    shell.ReleaseOpenedMailbox();
+    {
+        auto job = std::make_unique<SaveJob>(SaveRequest{mailboxes, root, format});
+        SavingLogDialog log(shell, shell.Window(), root, std::move(job));
+        log.exec();
+    }
+    // The save changed LastOutputFolder, which enables Open Recovered Folder in the menu.
+    shell.UpdateCommandStates();
+}

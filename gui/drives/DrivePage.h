@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+
+#include <deque>
+
+#include "engine/drives/DriveListEntry.h"
+
+class AppShell;
+class CColumnTreeCtrl;
+class GradientButton;
+class CTxStaticWnd;
+class QGroupBox;
+class QTreeWidgetItem;
+
+// The drive page: the machine's drives in a column tree ("Physical Drives" with a
+// "Drive #n" row per disk, "Logical Drives" with a row per mounted partition). Choosing a drive
+// row stores it in the drive-recovery state and enables Next, which leads to the found-files
+// page; group rows keep Next disabled. Back returns to the welcome page; "Refresh drives" runs
+// the inventory again.
+//
+// Use: construct, Start (set-up; the inventory dialog then runs once control is back
+// in the event loop, over the page already on show). The page owns the entries behind its rows.
+class DrivePage : public QWidget {
+    Q_OBJECT
+
+public:
+    enum ControlId : int {
+        IDC_NOTICE = 1019,
+        IDC_DRIVE_TREE = 1025,
+        IDC_NEXT = 1026,
+        IDC_BACK = 1027,
+        IDC_FRAME = 1032,
+        IDC_REFRESH = 1038,
+    };
+
+    DrivePage(AppShell& shell, QWidget* parent);
+    ~DrivePage() override;
+
+    void Start();
+    // Runs the inventory dialog modally: the tree is cleared and refilled.
+    void RunInventory();
+    [[nodiscard]] int InventoryRuns() const { return m_inventoryRuns; }
+
+    [[nodiscard]] CColumnTreeCtrl* Tree() const { return m_tree; }
+    [[nodiscard]] std::deque<DriveListEntry>& Entries() { return m_entries; }
+    [[nodiscard]] const QList<QIcon>& Images() const { return m_images; }
+
+    [[nodiscard]] static QString NoticeText();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnSelectionChanged(QTreeWidgetItem* current);
+    void EnableNext(bool enable);
+    AppShell& m_shell;
+    bool m_initialised = false;
+    int m_inventoryRuns = 0;
+    CColumnTreeCtrl* m_tree = nullptr;
+    GradientButton* m_next = nullptr;
+    GradientButton* m_back = nullptr;
+    GradientButton* m_refresh = nullptr;
+    CTxStaticWnd* m_notice = nullptr;
+    QGroupBox* m_frame = nullptr;
+    QGroupBox* m_buttonFrame = nullptr;
+    // The tree's image list: the drive pictures 130 and 131; every row shows the first.
+    QList<QIcon> m_images;
+    std::deque<DriveListEntry> m_entries;
+};

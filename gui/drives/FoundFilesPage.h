@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "gui/drives/ScanJob.h"
+
+class AppShell;
+class GradientButton;
+class CTxStaticWnd;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QTableWidget;
+struct FoundFile;
+
+// The found-files page: scans the drive chosen on the drive page at once, as a ScanJob on a
+// worker, and lists every hit as "File#n" with its size. Once the scan has ended the user ticks
+// files; the sum of the ticked sizes is shown and Save is enabled while it is not 0. Stop asks
+// and ends the scan; Back asks and returns to the drive page.
+//
+// Use: construct (clears the ticked total and the stop request), Start (set-up, then
+// the scan starts). Closing or destroying the page stops a running scan and joins its worker.
+class FoundFilesPage : public QWidget {
+    Q_OBJECT
+
+public:
+    enum ControlId : int {
+        IDC_PROGRESS = 1017,
+        IDC_STOP = 1018,
+        IDC_PERCENT = 1020,
+        IDC_COUNT = 1021,
+        IDC_DRIVE = 1022,
+        IDC_SIZE = 1023,
+        IDC_BACK = 1027,
+        IDC_FOUND_LIST = 1029,
+        IDC_FRAME = 1032,
+        IDC_DRIVE_CAPTION = 1035,
+        IDC_PERCENT_CAPTION = 1036,
+        IDC_COUNT_CAPTION = 1037,
+        IDC_SIZE_CAPTION = 1038,
+    };
+
+    FoundFilesPage(AppShell& shell, QWidget* parent);
+    ~FoundFilesPage() override;
+
+    // Process-wide; an empty runner restores the scan engine.
+    static void SetScanRunner(ScanJob::Runner runner);
+
+    void Start();
+
+    // From the start of the scan until its end has arrived (ticking is refused meanwhile).
+    [[nodiscard]] bool IsBusy() const { return m_scanning; }
+    // The scan has ended and the page shows its finished look.
+    [[nodiscard]] bool IsScanFinished() const { return m_finished; }
+
+    [[nodiscard]] QTableWidget* FoundList() const { return m_list; }
+    // The tick box of a row, in the list's viewport coordinates.
+    [[nodiscard]] QRect StateImageRect(int row) const;
+    // The found-file record behind a row; null past the last row.
+    [[nodiscard]] FoundFile* RecordAt(int row) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetLook(bool done);
+    void TakeHits();
+    void TakeProgress();
+    void OnScanDone();
+    void AddRow(const FoundFile& hit);
+    void OnListClick(const QPoint& position);
+    void OnStop();
+    void OnBack();
+    void StopScan();
+
+    AppShell& m_shell;
+    QTableWidget* m_list = nullptr;
+    QProgressBar* m_progress = nullptr;
+    GradientButton* m_stop = nullptr;
+    GradientButton* m_back = nullptr;
+    QGroupBox* m_frame = nullptr;
+    QGroupBox* m_buttonFrame = nullptr;
+    CTxStaticWnd* m_driveCaption = nullptr;
+    CTxStaticWnd* m_percentCaption = nullptr;
+    CTxStaticWnd* m_countCaption = nullptr;
+    CTxStaticWnd* m_sizeCaption = nullptr;
+    QLabel* m_percent = nullptr;
+    QLabel* m_count = nullptr;
+    QLabel* m_drive = nullptr;
+    QLabel* m_size = nullptr;
+
+    bool m_scanning = false;
+    bool m_finished = false;
+    // The scan; kept once finished, until the page goes.
+    std::unique_ptr<ScanJob> m_job;
+};
