@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
+#include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/CMessageSummary.h"
@@ -42,6 +44,11 @@ int RunList(CliArgs args) {
     MailboxMessages messages;
     if (const int code = OpenMailbox(path, progress, messages); code != kExitOk) {
         return code;
+    }
+    // A leftover is listed like any mailbox; what it is goes beside the rows.
+    if (const std::string note = CandidateNote(CandidateOfPath(path)); !note.empty()) {
+        progress.Clear();
+        std::fprintf(stderr, "mailvane-cli: note: %s: %s\n", LineField(path).c_str(), note.c_str());
     }
     progress.SetLabel("listing");
     // One summary and one open file serve the whole list, as in the message list.
@@ -95,7 +102,18 @@ int RunList(CliArgs args) {
                     (unread == 1 ? " message" : " messages") + " (listed as Unknown)");
     }
     const std::string damage = messages.DamageText();
-    return damage.empty() ? kExitOk : Fail(path + ": " + damage);
+    if (!damage.empty()) {
+        return Fail(path + ": " + damage);
+    }
+    // Rows marked damaged (a zero block, a lost separator, a message still in tmp/) are listed
+    // whole, but the mailbox is not: exit 0 means every message is.
+    const auto damaged = std::count_if(spans.begin(), spans.end(),
+                                       [](const MessageSpan& span) { return span.damaged; });
+    if (damaged > 0) {
+        return Fail(path + ": " + std::to_string(damaged) + " of " + std::to_string(spans.size()) +
+                    (spans.size() == 1 ? " message" : " messages") + " damaged");
+    }
+    return kExitOk;
 }
 
 int RunShow(CliArgs args) {

@@ -27,7 +27,7 @@ constexpr Command kCommands[] = {
     {"tree", RunTree, "tree DIR | tree --files F..."},
     {"export", RunExport,
      "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]... [--format eml|mbox]"},
-    {"profiles", RunProfiles, "profiles [--users-root DIR]"},
+    {"profiles", RunProfiles, "profiles [--users-root DIR | --root DIR]"},
     {"drives", RunDrives, "drives"},
     {"scan", RunScan, "scan DEVICE-OR-IMAGE [--size BYTES]"},
 };
@@ -37,6 +37,11 @@ int PrintUsage(std::ostream& out, int code) {
     for (const Command& command : kCommands) {
         out << "  mailvane-cli " << command.usage << '\n';
     }
+    out << "exit codes:\n"
+           "  0  all done and whole\n"
+           "  1  something failed, or was skipped, refused (not mail) or damaged: see the log\n"
+           "     and standard error\n"
+           "  2  usage error\n";
     return code;
 }
 

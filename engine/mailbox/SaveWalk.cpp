@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MboxExport.h"
 #include "engine/mailbox/MessageFileWriter.h"
@@ -51,7 +52,17 @@ std::string SaveWalkResult::TotalsText() const {
     return "Saved " + GroupedNumber(MailboxesSaved()) + " of " + GroupedNumber(rows.size()) +
            (rows.size() == 1 ? " mailbox, " : " mailboxes, ") + GroupedNumber(messages) +
            (messages == 1 ? " message" : " messages") +
-           (deleted > 0 ? " (" + GroupedNumber(deleted) + " deleted)" : std::string());
+           (deleted > 0 ? " (" + GroupedNumber(deleted) + " deleted)" : std::string()) +
+           (MailboxesWithWarnings() > 0
+                ? "; " + GroupedNumber(MailboxesWithWarnings()) +
+                      (MailboxesWithWarnings() == 1 ? " mailbox" : " mailboxes") + " with warnings"
+                : std::string());
+}
+
+size_t SaveWalkResult::MailboxesWithWarnings() const {
+    return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const SaveLogRow& row) {
+        return row.success && !row.warning.empty();
+    }));
 }
 
 std::string CheckSaveDestination(const std::string& destination,
@@ -117,6 +128,36 @@ std::unique_ptr<MailboxSplitter> SplitMailboxFile(const std::string& path, Progr
 
 namespace {
 
+// "3 of 40 messages damaged" for the spans marked damaged; empty when there are none.
+std::string DamagedSpansText(const std::vector<MessageSpan>& spans, const char* what) {
+    const auto damaged = static_cast<uint64_t>(std::count_if(
+        spans.begin(), spans.end(), [](const MessageSpan& span) { return span.damaged; }));
+    if (damaged == 0) {
+        return {};
+    }
+    return GroupedNumber(damaged) + " of " + GroupedNumber(spans.size()) +
+           (spans.size() == 1 ? " message " : " messages ") + what;
+}
+
+// A message folder's messages still in tmp/, in words; empty when there are none.
+std::string UnfinishedMessagesText(const std::string& path) {
+    std::vector<MessageFile> files;
+    if (!ListMessageFiles(path, files)) {
+        return {};
+    }
+    std::vector<MessageSpan> spans;
+    for (const MessageFile& file : files) {
+        spans.push_back({0, 0, file.possiblyIncomplete});
+    }
+    return DamagedSpansText(spans, "possibly incomplete (found in tmp/)");
+}
+
+void AppendText(std::string& text, const std::string& more) {
+    if (!more.empty()) {
+        text += text.empty() ? more : "; " + more;
+    }
+}
+
 // The row of one mailbox: refused, a message folder's export, or an mbox file split and
 // exported.
 SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
@@ -135,9 +176,13 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
     if (!row.reason.empty()) {
         return row;
     }
-    const auto take = [&row](const MailboxExportResult& exported) {
+    const auto take = [&row, &mailbox](const MailboxExportResult& exported) {
         row.success = exported.Saved();
         row.reason = exported.Saved() ? exported.note : exported.reason;
+        if (row.success) {
+            // What a leftover is, so that the log tells it from the folder it copies.
+            AppendText(row.reason, CandidateNote(CandidateOfPath(mailbox.relativePath)));
+        }
         row.outcome = exported.outcome;
         row.mailboxFolder = exported.mailboxFolder;
         row.messagesWritten = exported.messagesWritten;
@@ -146,6 +191,9 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
     if (IsMessageFolder(mailbox.path)) {
         if (format == SaveFormat::EmlFiles) {
             take(ExportMessageFolder(mailbox, outputRoot, hooks.exportProgress));
+            if (row.success) {
+                row.warning = UnfinishedMessagesText(mailbox.path);
+            }
             return row;
         }
         // Its message files laid end to end are spans like a mailbox's, each without a
@@ -163,6 +211,9 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
             }
         }
         take(exported);
+        if (row.success) {
+            row.warning = DamagedSpansText(files.Spans(), "possibly incomplete (found in tmp/)");
+        }
         return row;
     }
     // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
@@ -205,9 +256,12 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
             exported = ExportMbox(splitter->Spans(), mailbox, outputRoot, hooks.exportProgress);
         }
         take(splitter->WithEmptyNamed(std::move(exported)));
-        return row;
+    } else {
+        take(splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress));
     }
-    take(splitter->ExportSpans(mailbox, outputRoot, hooks.exportProgress));
+    if (row.success) {
+        row.warning = DamagedSpansText(splitter->Spans(), "damaged");
+    }
     return row;
 }
 
