@@ -5,6 +5,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
+#include "engine/mailbox/CutShortCheck.h"
 #include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
@@ -56,6 +57,15 @@ int RunList(CliArgs args) {
     std::string out;
     size_t unread = 0;
     const auto& spans = messages.Spans();
+    // A mailbox that ends inside a message: that last row is damaged too.
+    std::string cutShort;
+    if (!spans.empty() && !messages.IsMessageFolder()) {
+        MessageSpan last;
+        if (const FileHandle* file = messages.Message(spans.size() - 1, last); file != nullptr) {
+            CFileReader reader(*file);
+            cutShort = CutShortReason(reader, last);
+        }
+    }
     // A message file that cannot be read keeps its row ("Unknown" texts) and fails the list.
     std::string failures;
     const FileHandle unreadable;
@@ -78,7 +88,8 @@ int RunList(CliArgs args) {
         AppendField(out, "date", summary.DateText());
         out += summary.HasAttachments() ? ",\"attachments\":true" : ",\"attachments\":false";
         out += summary.Status().Deleted() ? ",\"deleted\":true" : ",\"deleted\":false";
-        out += span.damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
+        const bool damaged = span.damaged || (i + 1 == spans.size() && !cutShort.empty());
+        out += damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
         if (out.size() >= (1u << 20)) {
             progress.Clear();
             if (!WriteOut(out)) {
@@ -107,11 +118,15 @@ int RunList(CliArgs args) {
     }
     // Rows marked damaged (a zero block, a lost separator, a message still in tmp/) are listed
     // whole, but the mailbox is not: exit 0 means every message is.
-    const auto damaged = std::count_if(spans.begin(), spans.end(),
-                                       [](const MessageSpan& span) { return span.damaged; });
+    auto damaged = std::count_if(spans.begin(), spans.end(),
+                                 [](const MessageSpan& span) { return span.damaged; });
+    if (!cutShort.empty() && !spans.back().damaged) {
+        ++damaged;
+    }
     if (damaged > 0) {
         return Fail(path + ": " + std::to_string(damaged) + " of " + std::to_string(spans.size()) +
-                    (spans.size() == 1 ? " message" : " messages") + " damaged");
+                    (spans.size() == 1 ? " message" : " messages") + " damaged" +
+                    (cutShort.empty() ? std::string() : "; " + cutShort));
     }
     return kExitOk;
 }

@@ -79,8 +79,6 @@ std::string CandidateNote(RecoveryCandidate candidate) {
             return "sync conflict copy";
         case RecoveryCandidate::BackupCopy:
             return "backup copy";
-        case RecoveryCandidate::UnfinishedMessages:
-            return "possibly incomplete";
     }
     return {};
 }

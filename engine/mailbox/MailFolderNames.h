@@ -16,7 +16,6 @@ enum class RecoveryCandidate {
     TemporaryCopy,       // *.tmp
     SyncConflict,        // *.sync-conflict-*, "* (conflicted copy*)"
     BackupCopy,          // *.bak
-    UnfinishedMessages,  // messages of a one-file-per-message folder still in tmp/
 };
 
 // The folder Thunderbird's compactor keeps its work in; a power cut leaves the old mailbox

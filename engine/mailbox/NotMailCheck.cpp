@@ -73,9 +73,10 @@ bool IsHeaderLineAt(std::string_view text, size_t at) {
     if (i - at < 2 || i >= text.size() || text[i] != ':') {
         return false;
     }
-    for (++i; i < text.size() && text[i] != '\n'; ++i) {
+    // Up to the line end only (LF or CR), so that every byte is looked at once per line.
+    for (++i; i < text.size() && text[i] != '\n' && text[i] != '\r'; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\r') {
+        if (c < 0x20 && c != '\t') {
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/mailbox/CutShortCheck.h"
 #include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MboxExport.h"
@@ -261,6 +262,10 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, const std::string& outputRoot,
     }
     if (row.success) {
         row.warning = DamagedSpansText(splitter->Spans(), "damaged");
+        if (!splitter->Spans().empty() && splitter->Source().IsOpen()) {
+            CFileReader source(splitter->Source());
+            AppendText(row.warning, CutShortReason(source, splitter->Spans().back()));
+        }
     }
     return row;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/mailbox/CFolderTree.h"
+#include "engine/mailbox/CutShortCheck.h"
 #include "engine/mailbox/NotMailCheck.h"
 #include "tests/support/TestSupport.h"
 
@@ -142,7 +143,7 @@ TEST(FolderNames, PickedFilesAreMarkedAndCheckedToo) {
     const fs::path leftover = dir.Write(".compact-temp/Inbox.compacting", kMail);
     const fs::path photo = dir.Write("Inbox", kJpeg);
     CFolderTree tree;
-    tree.LoadFileList({leftover.string(), photo.string()});
+    tree.LoadFileList({leftover.generic_string(), photo.generic_string()});
     ASSERT_EQ(tree.GetItem(tree.Root()).children.size(), 2u);
     const auto& first = tree.GetItem(tree.GetItem(tree.Root()).children[0]);
     const auto& second = tree.GetItem(tree.GetItem(tree.Root()).children[1]);
@@ -262,5 +263,35 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return std::string("// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> >"); },
                  "not a mailbox: the file is a Thunderbird index (it holds no messages)"}),
     [](const testing::TestParamInfo<SniffRow>& row) { return std::string(row.param.name); });
+
+struct CutRow {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+};
+
+class CutShort : public testing::TestWithParam<CutRow> {};
+
+TEST_P(CutShort, IsToldFromTheLastMessagesEnd) {
+    CStringReader reader(GetParam().bytes);
+    EXPECT_EQ(CutShortReason(reader, {0, reader.Size()}), GetParam().reason);
+}
+
+const std::string kMultipart =
+    "From - Mon Jan 01 00:00:00 2024\r\nSubject: att\r\nContent-Type: multipart/mixed;\r\n"
+    " boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\nhi\r\n--b1\r\n"
+    "Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjcK\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutShort,
+    testing::Values(CutRow{"Whole", kMail, ""},
+                    CutRow{"WholeMultipart", kMultipart + "--b1--\r\n", ""},
+                    CutRow{"InsideTheHeader", "From - x\nSubject: hi\nFrom: a@b\nTo: c@",
+                           "the last message is cut short inside its header"},
+                    CutRow{"InsideAnAttachment", kMultipart,
+                           "the last message is cut short inside an attachment"},
+                    CutRow{"MidLine", kMail + "more bo", "the last message is cut short mid-line"},
+                    CutRow{"ANoteWithoutHeader", "From - c\r\nz\r\n", ""}),
+    [](const testing::TestParamInfo<CutRow>& row) { return std::string(row.param.name); });
 
 }  // namespace
