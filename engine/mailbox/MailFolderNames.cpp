@@ -30,6 +30,12 @@ bool IsSupportFileName(std::string_view name) {
     if (name.empty() || name.front() == '.' || name.front() == '#' || name.back() == '~') {
         return true;
     }
+    // An index with something after its suffix is one still: the compactor's Inbox.msf.compacting.
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+    if (lower.find(".msf.") != std::string::npos) {
+        return true;
+    }
     return std::any_of(kSupportSuffixes.begin(), kSupportSuffixes.end(),
                        [name](std::string_view s) { return EndsWithIgnoringCase(name, s); }) ||
            std::any_of(kSupportNames.begin(), kSupportNames.end(),

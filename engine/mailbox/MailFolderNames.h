@@ -22,8 +22,9 @@ enum class RecoveryCandidate {
 // (NAME.original) and the half-made one (NAME.compacted, NAME.compacting) there.
 inline constexpr std::string_view kCompactTempFolder = ".compact-temp";
 
-// True for index and support files that never hold a folder's mail: *.msf, *.snm, *.toc, *.dat,
-// *.json, filterlog.html, junklog.html, names starting with '.' or '#', names ending with '~'.
+// True for index and support files that never hold a folder's mail: *.msf (and *.msf.*, such as
+// the compactor's Inbox.msf.compacting), *.snm, *.toc, *.dat, *.json, filterlog.html,
+// junklog.html, names starting with '.' or '#', names ending with '~'.
 [[nodiscard]] bool IsSupportFileName(std::string_view name);
 
 // What the file name says it is left over from; None for an ordinary folder.

@@ -141,12 +141,14 @@ private:
             }
         }
         // The root is a users folder ("/home": ann/.thunderbird) or a user's own ("/home/ann":
-        // .thunderbird, snap, AppData).
-        if (!parts.empty() && parts.front().front() != '.' && parts.front() != "snap" &&
-            !EqualsIgnoringCase(parts.front(), "AppData") && parts.size() > 1) {
-            return std::string(parts.front());
+        // .thunderbird, snap, AppData): the user is the folder holding Thunderbird's.
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts[i] == ".thunderbird" || parts[i] == "snap" || parts[i] == ".var" ||
+                EqualsIgnoringCase(parts[i], "AppData")) {
+                return i == 0 ? rootName : std::string(parts[i - 1]);
+            }
         }
-        return rootName;
+        return {};  // a folder of no known user's layout (a backup copied anywhere)
     }
 
     void Visit(const std::string& folder, DirectoryHandle handle, int depth) {

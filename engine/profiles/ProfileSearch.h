@@ -31,7 +31,7 @@ struct FoundProfile {
         Orphan,       // named nowhere
     };
     // The user folder it belongs to ("ann" for .../Users/ann/... or .../home/ann/...); the root's
-    // own name when the root is that user's folder.
+    // own name when the root is that user's folder; empty when the layout names no user.
     std::string user;
     std::string name;       // its Name in profiles.ini; the folder's name otherwise
     std::string directory;  // the profile folder, as the folder tree takes it
