@@ -94,6 +94,12 @@ def build_cases(work):
     c.mailbox(".compact-temp/Inbox.compacting", 2)
     c.mailbox(".compact-temp/Inbox.original", 6)
 
+    c = new("compact-temp-with-index-copy")
+    c.mailbox("Bulk", 5)
+    c.mailbox(".compact-temp/Bulk.compacting", 3)
+    write(os.path.join(c.local, ".compact-temp", "Bulk.msf.compacting"),
+          b"// <!-- <mdb:mork:z v=\"1.4\"/> -->\n< <(a=c)> >\n")
+
     c = new("nstmp")
     c.mailbox("Inbox", 3)
     c.mailbox("nstmp", 4)
@@ -143,6 +149,16 @@ def build_cases(work):
     ids, data = mbox("trunc", 6)
     write(os.path.join(c.local, "Inbox"), data[:-20])
     c.held.update(ids)
+
+    c = new("truncated-inside-attachment")
+    ids, data = mbox("cut", 4)
+    mid, text = message("cut-att", extra_headers="MIME-Version: 1.0\nContent-Type: multipart/mixed; "
+                        "boundary=\"b1\"\n")
+    text = text.replace(b"\n\nline 0", b"\n\n--b1\nContent-Type: text/plain\n\nline 0")
+    data += (SEP + "\n").encode() + text + b"--b1\nContent-Type: application/pdf\n" \
+        b"Content-Transfer-Encoding: base64\n\nJVBERi0xLjcK\nJVBER"
+    write(os.path.join(c.local, "Inbox"), data)
+    c.held.update(ids + [mid])
 
     c = new("stray-bytes-before-first")
     ids, data = mbox("stray", 5)
