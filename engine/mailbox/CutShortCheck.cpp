@@ -4,22 +4,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/drives/ReadFully.h"
+
 namespace {
 
 constexpr uint64_t kWindow = 64 * 1024;
 
+// The size bytes at offset, all of them; false when they cannot be read.
 bool Read(ByteReader& reader, uint64_t offset, uint64_t size, std::string& out) {
     out.resize(static_cast<size_t>(size));
-    size_t got = 0;
-    while (got < out.size()) {
-        const int64_t n = reader.ReadAt(offset + got, std::as_writable_bytes(std::span<char>(
-                                                          out.data() + got, out.size() - got)));
-        if (n <= 0) {
-            return false;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return true;
+    return ReadFully(reader, offset, std::as_writable_bytes(std::span<char>(out))) ==
+           static_cast<int64_t>(size);
 }
 
 char Lower(char c) {

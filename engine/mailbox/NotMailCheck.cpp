@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/drives/ReadFully.h"
 #include "engine/platform/Directory.h"
 
 namespace {
@@ -99,19 +100,11 @@ bool AnyLineStart(std::string_view text, Check check) {
 // Reads up to size bytes at offset; false when the read fails.
 bool ReadSome(ByteReader& reader, uint64_t offset, std::vector<char>& out, size_t size) {
     out.resize(size);
-    size_t got = 0;
-    while (got < size) {
-        const int64_t n = reader.ReadAt(
-            offset + got, std::as_writable_bytes(std::span<char>(out.data() + got, size - got)));
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
+    const int64_t got = ReadFully(reader, offset, std::as_writable_bytes(std::span<char>(out)));
+    if (got < 0) {
+        return false;
     }
-    out.resize(got);
+    out.resize(static_cast<size_t>(got));
     return true;
 }
 
