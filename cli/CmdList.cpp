@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -5,6 +6,8 @@
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
 #include "engine/base/DamagedDiskReader.h"
+#include "engine/mailbox/CutShortCheck.h"
+#include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageListRow.h"
@@ -47,12 +50,26 @@ int RunList(CliArgs args) {
         (void)ListIndexOnlyRows(path, nullptr, 1);
         return code;
     }
+    // A leftover is listed like any mailbox; what it is goes beside the rows.
+    if (const std::string note = CandidateNote(CandidateOfPath(path)); !note.empty()) {
+        progress.Clear();
+        std::fprintf(stderr, "mailvane-cli: note: %s: %s\n", LineField(path).c_str(), note.c_str());
+    }
     progress.SetLabel("listing");
     // One reader and one open file serve the whole list, as in the message list.
     MessageRowReader reader;
     std::string out;
     size_t unread = 0;
     const auto& spans = messages.Spans();
+    // A mailbox that ends inside a message: that last row is damaged too.
+    std::string cutShort;
+    if (!spans.empty() && !messages.IsMessageFolder()) {
+        MessageSpan last;
+        if (const FileHandle* file = messages.Message(spans.size() - 1, last); file != nullptr) {
+            CFileReader lastReader(*file);
+            cutShort = CutShortReason(lastReader, last);
+        }
+    }
     // A message file that cannot be read keeps its row ("Unknown" texts) and fails the list.
     std::string failures;
     // Sectors that fail are read as zeros, so a row shows every header that can be read; the
@@ -86,7 +103,8 @@ int RunList(CliArgs args) {
         AppendField(out, "date", row.date);
         out += row.hasAttachments ? ",\"attachments\":true" : ",\"attachments\":false";
         out += row.deleted ? ",\"deleted\":true" : ",\"deleted\":false";
-        out += row.damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
+        const bool damaged = row.damaged || (i + 1 == spans.size() && !cutShort.empty());
+        out += damaged ? ",\"damaged\":true}\n" : ",\"damaged\":false}\n";
         if (out.size() >= (1u << 20)) {
             progress.Clear();
             if (!WriteOut(out)) {
@@ -112,6 +130,18 @@ int RunList(CliArgs args) {
     }
     if (!damage.empty()) {
         return Fail(path + ": damaged: " + MailboxSplitter::DescribeDamage(damage, spans));
+    }
+    // Rows marked damaged (a zero block, a lost separator, a message still in tmp/) are listed
+    // whole, but the mailbox is not: exit 0 means every message is.
+    auto damaged = std::count_if(spans.begin(), spans.end(),
+                                 [](const MessageSpan& span) { return span.damaged; });
+    if (!cutShort.empty() && !spans.back().damaged) {
+        ++damaged;
+    }
+    if (damaged > 0) {
+        return Fail(path + ": " + std::to_string(damaged) + " of " + std::to_string(spans.size()) +
+                    (spans.size() == 1 ? " message" : " messages") + " damaged" +
+                    (cutShort.empty() ? std::string() : "; " + cutShort));
     }
     return indexCode;
 }

@@ -38,9 +38,19 @@ std::vector<std::string> FullPaths(const std::vector<std::string>& paths) {
     return out;
 }
 
+// One line per item; a leftover or a file that is not mail says so in brackets after its name
+// ("Inbox.tmp  [temporary copy]").
 void PrintItem(const CFolderTree& tree, ItemId id, size_t depth, std::string& out) {
+    const CFolderTree::Item& item = tree.GetItem(id);
     out.append(depth * 2, ' ');
-    out += LineField(tree.GetItem(id).text);
+    out += LineField(item.text);
+    std::string remark = item.note;
+    if (!item.refused.empty()) {
+        remark += remark.empty() ? item.refused : "; " + item.refused;
+    }
+    if (!remark.empty()) {
+        out += "  [" + LineField(remark) + "]";
+    }
     out += '\n';
     for (const ItemId child : tree.GetItem(id).children) {
         PrintItem(tree, child, depth + 1, out);
@@ -206,7 +216,11 @@ int RunExport(CliArgs args) {
     }
     const std::vector<MailboxRef> mailboxes = tree.CheckedMailboxes();
     if (mailboxes.empty()) {
-        return Fail("no mailbox to export");
+        // A source root the walk would not enter (/proc) says why rather than "nothing".
+        const auto unreadable = tree.UnreadableFolders();
+        return Fail(tree.Root() == CFolderTree::kNoItem && !unreadable.empty()
+                        ? unreadable.front().path + ": " + unreadable.front().reason
+                        : std::string("no mailbox to export"));
     }
 
     // Refused up front, in words, before anything is written.
@@ -234,10 +248,15 @@ int RunExport(CliArgs args) {
     };
     hooks.addLogRow = [&](const SaveLogRow& row) {
         progress.Stop();
+        // A saved mailbox that is not whole says why where a failure would.
+        std::string reason = row.reason;
+        if (!row.warning.empty()) {
+            reason = "warning: " + row.warning + (reason.empty() ? "" : "; " + reason);
+        }
         const std::string line =
             std::string(row.success ? "Success" : "Fail") + '\t' +
             LineField(row.mailboxFolder.empty() ? row.outputFolder : row.mailboxFolder) + '\t' +
-            LineField(row.mailbox) + '\t' + LineField(row.reason) + '\n';
+            LineField(row.mailbox) + '\t' + LineField(reason) + '\n';
         // A closed standard output never stops the save; the error is reported at the end.
         if (outputOk) {
             outputOk = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
@@ -255,5 +274,11 @@ int RunExport(CliArgs args) {
     if (!outputOk) {
         return Fail("cannot write the log to standard output; the save went on into " + root);
     }
-    return !result.AllSaved() ? Fail("some mailboxes could not be exported") : rebuiltCode;
+    if (!result.AllSaved()) {
+        return Fail("some mailboxes could not be exported");
+    }
+    if (!result.AllWhole()) {
+        return Fail("some mailboxes were saved with warnings");
+    }
+    return rebuiltCode;
 }

@@ -28,7 +28,7 @@ constexpr Command kCommands[] = {
     {"export", RunExport,
      "export --dest DIR (--profile DIR | --files F...) [--mailbox REL]... [--format eml|mbox] "
      "[--with-index]"},
-    {"profiles", RunProfiles, "profiles [--users-root DIR]"},
+    {"profiles", RunProfiles, "profiles [--users-root DIR | --root DIR]"},
     {"drives", RunDrives, "drives"},
     {"scan", RunScan, "scan DEVICE-OR-IMAGE [--size BYTES]"},
     {"index", RunIndex, "index FILE.msf"},
@@ -41,6 +41,11 @@ int PrintUsage(std::ostream& out, int code) {
     for (const Command& command : kCommands) {
         out << "  mailvane-cli " << command.usage << '\n';
     }
+    out << "exit codes:\n"
+           "  0  all done and whole\n"
+           "  1  something failed, or was skipped, refused (not mail) or damaged: see the log\n"
+           "     and standard error\n"
+           "  2  usage error\n";
     return code;
 }
 

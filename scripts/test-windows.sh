@@ -73,7 +73,7 @@ echo "cross-built in ${SECONDS}s"
 "$wineserver" -p </dev/null >/dev/null 2>&1
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot </dev/null >/dev/null 2>&1
-cli_tests='^Cli(TreeExport|Errors|Terminal)$'
+cli_tests='^Cli(TreeExport|Errors|Terminal|StoreLeftovers)$'
 
 echo "== engine and GUI tests under wine"
 SECONDS=0

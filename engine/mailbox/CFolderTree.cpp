@@ -3,34 +3,95 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "engine/mailbox/MessageFolder.h"
+#include "engine/mailbox/NotMailCheck.h"
 #include "engine/platform/Directory.h"
 
 namespace {
 
 constexpr char kSeparator = '/';
 
+// Whether a path lies on one of the system's own file systems (/proc, /sys, /dev): their files
+// look like mail folders to a walk, and /proc/kcore alone reads as gigabytes.
+class CSystemFolders {
+public:
+    CSystemFolders() {
+        for (const char* path : {"/proc", "/sys", "/dev"}) {
+            FileIdentity identity;
+            if (IdentityOfPath(path, identity)) {
+                m_devices.push_back(identity.device);
+            }
+        }
+    }
+    [[nodiscard]] bool Holds(const FileIdentity& identity) const {
+        return std::find(m_devices.begin(), m_devices.end(), identity.device) != m_devices.end();
+    }
+
+private:
+    std::vector<uint64_t> m_devices;
+};
+
 // The entries in the order the file system returns them. A symbolic link counts as what it
-// points to, except that a link to a directory is left out: following it could walk in a
-// loop. Only regular files can be mailboxes (opening a FIFO would block the reader).
+// points to. A link to a directory is followed unless that directory was walked already in this
+// load (a loop, or a second way to one folder); nothing leading into /proc, /sys or /dev is
+// listed. Only regular files can be mailboxes (opening a FIFO would block the reader).
 class CDiskFolderTreeLister final : public FolderTreeLister {
 public:
+    void BeginWalk() override { m_walked.clear(); }
+
+    std::string RefusedFolder(const std::string& directory) override {
+        FileIdentity identity;
+        if (IdentityOfPath(directory, identity) && m_system.Holds(identity)) {
+            return "a system folder (/proc, /sys or /dev), not mail";
+        }
+        return {};
+    }
+
     bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) override {
+        DirectoryHandle handle = OpenDirectory(directory, LinkPolicy::Follow);
+        if (!handle.IsOpen()) {
+            return false;
+        }
+        FileIdentity self;
+        if (GetIdentity(handle, self)) {
+            m_walked.insert(self);
+        }
         std::vector<DirectoryEntry> listed;
-        if (!ListDirectory(directory, listed)) {
+        if (!ReadDirectory(std::move(handle), listed)) {
             return false;
         }
         for (DirectoryEntry& entry : listed) {
+            const std::string path = directory + kSeparator + entry.name;
+            if (entry.isLink && !FollowLink(path, entry.kind)) {
+                continue;
+            }
             FolderTreeEntry out{std::move(entry.name)};
-            out.isDirectory = entry.kind == EntryKind::Folder && !entry.isLink;
+            out.isDirectory = entry.kind == EntryKind::Folder;
             out.isFile = entry.kind == EntryKind::File;
-            out.isMessageFolder =
-                out.isDirectory && IsMessageFolder(directory + kSeparator + out.name);
+            out.isMessageFolder = out.isDirectory && IsMessageFolder(path);
             entries.push_back(std::move(out));
         }
         return true;
     }
+
+private:
+    // True when the link at path may be walked or read: it leads to neither a system file
+    // system nor a directory already walked (which it then claims).
+    bool FollowLink(const std::string& path, EntryKind kind) {
+        FileIdentity target;
+        if (!IdentityOfPath(path, target)) {
+            return kind != EntryKind::Folder;  // a dangling link is no mailbox either way
+        }
+        if (m_system.Holds(target)) {
+            return false;
+        }
+        return kind != EntryKind::Folder || m_walked.insert(target).second;
+    }
+
+    CSystemFolders m_system;
+    std::set<FileIdentity> m_walked;
 };
 
 // Thunderbird names its mailboxes Inbox and Trash; the prefixes are matched ignoring ASCII
@@ -43,6 +104,10 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
                };
                return lower(a) == lower(b);
            });
+}
+
+bool IsMailStoreFolder(std::string_view name) {
+    return name == "Mail" || name == "ImapMail" || name == "News";
 }
 
 // "folder unreadable: permission denied" for the errno a failed listing left.
@@ -83,17 +148,29 @@ void CFolderTree::Clear() {
 }
 
 void CFolderTree::AddProfileFolders() {
+    m_lister->BeginWalk();
+    if (std::string refused = m_lister->RefusedFolder(m_sourceRoot); !refused.empty()) {
+        m_sourceRootUnreadable = "folder not walked: " + refused;
+        return;
+    }
     std::vector<FolderTreeEntry> entries;
     errno = 0;
     if (!m_lister->List(m_sourceRoot, entries)) {
         m_sourceRootUnreadable = UnreadableText(errno);
         return;
     }
+    // A profile keeps its mail in Mail/, ImapMail/ and News/; its other folders (storage/,
+    // extensions/, ...) are full of files that are no mail, so only names without a dot count
+    // there, as Thunderbird's mailbox names never have an extension.
+    const bool isProfile = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.isDirectory && IsMailStoreFolder(entry.name);
+    });
     // Files directly in the source root are not mail folders and are not shown.
     for (const FolderTreeEntry& entry : entries) {
-        if (!entry.isDirectory) {
+        if (!entry.isDirectory || IsSupportFileName(entry.name)) {
             continue;
         }
+        m_onlyNamesWithoutDot = isProfile && !IsMailStoreFolder(entry.name);
         const ItemId root = EnsureRoot();
         const ItemId folder = InsertTreeNode(entry.name, root, kImageFolder, Kind::Folder);
         WalkMailFolder(m_sourceRoot + entry.name, folder);
@@ -104,6 +181,7 @@ void CFolderTree::AddProfileFolders() {
             m_items.pop_back();
         }
     }
+    m_onlyNamesWithoutDot = false;
     if (m_root != kNoItem) {
         At(m_root).expanded = true;
     }
@@ -116,21 +194,59 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
         At(parent).unreadable = UnreadableText(errno);
         return;
     }
+    // Everything in .compact-temp is a copy of some mailbox, whatever it is called.
+    const bool inCompactTemp = GetItem(parent).candidate == RecoveryCandidate::CompactionLeftover;
     // Each entry goes under this call's parent, whatever directories were walked before it.
     for (const FolderTreeEntry& entry : entries) {
-        if (entry.isDirectory && entry.isMessageFolder) {
-            // Its cur/ and tmp/ are the store's own; its sub-folders lie beside it in NAME.sbd.
-            InsertTreeNode(entry.name, parent, MailboxImage(entry.name), Kind::Mailbox);
+        const std::string path = directory + kSeparator + entry.name;
+        if (entry.isDirectory && entry.name == kCompactTempFolder && !inCompactTemp) {
+            const ItemId folder = InsertTreeNode(entry.name, parent, kImageFolder, Kind::Folder);
+            At(folder).candidate = RecoveryCandidate::CompactionLeftover;
+            At(folder).note = CandidateNote(RecoveryCandidate::CompactionLeftover);
+            WalkMailFolder(path, folder);
+            if (GetItem(folder).children.empty() && GetItem(folder).unreadable.empty()) {
+                // Nothing was inserted since the folder: an empty one is no news.
+                At(parent).children.pop_back();
+                m_items.pop_back();
+            } else {
+                At(parent).expanded = true;
+            }
+        } else if (IsSupportFileName(entry.name)) {
+            continue;  // hidden, index and settings entries are no folders
+        } else if (entry.isDirectory && entry.isMessageFolder) {
+            // Its cur/, new/ and tmp/ are the store's own; its sub-folders lie beside it in
+            // NAME.sbd.
+            const ItemId item =
+                InsertTreeNode(entry.name, parent, MailboxImage(entry.name), Kind::Mailbox);
+            std::vector<MessageFile> files;
+            if (ListMessageFiles(path, files) &&
+                std::any_of(files.begin(), files.end(),
+                            [](const MessageFile& file) { return file.possiblyIncomplete; })) {
+                At(item).note = "tmp/ holds possibly incomplete messages";
+            }
             At(parent).expanded = true;
         } else if (entry.isDirectory) {
             const ItemId folder = InsertTreeNode(entry.name, parent, kImageFolder, Kind::Folder);
-            WalkMailFolder(directory + kSeparator + entry.name, folder);
-        } else if (entry.isFile && entry.name.find('.') == std::string::npos) {
-            // Mailboxes have no extension; Inbox.msf and the like are index files.
-            InsertTreeNode(entry.name, parent, MailboxImage(entry.name), Kind::Mailbox);
+            WalkMailFolder(path, folder);
+        } else if (entry.isFile &&
+                   !(m_onlyNamesWithoutDot && entry.name.find('.') != std::string::npos)) {
+            InsertMailboxFile(directory, entry.name, parent,
+                              inCompactTemp ? RecoveryCandidate::CompactionLeftover
+                                            : CandidateOfName(entry.name));
             At(parent).expanded = true;
         }
     }
+}
+
+CFolderTree::ItemId CFolderTree::InsertMailboxFile(const std::string& directory,
+                                                   const std::string& name, ItemId parent,
+                                                   RecoveryCandidate candidate) {
+    const ItemId item = InsertTreeNode(name, parent, MailboxImage(name), Kind::Mailbox);
+    At(item).candidate = candidate;
+    At(item).note = CandidateNote(candidate);
+    At(item).refused =
+        NotMailReasonOfFile(directory.empty() ? name : directory + kSeparator + name);
+    return item;
 }
 
 void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
@@ -142,7 +258,8 @@ void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
         const bool known = std::any_of(siblings.begin(), siblings.end(),
                                        [&](ItemId child) { return GetItem(child).text == path; });
         if (!known) {
-            InsertTreeNode(path, root, kImageLetter, Kind::Mailbox);
+            const ItemId item = InsertMailboxFile({}, path, root, CandidateOfPath(path));
+            At(item).image = kImageLetter;
         }
     }
     if (m_root != kNoItem) {
@@ -153,7 +270,12 @@ void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
 CFolderTree::ItemId CFolderTree::InsertTreeNode(std::string text, ItemId parent, int image,
                                                 Kind kind) {
     const auto id = static_cast<ItemId>(m_items.size());
-    m_items.push_back(Item{kind, std::move(text), image, false, false, parent, {}, {}});
+    Item item;
+    item.kind = kind;
+    item.text = std::move(text);
+    item.image = image;
+    item.parent = parent;
+    m_items.push_back(std::move(item));
     if (parent != kNoItem) {
         At(parent).children.push_back(id);
     }
@@ -221,8 +343,19 @@ void CFolderTree::SetSubtree(ItemId item, bool checked) {
 MailboxRef CFolderTree::MailboxAt(ItemId item) const {
     // A file list has no source root: there the item's path is the file's own.
     const std::string relative = GetItemPath(item);
-    return {m_sourceRoot + relative, relative,
-            m_sourceRoot.empty() ? MailboxKind::PickedFile : MailboxKind::ProfileMailbox};
+    MailboxRef mailbox{
+        m_sourceRoot + relative, relative,
+        m_sourceRoot.empty() ? MailboxKind::PickedFile : MailboxKind::ProfileMailbox};
+    // A leftover in .compact-temp goes beside the folder holding .compact-temp: a hidden output
+    // folder would hide the very mail it recovers.
+    const ItemId folder = IsValid(item) ? GetItem(item).parent : kNoItem;
+    if (!m_sourceRoot.empty() && folder != kNoItem && folder != m_root &&
+        GetItem(folder).text == kCompactTempFolder) {
+        const std::string beside = GetItemPath(GetItem(folder).parent);
+        mailbox.outputPath = (beside.empty() ? std::string() : beside + kSeparator) +
+                             GetItem(item).text + " (from " + std::string(kCompactTempFolder) + ")";
+    }
+    return mailbox;
 }
 
 std::vector<CFolderTree::UnreadableFolder> CFolderTree::UnreadableFolders() const {

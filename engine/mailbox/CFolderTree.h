@@ -6,14 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxRef.h"
 
 // One entry of a directory listing, in the order the file system returned it.
 struct FolderTreeEntry {
     std::string name;
-    bool isDirectory = false;
-    bool isFile = false;  // a regular file (after following a symbolic link)
-    // A directory holding cur/: a folder of the one-file-per-message store, shown as a mailbox.
+    bool isDirectory = false;  // a directory, or a link to one that the walk may follow
+    bool isFile = false;       // a regular file (after following a symbolic link)
+    // A directory holding cur/ or new/: a folder of the one-file-per-message store, shown as a
+    // mailbox.
     bool isMessageFolder = false;
 };
 
@@ -21,6 +23,12 @@ struct FolderTreeEntry {
 class FolderTreeLister {
 public:
     virtual ~FolderTreeLister() = default;
+    // Called before each load: a lister that guards against walking a folder twice forgets
+    // what it saw.
+    virtual void BeginWalk() {}
+    // Why the walk must not enter directory at all (a system folder such as /proc); empty when
+    // it may.
+    [[nodiscard]] virtual std::string RefusedFolder(const std::string& /*directory*/) { return {}; }
     // False (errno set) when the directory cannot be listed. "." and ".." are not reported.
     virtual bool List(const std::string& directory, std::vector<FolderTreeEntry>& entries) = 0;
 };
@@ -30,7 +38,16 @@ public:
 //
 // Calling order: LoadFolder or LoadFileList (each replaces the whole content, all unticked),
 // then Tick items and read them back; CheckedMailboxes gives what a save walks. Clear empties
-// the tree and forgets its root, so a save started after a clear finds nothing.
+// the tree and forgets its root, so a save started after a clear finds nothing. Loading reads
+// the first bytes of every mailbox file (to refuse what is not mail), so it belongs on a worker
+// for a large tree; the object is used from one thread at a time.
+//
+// A folder is what Thunderbird shows as one: every regular file except index and support files
+// (MailFolderNames.h), whatever dots its name holds, and the directories beside them (NAME.sbd).
+// In a profile's other folders (storage/, extensions/, ...) only names without a dot count.
+// What a cut-short compaction, save or sync left behind (.compact-temp/, nstmp, *.tmp, conflict
+// copies, *.bak) is listed too, marked with what it is. Links to directories are followed inside
+// the tree, each folder walked once (loops end there), never into /proc, /sys or /dev.
 class CFolderTree {
 public:
     using ItemId = int32_t;
@@ -54,6 +71,15 @@ public:
         // Why the folder could not be listed ("folder unreadable: permission denied"); empty
         // when it could. Such a folder shows no children, which may hide mailboxes.
         std::string unreadable;
+        // What a leftover is (a mailbox, or the .compact-temp folder holding them); None for
+        // Thunderbird's own folders.
+        RecoveryCandidate candidate = RecoveryCandidate::None;
+        // What the item is, in words, when it is not an ordinary folder or mailbox ("left by an
+        // interrupted compaction", "tmp/ holds possibly incomplete messages"); empty otherwise.
+        std::string note;
+        // Why the mailbox will not be read ("not a mailbox: the file looks like a JPEG image");
+        // empty when it is mail. The save reports it as a failed row and writes nothing.
+        std::string refused;
         [[nodiscard]] int State() const { return checked ? kStateTicked : kStateUnticked; }
     };
 
@@ -73,6 +99,10 @@ public:
 
     void AddProfileFolders();
     void WalkMailFolder(const std::string& directory, ItemId parent);
+    // Inserts a mailbox item for the file name in directory, with its candidate, note and, when it
+    // is not mail, the reason.
+    ItemId InsertMailboxFile(const std::string& directory, const std::string& name, ItemId parent,
+                             RecoveryCandidate candidate);
     void AddFileList(const std::vector<std::string>& paths);
     ItemId InsertTreeNode(std::string text, ItemId parent, int image, Kind kind);
 
@@ -98,7 +128,8 @@ public:
     // so that the save names it.
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const;
     // The mailbox the item shows, as the split, the preview and the export take it; item must
-    // be a valid mailbox item.
+    // be a valid mailbox item. A leftover in .compact-temp is saved beside the folder holding
+    // .compact-temp, as "NAME (from .compact-temp)".
     [[nodiscard]] MailboxRef MailboxAt(ItemId item) const;
 
     // The mailbox image for a file name, from its first five characters.
@@ -125,4 +156,7 @@ private:
     ItemId m_root = kNoItem;
     std::string m_sourceRoot;
     std::string m_sourceRootUnreadable;  // why the source root could not be listed
+    // Walking a profile's folder other than Mail/, ImapMail/ or News/: only names without a dot
+    // are mailboxes there.
+    bool m_onlyNamesWithoutDot = false;
 };

@@ -20,5 +20,9 @@ struct MailboxRef {
     // permission denied"): the save reports it as a failed row instead of leaving its mailboxes
     // out unnoticed.
     std::string unreadableReason = {};
+    // The path the output mirrors in place of relativePath, when the two differ (a leftover of
+    // a compaction saved beside its folder under a name that says where it came from); empty
+    // when the output follows relativePath.
+    std::string outputPath = {};
     friend bool operator==(const MailboxRef&, const MailboxRef&) = default;
 };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/mailbox/NotMailCheck.h"
 #include "engine/platform/Directory.h"
 
 namespace {
@@ -39,11 +40,13 @@ std::string RefusedMailboxReason(const std::string& path) {
                " is an index file; it holds no messages \u2014 pick the file of the same name "
                "without .msf";
     }
-    return {};
+    return NotMailReasonOfFile(path);
 }
 
 bool IsMessageFolder(const std::string& path) {
-    return KindOfPath(path) == EntryKind::Folder && KindOfPath(path + "/cur") == EntryKind::Folder;
+    return KindOfPath(path) == EntryKind::Folder &&
+           (KindOfPath(path + "/cur") == EntryKind::Folder ||
+            KindOfPath(path + "/new") == EntryKind::Folder);
 }
 
 bool MessageFileNameLess(std::string_view a, std::string_view b) {
@@ -94,21 +97,36 @@ bool MessageFileNameLess(std::string_view a, std::string_view b) {
 }
 
 bool ListMessageFiles(const std::string& path, std::vector<MessageFile>& files) {
-    const std::string cur = path + "/cur";
-    std::vector<DirectoryEntry> entries;
-    if (!ListDirectory(cur, entries)) {
-        return false;
-    }
-    for (DirectoryEntry& entry : entries) {
-        if (entry.kind == EntryKind::File) {
-            std::string full = cur + '/' + entry.name;
-            files.push_back({std::move(entry.name), std::move(full)});
+    bool listed = false;
+    for (const std::string_view sub : {"cur", "new", "tmp"}) {
+        const std::string folder = path + '/' + std::string(sub);
+        std::vector<DirectoryEntry> entries;
+        if (!ListDirectory(folder, entries)) {
+            // A sub-folder that is not there holds nothing; one that cannot be read may hold
+            // messages, and leaving them out unnoticed would lose them.
+            if (errno == ENOENT) {
+                continue;
+            }
+            return false;
         }
+        listed = true;
+        std::vector<MessageFile> found;
+        for (DirectoryEntry& entry : entries) {
+            if (entry.kind == EntryKind::File) {
+                std::string full = folder + '/' + entry.name;
+                found.push_back({std::move(entry.name), std::move(full), sub == "tmp"});
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const MessageFile& a, const MessageFile& b) {
+            return MessageFileNameLess(a.name, b.name);
+        });
+        files.insert(files.end(), std::make_move_iterator(found.begin()),
+                     std::make_move_iterator(found.end()));
     }
-    std::sort(files.begin(), files.end(), [](const MessageFile& a, const MessageFile& b) {
-        return MessageFileNameLess(a.name, b.name);
-    });
-    return true;
+    if (!listed) {
+        errno = ENOENT;
+    }
+    return listed;
 }
 
 MessageFolderReader::MessageFolderReader(Opener open)
@@ -133,7 +151,7 @@ bool MessageFolderReader::Load(const std::string& path, std::string& reason) {
         if (OpenAt(i)) {
             length = FileSize(m_current);
         }
-        m_spans.push_back({offset, length});
+        m_spans.push_back({offset, length, m_files[i].possiblyIncomplete});
         offset += length;
     }
     m_current.Close();

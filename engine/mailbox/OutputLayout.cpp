@@ -84,7 +84,8 @@ bool CheckOutputRoot(const OutputFolder& root, std::string& reason) {
 }
 
 bool LayoutParent::Open(const MailboxRef& mailbox, std::string& reason) {
-    const std::string& relative = mailbox.relativePath;
+    const std::string& relative =
+        mailbox.outputPath.empty() ? mailbox.relativePath : mailbox.outputPath;
     std::string_view rest = relative;
     if (mailbox.kind == MailboxKind::PickedFile) {
         const size_t last = relative.rfind(kSeparator);

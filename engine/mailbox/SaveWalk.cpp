@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/mailbox/CutShortCheck.h"
+#include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MboxExport.h"
 #include "engine/mailbox/MessageFileWriter.h"
@@ -52,7 +54,17 @@ std::string SaveWalkResult::TotalsText() const {
     return "Saved " + GroupedNumber(MailboxesSaved()) + " of " + GroupedNumber(rows.size()) +
            (rows.size() == 1 ? " mailbox, " : " mailboxes, ") + GroupedNumber(messages) +
            (messages == 1 ? " message" : " messages") +
-           (deleted > 0 ? " (" + GroupedNumber(deleted) + " deleted)" : std::string());
+           (deleted > 0 ? " (" + GroupedNumber(deleted) + " deleted)" : std::string()) +
+           (MailboxesWithWarnings() > 0
+                ? "; " + GroupedNumber(MailboxesWithWarnings()) +
+                      (MailboxesWithWarnings() == 1 ? " mailbox" : " mailboxes") + " with warnings"
+                : std::string());
+}
+
+size_t SaveWalkResult::MailboxesWithWarnings() const {
+    return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const SaveLogRow& row) {
+        return row.success && !row.warning.empty();
+    }));
 }
 
 std::string CheckSaveDestination(const std::string& destination,
@@ -146,6 +158,23 @@ private:
     std::string m_path;
 };
 
+// "3 of 40 messages damaged" for the spans marked damaged; empty when there are none.
+std::string DamagedSpansText(const std::vector<MessageSpan>& spans, const char* what) {
+    const auto damaged = static_cast<uint64_t>(std::count_if(
+        spans.begin(), spans.end(), [](const MessageSpan& span) { return span.damaged; }));
+    if (damaged == 0) {
+        return {};
+    }
+    return GroupedNumber(damaged) + " of " + GroupedNumber(spans.size()) +
+           (spans.size() == 1 ? " message " : " messages ") + what;
+}
+
+void AppendText(std::string& text, const std::string& more) {
+    if (!more.empty()) {
+        text += text.empty() ? more : "; " + more;
+    }
+}
+
 // The row of one mailbox: refused, a message folder's export, or an mbox file split and
 // exported.
 SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
@@ -164,9 +193,13 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
     if (!row.reason.empty()) {
         return row;
     }
-    const auto take = [&row](const MailboxExportResult& exported) {
+    const auto take = [&row, &mailbox](const MailboxExportResult& exported) {
         row.success = exported.Saved();
         row.reason = exported.Saved() ? exported.note : exported.reason;
+        if (row.success) {
+            // What a leftover is, so that the log tells it from the folder it copies.
+            AppendText(row.reason, CandidateNote(CandidateOfPath(mailbox.relativePath)));
+        }
         row.outcome = exported.outcome;
         row.mailboxFolder = exported.mailboxFolder;
         row.messagesWritten = exported.messagesWritten;
@@ -195,6 +228,10 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
         DiskMessageFileWriter writer;
         if (format == SaveFormat::EmlFiles) {
             take(ExportMessageFolder(files, mailbox, *root, hooks.exportProgress, writer));
+            if (row.success) {
+                row.warning =
+                    DamagedSpansText(files.Spans(), "possibly incomplete (found in tmp/)");
+            }
             return row;
         }
         MailboxSplitter spans(nullptr);
@@ -206,6 +243,9 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
             exported.reason += exported.reason.empty() ? failure : "; " + failure;
         }
         take(exported);
+        if (row.success) {
+            row.warning = DamagedSpansText(files.Spans(), "possibly incomplete (found in tmp/)");
+        }
         return row;
     }
     // A FIFO or a device is reported, never opened: opening a FIFO waits for a writer.
@@ -244,6 +284,13 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
     // mailbox stays held from split to save.
     take(format == SaveFormat::Mbox ? ExportMbox(*splitter, mailbox, *root, hooks.exportProgress)
                                     : splitter->ExportSpans(mailbox, *root, hooks.exportProgress));
+    if (row.success) {
+        row.warning = DamagedSpansText(splitter->Spans(), "damaged");
+        if (!splitter->Spans().empty() && splitter->Source().IsOpen()) {
+            CFileReader source(splitter->Source());
+            AppendText(row.warning, CutShortReason(source, splitter->Spans().back()));
+        }
+    }
     return row;
 }
 

@@ -27,6 +27,9 @@ struct SaveLogRow {
     bool success = false;
     std::string mailbox;  // the mailbox: its path in the profile, or the picked file's path
     std::string reason;   // why it failed, in words; on success a note (a name clash resolved)
+    // On success, what was saved but may not be whole ("3 of 40 messages damaged"); empty when
+    // every message is whole. The CLI counts such a row as damage.
+    std::string warning;
     // The folder holding the mailbox's message files, or its mbox file; empty when none was made.
     std::string mailboxFolder;
     uint64_t messagesWritten = 0;  // message files saved in full (see MailboxExportResult)
@@ -44,11 +47,15 @@ struct SaveWalkResult {
     bool stopped = false;
     // True when every mailbox was saved (also when there was none).
     [[nodiscard]] bool AllSaved() const;
+    // Saved rows whose warning is not empty.
+    [[nodiscard]] size_t MailboxesWithWarnings() const;
+    // Every mailbox saved and none with a warning: what exit code 0 stands for.
+    [[nodiscard]] bool AllWhole() const { return AllSaved() && MailboxesWithWarnings() == 0; }
     [[nodiscard]] size_t MailboxesSaved() const;
     [[nodiscard]] uint64_t MessagesWritten() const;
     [[nodiscard]] uint64_t DeletedWritten() const;
-    // "Saved 9 of 10 mailboxes, 1,234 messages (37 deleted)"; the deleted count only when some
-    // deleted messages were saved.
+    // "Saved 9 of 10 mailboxes, 1,234 messages (37 deleted); 2 mailboxes with warnings"; the
+    // deleted count only when some deleted messages were saved, the warnings only when some.
     [[nodiscard]] std::string TotalsText() const;
 };
 
@@ -97,8 +104,10 @@ struct SaveWalkHooks {
 
 // The save of the ticked mailboxes, shared by the GUI's saving thread and the command line: for
 // each mailbox in order, split it, export it below outputRoot in format and add one log row. An
-// index file is a Fail row with the reason; a message folder (see MessageFolder.h) is saved file
-// by file without the split hook, as .eml files in either format.
+// index file, or a file that is not mail, is a Fail row with the reason and nothing is written; a
+// message folder (see MessageFolder.h) is saved file by file without the split hook, as .eml
+// files in either format. A saved mailbox with damaged or possibly incomplete messages carries a
+// warning; a leftover (MailFolderNames.h) says what it is in its reason.
 SaveWalkResult SaveCheckedMailboxes(const std::vector<MailboxRef>& mailboxes,
                                     const std::string& outputRoot, const SaveWalkHooks& hooks,
                                     SaveFormat format = SaveFormat::EmlFiles);

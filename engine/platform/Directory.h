@@ -61,6 +61,9 @@ enum class LinkPolicy { Follow, NoFollow };
 [[nodiscard]] DirectoryHandle OpenDirectory(const std::string& path, LinkPolicy links);
 // The identity of an open folder; false when it cannot be read.
 [[nodiscard]] bool GetIdentity(const DirectoryHandle& folder, FileIdentity& identity);
+// The identity of what path names, a link followed to its target; false (errno set) when it
+// cannot be read.
+[[nodiscard]] bool IdentityOfPath(const std::string& path, FileIdentity& identity);
 // The entries of an open folder, in the order the file system gives them; the handle is used
 // up (closed) by the call. False when the folder cannot be read.
 [[nodiscard]] bool ReadDirectory(DirectoryHandle folder, std::vector<DirectoryEntry>& entries);

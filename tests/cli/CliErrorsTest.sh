@@ -80,7 +80,10 @@ before=$(ls -A)
 if (ulimit -v 300000 && "$cli" --help >/dev/null 2>&1); then
 printf 'From - a\r\nSubject: big\r\nContent-Type: text/plain\r\n\r\nx' >"$work/huge"
 truncate -s 1G "$work/huge"
-(ulimit -v 300000 && "$cli" list "$work/huge") | grep -q '"subject":"big"' ||
+# Its zero bytes are damage, so list exits 1, and lists it.
+status=0
+(ulimit -v 300000 && "$cli" list "$work/huge" >"$work/out" 2>/dev/null) || status=$?
+[[ $status == 1 ]] && grep -q '"subject":"big"' "$work/out" ||
     fail "list of a 1 GiB message under a 300 MB limit"
 (ulimit -v 300000 && "$cli" show "$work/huge" 1 >/dev/null) ||
     fail "show of a 1 GiB message under a 300 MB limit"

@@ -24,9 +24,10 @@ done
 grep -q '"subject":"read and deleted","date":"[^"]*","attachments":false,"deleted":true,"damaged":false}' "$out" ||
     fail "deleted-status row 2 fields: $(sed -n 2p "$out")"
 
-# A zero block was read whole: the damage is in the rows, and the list succeeds.
-"$cli" list "$data/damaged/zero-block-wipes-separator" >"$out" ||
-    fail "list of a zero-damaged mailbox exited $?"
+# A zero block was read whole: the damage is in the rows, and the list says so in its exit code.
+code=0
+"$cli" list "$data/damaged/zero-block-wipes-separator" >"$out" 2>/dev/null || code=$?
+[[ $code == 1 ]] || fail "list of a zero-damaged mailbox exited $code"
 [[ $(wc -l <"$out") == 3 ]] || fail "zero block: $(cat "$out")"
 for row in "1 0 8210 true" "2 8210 274 true" "3 8484 218 false"; do
     set -- $row

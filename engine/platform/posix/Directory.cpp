@@ -52,6 +52,15 @@ bool GetIdentity(const DirectoryHandle& folder, FileIdentity& identity) {
     return true;
 }
 
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
 bool ReadDirectory(DirectoryHandle folder, std::vector<DirectoryEntry>& entries) {
     entries.clear();
     if (!folder.IsOpen()) {

@@ -74,6 +74,28 @@ bool GetIdentity(const DirectoryHandle& folder, FileIdentity& identity) {
     return true;
 }
 
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+    // Attributes only, shared every way: asking who a file is never disturbs its users.
+    HANDLE handle = ::CreateFileW(win32::WidePath(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        win32::SetErrnoFromLast();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(handle, &info) != 0;
+    if (!ok) {
+        win32::SetErrnoFromLast();
+    }
+    ::CloseHandle(handle);
+    if (ok) {
+        identity = {info.dwVolumeSerialNumber,
+                    (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    }
+    return ok;
+}
+
 bool ReadDirectory(DirectoryHandle folder, std::vector<DirectoryEntry>& entries) {
     entries.clear();
     if (!folder.IsOpen()) {

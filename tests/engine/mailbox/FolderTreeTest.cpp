@@ -210,7 +210,7 @@ TEST(FolderTree, ProfileLayoutKeepsFoldersWithMailOrSubFoldersOnly) {
     EXPECT_FALSE(tree.GetItem(Find(tree, "Empty/a")).expanded);
 }
 
-TEST(FolderTree, OnlyRegularFilesAreMailboxesAndLinkedFoldersAreNotWalked) {
+TEST(FolderTree, OnlyRegularFilesAreMailboxesAndALinkLoopIsNotWalked) {
 #ifdef _WIN32
     GTEST_SKIP() << "FIFOs and symbolic links need POSIX; wine cannot make symlinks";
 #else

@@ -106,6 +106,33 @@ TEST_F(MessageFolderTest, ListsTheFilesInNumberOrderAndReadsEachWhole) {
     EXPECT_EQ(summary.PlainBody(), "body 10\r\n");
 }
 
+// A crash leaves a message in tmp/ before Thunderbird moves it to cur/; new/ holds whole ones.
+TEST_F(MessageFolderTest, NewAndTmpFollowCurAndTmpIsMarkedPossiblyIncomplete) {
+    m_dir.Write("p/Mail/Local/Inbox/new/2", "Subject: new\r\n\r\n");
+    m_dir.Write("p/Mail/Local/Inbox/tmp/11", "Subject: cut");
+    m_dir.Write("p/Mail/Local/Outbox/new/1", "Subject: only new\r\n\r\n");
+    std::vector<MessageFile> files;
+    ASSERT_TRUE(ListMessageFiles(m_inbox, files));
+    Texts order;
+    for (const MessageFile& file : files) {
+        order.push_back(fs::path(file.path).parent_path().filename().string() + "/" + file.name +
+                        (file.possiblyIncomplete ? " (tmp)" : ""));
+    }
+    EXPECT_EQ(order, (Texts{"cur/9", "cur/10", "new/2", "tmp/11 (tmp)"}));
+    MailboxMessages messages;
+    std::string reason;
+    ASSERT_TRUE(messages.Open(m_inbox, nullptr, reason)) << reason;
+    ASSERT_EQ(messages.Count(), 4u);
+    EXPECT_FALSE(messages.Spans()[2].damaged);
+    EXPECT_TRUE(messages.Spans()[3].damaged);
+    // A folder with new/ and no cur/ is a message folder too.
+    const std::string outbox = (m_dir.Path() / "p/Mail/Local/Outbox").string();
+    EXPECT_TRUE(IsMessageFolder(outbox));
+    files.clear();
+    ASSERT_TRUE(ListMessageFiles(outbox, files));
+    EXPECT_EQ(files.size(), 1u);
+}
+
 TEST_F(MessageFolderTest, SaveCopiesEachFileByteForByteInNameOrder) {
     CFolderTree tree;
     tree.LoadFolder((m_dir.Path() / "p").string());

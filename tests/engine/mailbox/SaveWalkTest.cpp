@@ -113,10 +113,65 @@ TEST(SaveWalkTotals, CountMailboxesAndMessagesInWords) {
     result.rows[9].deletedWritten = 1;  // a failed mailbox's saved messages count too
     result.rows[4].deletedWritten = 1'000;
     EXPECT_EQ(result.TotalsText(), "Saved 9 of 10 mailboxes, 1,234 messages (1,031 deleted)");
+    result.rows[3].warning = "2 of 137 messages damaged";
+    EXPECT_EQ(result.TotalsText(),
+              "Saved 9 of 10 mailboxes, 1,234 messages (1,031 deleted); 1 mailbox with warnings");
     result.rows.resize(1);
     result.rows[0].messagesWritten = 1;
     result.rows[0].deletedWritten = 0;
     EXPECT_EQ(result.TotalsText(), "Saved 1 of 1 mailbox, 1 message");
+    EXPECT_TRUE(result.AllWhole());
+}
+
+// What a broken store still holds is saved and said: a compaction's leftover beside its folder
+// under a name that says so, a message folder's unfinished messages with a warning, a mailbox
+// with a zero block with a warning; a photo named like a mailbox is refused and nothing written.
+TEST(SaveWalkRecovery, LeftoversAreSavedDamageWarnsAndNonMailIsRefused) {
+    CTempDir profile;
+    CTempDir dest;
+    const std::string mail = "From - Mon Jan 01 00:00:00 2024\nSubject: a\n\nbody\n";
+    profile.Write("p/Mail/Local Folders/.compact-temp/Inbox.original", mail + mail);
+    profile.Write("p/Mail/Local Folders/Drafts/cur/1", "Subject: whole\n\nx\n");
+    profile.Write("p/Mail/Local Folders/Drafts/tmp/2", "Subject: cut sh");
+    profile.Write("p/Mail/Local Folders/Photo", std::string("\xFF\xD8\xFF\xE0", 4) + "JFIF");
+    profile.Write("p/Mail/Local Folders/Sent",
+                  mail + "Subject: b\n\n" + std::string(4096, '\0') + "Subject: c\n\nafter\n");
+    CFolderTree tree;
+    tree.LoadFolder((profile.Path() / "p").string());
+    tree.Tick(tree.Root());
+    const std::string root = (dest.Path() / "out").string();
+    const SaveWalkResult result = SaveCheckedMailboxes(tree.CheckedMailboxes(), root, {});
+    std::map<std::string, const SaveLogRow*> rows;
+    for (const SaveLogRow& row : result.rows) {
+        rows[row.mailbox] = &row;
+    }
+    ASSERT_EQ(rows.size(), 4u);
+
+    const SaveLogRow& leftover = *rows.at("Mail/Local Folders/.compact-temp/Inbox.original");
+    EXPECT_TRUE(leftover.success);
+    EXPECT_EQ(leftover.reason, "left by an interrupted compaction");
+    EXPECT_EQ(leftover.warning, "");
+    EXPECT_TRUE(
+        fs::exists(fs::path(root) / "Local Folders/Inbox.original (from .compact-temp)/1.eml"));
+
+    const SaveLogRow& drafts = *rows.at("Mail/Local Folders/Drafts");
+    EXPECT_TRUE(drafts.success);
+    EXPECT_EQ(drafts.messagesWritten, 2u);
+    EXPECT_EQ(drafts.warning, "1 of 2 messages possibly incomplete (found in tmp/)");
+
+    const SaveLogRow& photo = *rows.at("Mail/Local Folders/Photo");
+    EXPECT_FALSE(photo.success);
+    EXPECT_EQ(photo.reason, "not a mailbox: the file looks like a JPEG image");
+    EXPECT_FALSE(fs::exists(fs::path(root) / "Local Folders/Photo"));
+
+    const SaveLogRow& sent = *rows.at("Mail/Local Folders/Sent");
+    EXPECT_TRUE(sent.success);
+    EXPECT_NE(sent.warning.find("damaged"), std::string::npos) << sent.warning;
+
+    EXPECT_FALSE(result.AllWhole());
+    EXPECT_EQ(result.MailboxesWithWarnings(), 2u);
+    EXPECT_NE(result.TotalsText().find("; 2 mailboxes with warnings"), std::string::npos)
+        << result.TotalsText();
 }
 
 // The destination is checked before anything is written, and refused in words.
