@@ -308,7 +308,11 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
             case CSpanCopier::End::Whole:
                 if (folder.RenameNoReplace(partName, name)) {
                     ++result.messagesWritten;
-                    if (MozillaStatus::ReadFrom(source, spans[index]).Deleted()) {
+                    // The split saw most heads already; only the others are read again.
+                    const MailboxSplitter::Deleted deleted = split.RecordedDeleted(index);
+                    if (deleted == MailboxSplitter::Deleted::Unknown
+                            ? MozillaStatus::ReadFrom(source, spans[index]).Deleted()
+                            : deleted == MailboxSplitter::Deleted::Yes) {
                         ++result.deletedWritten;
                     }
                 } else {

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/base/AlignedBuffer.h"
 #include "engine/mailbox/HeaderResync.h"
+#include "engine/mime/MozillaStatus.h"
 
 namespace {
 
@@ -116,6 +118,42 @@ bool StartsWithByteOrderMark(ByteReader& reader, uint64_t size) {
     return std::memcmp(head.data(), "\xEF\xBB\xBF", 3) == 0;
 }
 
+// The deleted flag of a message, from the bytes after its start that the separator scan holds
+// anyway, so that the export need not read every message's head again. Decided only when its
+// header block ends within those bytes.
+struct HeadStatus {
+    // Bytes from the message's start to the end of its header block; kNone when not seen.
+    uint64_t blockEnd = kNone;
+    bool deleted = false;
+
+    // Lines as MozillaStatus::FromHeader reads them: zero bytes first are passed over, the
+    // first line may be empty, the next empty line ends the block.
+    static HeadStatus Of(std::string_view head) {
+        head = head.substr(0, HeaderResync::kReach);
+        size_t at = head.find_first_not_of('\0');
+        for (bool firstLine = true; at < head.size(); firstLine = false) {
+            const size_t eol = head.find('\n', at);
+            if (eol == std::string_view::npos) {
+                break;
+            }
+            const size_t length = eol - at - (eol > at && head[eol - 1] == '\r' ? 1 : 0);
+            if (length == 0 && !firstLine) {
+                return {eol + 1, MozillaStatus::FromHeader(head.substr(0, eol + 1)).Deleted()};
+            }
+            at = eol + 1;
+        }
+        return {};
+    }
+
+    // Yes or no for a message of length bytes; unknown when its block end was not seen in it.
+    [[nodiscard]] MailboxSplitter::Deleted For(uint64_t length) const {
+        if (blockEnd == kNone || blockEnd > length) {
+            return MailboxSplitter::Deleted::Unknown;
+        }
+        return deleted ? MailboxSplitter::Deleted::Yes : MailboxSplitter::Deleted::No;
+    }
+};
+
 // Separator search: one pass with large page-aligned reads. Two memchr walks find the
 // candidates: '-' for "From -" lines and ':' for the time of an envelope line, bytes base64
 // never holds, so attachment bodies pass at memchr speed. A '-' looks back five bytes for
@@ -134,10 +172,12 @@ public:
     CSeparatorScan(ByteReader& reader, uint64_t size)
         : m_reader(reader), m_size(size), m_byteOrderMark(StartsWithByteOrderMark(reader, size)) {}
 
-    // Calls onMarker(offset) for each separator at or after from, in file order, until it
+    // Calls onMarker(offset, head) for each separator at or after from, in file order, until it
     // returns false, onDamage(range) for each unreadable range met on the way and onZeroRun(range)
     // for each run of kZeroRun or more zero bytes, in file order, before any separator after
-    // the run's start. The result is false when the buffer could not be allocated.
+    // the run's start. head holds the bytes read from the separator on: at least kLookAhead of
+    // them, or up to the end of the file. The result is false when the buffer could not be
+    // allocated.
     template <typename OnMarker, typename OnDamage, typename OnZeroRun>
     bool Run(uint64_t from, OnMarker&& onMarker, OnDamage&& onDamage, OnZeroRun&& onZeroRun) {
         constexpr size_t kCarry = kLookAhead + kLookBehind;
@@ -267,7 +307,7 @@ private:
         while (d != kNone || c != kNone) {
             const uint64_t next = std::min(d, c);
             EachZeroRun(w, next, last, onZeroRun);
-            if (!onMarker(next)) {
+            if (!onMarker(next, std::string_view(w.At(next), static_cast<size_t>(w.end - next)))) {
                 return false;
             }
             if (next == d) {
@@ -437,6 +477,7 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
     uint64_t start = 0;
     bool startSeparator = false;     // the open span began with a separator line
     bool startsAfterDamage = false;  // the open span resumed after zero bytes
+    HeadStatus status;               // of the open span
     // Where the open span's header block ends, once looked for, and how far it was looked for.
     uint64_t headerEnd = kNone;
     uint64_t headerSearched = 0;
@@ -454,7 +495,8 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
     };
     const auto beginSpan = [&](uint64_t at, bool separator, bool afterDamage) {
         if (open) {
-            AppendSplitSpan({start, at - start, startsAfterDamage}, startSeparator);
+            AppendSplitSpan({start, at - start, startsAfterDamage}, startSeparator,
+                            status.For(at - start));
             open = false;
             if (IsStopped()) {
                 return false;
@@ -467,6 +509,7 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
         start = at;
         startSeparator = separator;
         startsAfterDamage = afterDamage;
+        status = {};
         headerEnd = kNone;
         headerSearched = at;
         open = true;
@@ -500,7 +543,7 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
     };
     const bool scanned = scan.Run(
         0,
-        [&](uint64_t marker) {
+        [&](uint64_t marker, std::string_view head) {
             // Bytes before the first separator that are more than blanks are a message too: one
             // whose separator line was lost, or a message saved on its own.
             if (first) {
@@ -515,6 +558,7 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
                 stopped = true;
                 return false;
             }
+            status = HeadStatus::Of(head);
             return true;
         },
         onDamage, [this](ByteRange run) { m_zeroRuns.push_back(run); });
@@ -533,7 +577,8 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
         return true;
     }
     if (open) {
-        AppendSplitSpan({start, size - start, startsAfterDamage}, startSeparator);
+        AppendSplitSpan({start, size - start, startsAfterDamage}, startSeparator,
+                        status.For(size - start));
     } else if (m_spans.empty()) {
         ReportProgress(0);
     }
@@ -584,7 +629,7 @@ bool MailboxSplitter::FindMarker(ByteReader& reader, uint64_t size, uint64_t fro
     CSeparatorScan(reader, size)
         .Run(
             from,
-            [&](uint64_t marker) {
+            [&](uint64_t marker, std::string_view) {
                 found = marker;
                 hit = true;
                 return false;
@@ -623,12 +668,13 @@ std::string MailboxSplitter::DescribeDamage(const std::vector<ByteRange>& damage
 }
 
 void MailboxSplitter::AppendSpan(MessageSpan span) {
-    AppendSplitSpan(span, false);
+    AppendSplitSpan(span, false, Deleted::Unknown);
 }
 
-void MailboxSplitter::AppendSplitSpan(MessageSpan span, bool startsWithSeparator) {
+void MailboxSplitter::AppendSplitSpan(MessageSpan span, bool startsWithSeparator, Deleted deleted) {
     m_spans.push_back(span);
     m_separatorStarts.push_back(startsWithSeparator);
+    m_deleted.push_back(deleted);
 }
 
 void MailboxSplitter::StopSplitting() {

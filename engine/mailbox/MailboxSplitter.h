@@ -83,6 +83,13 @@ public:
     [[nodiscard]] bool StartsWithSeparator(size_t index) const {
         return index < m_separatorStarts.size() && m_separatorStarts[index];
     }
+    // Whether span index is a deleted message awaiting compaction, as the split saw its header
+    // block; Unknown for spans from outside the split and when its block was not seen whole
+    // (the export then reads the message's head).
+    enum class Deleted : uint8_t { Unknown, No, Yes };
+    [[nodiscard]] Deleted RecordedDeleted(size_t index) const {
+        return index < m_deleted.size() ? m_deleted[index] : Deleted::Unknown;
+    }
     // Ends a running split at its next check; the spans appended so far stay.
     void StopSplitting();
     [[nodiscard]] bool IsStopped() const {
@@ -146,10 +153,11 @@ private:
     static bool HoldsText(ByteReader& reader, uint64_t from, uint64_t to);
     void MarkDamagedSpans();
     bool SplitSpans(ByteReader& reader, uint64_t size);
-    void AppendSplitSpan(MessageSpan span, bool startsWithSeparator);
+    void AppendSplitSpan(MessageSpan span, bool startsWithSeparator, Deleted deleted);
 
     std::vector<MessageSpan> m_spans;
     std::vector<bool> m_separatorStarts;  // per span, see StartsWithSeparator
+    std::vector<Deleted> m_deleted;       // per span, see RecordedDeleted
     std::vector<ByteRange> m_damage;
     std::string m_splitError;
     FileHandle m_source;

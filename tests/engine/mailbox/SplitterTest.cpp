@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mime/MozillaStatus.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CMemoryReader;
@@ -304,6 +305,66 @@ TEST(SplitterFailure, DamageTextNamesTheRangesAndTheWholeMessages) {
     splitter.SplitMailbox(reader, reader.Size());
     EXPECT_EQ(splitter.DamageText(),
               "512 bytes unreadable at offset 512-1023; 3 of 4 messages whole");
+}
+
+// The deleted flag the split records from the bytes it already read must be what a read of each
+// message's head finds; a flag it could not decide is left to that read.
+void ExpectRecordedDeletedMatchesHeads(const std::string& data, size_t chunk,
+                                       const std::string& what) {
+    CMemoryReader reader(data, chunk);
+    MailboxSplitter splitter(nullptr);
+    splitter.SplitMailbox(reader, reader.Size());
+    for (size_t i = 0; i < splitter.Spans().size(); ++i) {
+        const MailboxSplitter::Deleted recorded = splitter.RecordedDeleted(i);
+        if (recorded == MailboxSplitter::Deleted::Unknown) {
+            continue;
+        }
+        CMemoryReader head(data);
+        EXPECT_EQ(recorded == MailboxSplitter::Deleted::Yes,
+                  MozillaStatus::ReadFrom(head, splitter.Spans()[i]).Deleted())
+            << what << " span " << i << " read size " << chunk;
+    }
+}
+
+TEST(SplitterDeleted, RecordedFlagsMatchTheHeadsOnEveryFixtureAndCorpusFile) {
+    size_t files = 0;
+    for (const std::filesystem::path& root : {std::filesystem::path(MAILVANE_TEST_DATA_DIR),
+                                              std::filesystem::path(MAILVANE_CORPUS_DIR)}) {
+        if (!std::filesystem::exists(root)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file()) {
+                ExpectRecordedDeletedMatchesHeads(testing_support::ReadFile(entry.path().string()),
+                                                  SIZE_MAX, entry.path().string());
+                ++files;
+            }
+        }
+    }
+    EXPECT_GT(files, 10u);
+}
+
+TEST(SplitterDeleted, EdgesOfTheHeaderBlockAreDecidedOrLeftToTheHeadRead) {
+    const std::string deleted = "From - Mon Jan  2 10:00:00 2023\r\nX-Mozilla-Status: 0009\r\n";
+    const std::string rows[] = {
+        deleted + "Subject: d\r\n\r\nbody\r\n" + deleted + "\r\nx\r\n",
+        deleted + "Subject: no blank line before the next message\r\n" + deleted,
+        "From - a\n\n\nX-Mozilla-Status: 0009\n\nFrom - b\nX-Mozilla-Status:0008\n",
+        "From - a\n" + std::string(3000, '\0') + "X-Mozilla-Status: 0008\n\nx\n",
+        "From - a\nSubject: long\n" + std::string(70000, 'h') + "\nX-Mozilla-Status: 8\n\n",
+    };
+    for (const std::string& row : rows) {
+        for (const size_t chunk : {size_t{7}, SIZE_MAX}) {
+            ExpectRecordedDeletedMatchesHeads(row, chunk, row.substr(0, 60));
+        }
+    }
+    // A plain mailbox of Thunderbird's has every flag decided by the split.
+    CMemoryReader reader(rows[0]);
+    MailboxSplitter splitter(nullptr);
+    splitter.SplitMailbox(reader, reader.Size());
+    ASSERT_EQ(splitter.Spans().size(), 2u);
+    EXPECT_EQ(splitter.RecordedDeleted(0), MailboxSplitter::Deleted::Yes);
+    EXPECT_EQ(splitter.RecordedDeleted(1), MailboxSplitter::Deleted::Yes);
 }
 
 TEST(SplitterNoMessages, OnlyBlanksIsNamedNotSilent) {
