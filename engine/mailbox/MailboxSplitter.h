@@ -105,6 +105,14 @@ public:
     [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_damage; }
     // The runs of 512 or more zero bytes met by the split, in file order.
     [[nodiscard]] const std::vector<ByteRange>& ZeroRuns() const { return m_zeroRuns; }
+    // Each message found again after damage rather than at a separator line: where it starts
+    // and what was found before it ("separator damaged at offset N", "unreadable or garbage
+    // bytes at offset A-B", "message cut at offset N"), in file order.
+    struct Resync {
+        uint64_t offset = 0;
+        std::string reason;
+    };
+    [[nodiscard]] const std::vector<Resync>& Resyncs() const { return m_resyncs; }
     // "512 bytes unreadable at offset 1024-1535; 39 of 40 messages whole"; empty when no read
     // failed. A message counts as whole when it holds no damage of either kind.
     [[nodiscard]] std::string DamageText() const;
@@ -162,6 +170,7 @@ private:
     std::string m_splitError;
     FileHandle m_source;
     std::vector<ByteRange> m_zeroRuns;
+    std::vector<Resync> m_resyncs;
     uint64_t m_size = 0;
     std::atomic<bool> m_stopSplitting{false};
     ProgressSink* m_progress;
