@@ -42,6 +42,11 @@ struct HeadStatus {
             if (length == 0 && !firstLine) {
                 return {eol + 1, MozillaStatus::FromHeader(head.substr(0, eol + 1)).Deleted()};
             }
+            // A "From " line may be the next message: left undecided, so that the look stays
+            // within this message and a file of separators alone is split in linear time.
+            if (!firstLine && head.substr(at, 5) == "From ") {
+                break;
+            }
             at = eol + 1;
         }
         return {};
