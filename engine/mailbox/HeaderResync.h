@@ -36,8 +36,9 @@ namespace HeaderResync {
 [[nodiscard]] bool HasTime(const char* p, const char* end);
 [[nodiscard]] bool HasYear(const char* p, const char* end);
 
-// A separator line with one wrong byte, holding a date: "Frym - ...", "FROM - ...", "From-...",
-// ">From - ...", a high bit set on one byte. [p, eol) is the line without its line end.
+// A separator line with at most one wrong byte, holding a date: "Frym - ...", "FROM - ...",
+// "From-...", ">From - ...", a high bit set on one byte (and a whole "From - <date>" line).
+// [p, eol) is the line without its line end.
 [[nodiscard]] bool IsDamagedSeparator(const char* p, const char* eol);
 
 }  // namespace HeaderResync

@@ -16,13 +16,9 @@ class MessageFileWriter;
 
 // Splits one Thunderbird mailbox into message spans and exports them.
 //
-// A message starts with a separator line. A line starts at offset 0, right after a LF, or right
-// after a UTF-8 byte-order mark that opens the file. Separators are:
-// - a line beginning with the six bytes "From -" (Thunderbird's own);
-// - an RFC 4155 envelope line: "From ", a sender token, a date holding a time (h:mm, hh:mm or
-//   hh:mm:ss) and a four-digit year, within 1000 bytes, followed by a line that is a header
-//   field ("Name: value"). ">From " never is one.
-// Each message runs to the next separator or to the end of the file. Bytes before the first
+// A message starts with a separator line (SeparatorScan says which lines are: "From -" with a
+// date or a header line after it, and RFC 4155 envelope lines; ">From " never is one). Each
+// message runs to the next separator or to the end of the file. Bytes before the first
 // separator that are more than blanks, line ends and zero bytes (a lost separator line, a
 // message saved on its own) are the first message, at offset 0; a non-empty file without
 // separators is one message. So the spans, in order, cover the whole file after any leading
@@ -31,13 +27,12 @@ class MessageFileWriter;
 // A read that fails is retried sector by sector (512 bytes); sectors that still fail are
 // recorded in Damage(), read as zero bytes, and the split goes on after them.
 //
-// Crash damage: a run of at least 512 zero bytes (a block a power loss left unwritten, or
-// unreadable sectors) may have wiped a separator line and the first header lines of the next
-// message. When such a run lies after the header block of the message holding it, a message
-// resumes at the first line after the run that opens a header block (HeaderResync), unless a
-// separator comes first; the bytes between the run and that line stay with the message before.
-// Zero bytes at the end of the file stay with the last message. The spans that hold zero runs
-// or unreadable bytes, and those that resume after them, are marked damaged.
+// Damage: zero bytes a power loss left, unreadable sectors, garbage or a separator line with a
+// wrong byte may hide where a message starts. A message then starts again at its first header
+// lines, or at a separator glued to a cut line (SeparatorScan); the bytes before stay with the
+// message before. Both are marked damaged and Resyncs() says what was found. Zero bytes at the
+// end of the file stay with the last message. The spans that hold runs of 512 or more zero
+// bytes or unreadable bytes are marked damaged too.
 //
 // Calling order: construct with the sink that receives the split's progress (or none; it is used
 // only while SplitMailbox runs), open the mailbox with OpenMailboxFile, SplitMailbox once (on a
