@@ -1,8 +1,10 @@
 // The mailbox split over hostile bytes: the spans tile the file after its leading blanks and
-// zero bytes, none is empty, and reading a few bytes at a time changes nothing. The first byte
-// chooses whether zero bytes are strewn in (crash damage) and the read size.
+// zero bytes, none is empty, a message found again after damage is marked so with its neighbour,
+// and reading a few bytes at a time changes nothing. The first byte chooses whether zero bytes
+// are strewn in (crash damage) and the read size.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,16 @@ std::vector<MessageSpan> Split(const std::string& data, size_t chunk) {
     CFuzzReader reader(data, chunk);
     MailboxSplitter splitter(nullptr);
     splitter.SplitMailbox(reader, data.size());
-    return splitter.Spans();
+    // A message found again after damage starts a span, and it and the one before are damaged.
+    const std::vector<MessageSpan>& spans = splitter.Spans();
+    for (const MailboxSplitter::Resync& resync : splitter.Resyncs()) {
+        const auto found = std::find_if(spans.begin(), spans.end(), [&](const MessageSpan& span) {
+            return span.offset == resync.offset;
+        });
+        FUZZ_CHECK(found != spans.end() && found->damaged && !resync.reason.empty());
+        FUZZ_CHECK(found == spans.begin() || std::prev(found)->damaged);
+    }
+    return spans;
 }
 
 }  // namespace

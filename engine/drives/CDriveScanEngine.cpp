@@ -36,6 +36,29 @@ void CDriveScanEngine::PrepareRun(CFoundFileList& found) {
     m_scanners.clear();
     found.ResetCount();
     m_scanners.push_back(std::make_unique<DbxScanner>());
+    m_leads.clear();
+    for (const std::unique_ptr<CScanner>& scanner : m_scanners) {
+        std::array<std::byte, 4> lead{};
+        if (!scanner->LeadingBytes(lead)) {
+            m_leads.clear();
+            m_everySector = true;
+            return;
+        }
+        m_leads.push_back(lead);
+    }
+    m_everySector = false;
+}
+
+bool CDriveScanEngine::MayBegin(const std::byte* sector, size_t headerBytes) const {
+    if (m_everySector || headerBytes < 4) {
+        return true;
+    }
+    for (const std::array<std::byte, 4>& lead : m_leads) {
+        if (std::memcmp(sector, lead.data(), lead.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CDriveScanEngine::Scan(const ScanRequest& request, CFoundFileList& found, ScanSink* sink,
@@ -102,7 +125,7 @@ bool CDriveScanEngine::ScanSteps(const ScanDrive& drive, uint64_t driveSize, std
         const uint64_t sectorsRead = std::min(step, static_cast<uint64_t>(read) / sectorBytes);
         const std::byte* sector = buffer;
         for (uint64_t i = 0; i < sectorsRead; ++i, sector += sectorBytes) {
-            if (!sectorReadable[static_cast<size_t>(i)]) {
+            if (!sectorReadable[static_cast<size_t>(i)] || !MayBegin(sector, headerBytes)) {
                 continue;
             }
             if (headerBytes == SectorHeaderBytes) {

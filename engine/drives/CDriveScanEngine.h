@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,7 +31,7 @@ inline constexpr uint32_t ScanChunkSectors = 1024;
 // (the list outlives the engine) and reports to the sink, from the scan thread:
 //   OnFound(hit)     for each hit, once it is counted in the list (hit is the list's record)
 //   OnProgress(p)    after each step: percent of the drive read before that step
-//   StopRequested()  polled at every sector; true ends the scan early
+//   StopRequested()  polled after each hit and each step; true ends the scan early
 // The drive is opened read-only and never written.
 class CDriveScanEngine {
 public:
@@ -60,6 +61,8 @@ private:
     void PrepareRun(CFoundFileList& found);
     bool ScanSteps(const ScanDrive& drive, uint64_t driveSize, std::byte* buffer, int* errorCode);
     void ScanSector(const ScanDrive& drive, uint64_t offset, SectorHeader header);
+    // False when no scanner's file can begin in this sector (its leading bytes match none).
+    [[nodiscard]] bool MayBegin(const std::byte* sector, size_t headerBytes) const;
     // Reads the failed step into step one sector at a time, marking each sector read whole in
     // readable (one flag per sector of the step); the bytes up to the last sector the drive
     // holds.
@@ -70,6 +73,9 @@ private:
     }
 
     std::vector<std::unique_ptr<CScanner>> m_scanners;
+    // The leading bytes of every scanner's files; m_everySector when one scanner has none.
+    std::vector<std::array<std::byte, 4>> m_leads;
+    bool m_everySector = true;
     CFoundFileList* m_found = nullptr;
     ScanSink* m_sink = nullptr;
 };

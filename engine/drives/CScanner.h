@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,8 +31,14 @@ public:
     virtual ~CScanner() = default;
 
     // Whether a file of this kind begins in the sector with this header. A few byte
-    // comparisons: it runs for every sector of the drive.
+    // comparisons: it runs for every sector of the drive that LeadingBytes lets through.
     [[nodiscard]] virtual bool IsSignature(SectorHeader header) = 0;
+    // The first four bytes every file of this kind begins with, when it has such; the scan then
+    // passes over the other sectors without a call. False: every sector is offered.
+    [[nodiscard]] virtual bool LeadingBytes(std::array<std::byte, 4>& lead) const {
+        (void)lead;
+        return false;
+    }
     // Whether the candidate at offset is accepted as a file of this kind.
     [[nodiscard]] virtual bool Validate(const ScanDrive& drive, uint64_t offset) = 0;
     // Length in bytes of the file that begins at offset.

@@ -18,6 +18,13 @@ bool DbxScanner::IsSignature(SectorHeader header) {
     return LittleEndian32(header.data()) == m_signature;
 }
 
+bool DbxScanner::LeadingBytes(std::array<std::byte, 4>& lead) const {
+    for (size_t i = 0; i < lead.size(); ++i) {
+        lead[i] = static_cast<std::byte>(m_signature >> (8 * i));
+    }
+    return true;
+}
+
 bool DbxScanner::Validate(const ScanDrive& /*drive*/, uint64_t /*offset*/) {
     return true;
 }

@@ -18,6 +18,8 @@ public:
     DbxScanner() = default;
 
     [[nodiscard]] bool IsSignature(SectorHeader header) override;
+    // The signature's bytes, CF AD 12 FE.
+    [[nodiscard]] bool LeadingBytes(std::array<std::byte, 4>& lead) const override;
     // Every candidate is accepted.
     [[nodiscard]] bool Validate(const ScanDrive& drive, uint64_t offset) override;
     // Reads the sector at offset: the length field plus kLengthExtra. When the sector cannot be

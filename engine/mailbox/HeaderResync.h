@@ -1,40 +1,44 @@
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
-#include "engine/base/ByteReader.h"
-
-// Where a message resumes after crash damage. A power loss leaves whole file-system blocks of
-// zero bytes in a mailbox; one of them may wipe a separator line and the first header lines of
-// the message after it. The rest of that message's header block is still there, and a message
-// starts again at its first line that opens a header block.
-//
-// Both functions read through the reader on the calling thread, never past the end they are
-// given; a failed read ends what they look at. They keep nothing.
+// Line-level judgements the separator scan makes when it looks for where a message starts
+// again after damage: which header fields open a message, which bytes are damage, and which
+// lines are separators with a wrong byte. Pure functions over the bytes given; any thread.
 namespace HeaderResync {
-
-inline constexpr uint64_t kNotFound = UINT64_MAX;
-// How far after the zero bytes a header block start is looked for: more than the longest
-// header blocks of real mail (long Received and signature chains are a few tens of KB).
-inline constexpr uint64_t kReach = 64 * 1024;
 
 // True when name is a header field that a mail program or a mail server writes at the top of a
 // message (X-Mozilla-Status, Return-Path, Received, From, Date, Message-ID, ...), any case.
 [[nodiscard]] bool IsFirstFieldName(std::string_view name);
 
-// The first line in [from, min(limit, from + kReach)) that opens a header block, or kNotFound.
-// The line at from is taken for the tail of a wiped line; the lines up to the one found must
-// each be a header field ("Name: value") or a folded line; the one found begins a field that
-// IsFirstFieldName names, and the line after it is a header field or a folded line too. A blank
-// line, a zero byte or a line of other text first ends the search: the bytes after the damage
-// are a body.
-[[nodiscard]] uint64_t FindHeaderStart(ByteReader& reader, uint64_t from, uint64_t limit);
+// True for the fields a separator glued to a cut line must be followed by to count: those
+// Thunderbird writes right after its separator (X-Mozilla-Status) and those a server prepends
+// on delivery (Return-Path, Delivered-To, Received).
+[[nodiscard]] bool IsFieldAfterSeparator(std::string_view name);
 
-// The end of the first empty line ("\n\n" or "\n\r\n") whose line end lies in [from, to), with
-// the line end before it no earlier than spanStart; kNotFound when there is none. Used to tell
-// whether the zero bytes in a message lie after its header block.
-[[nodiscard]] uint64_t FindBlankLine(ByteReader& reader, uint64_t spanStart, uint64_t from,
-                                     uint64_t to);
+// True for X-Mozilla-Status, the field Thunderbird writes right after each separator line.
+[[nodiscard]] bool IsMozillaStatusName(std::string_view name);
+
+// The name of the header field line at p ("Name: value", blanks allowed before the colon as
+// RFC 5322 section 4.5 keeps them); empty when the line is no field.
+[[nodiscard]] std::string_view FieldName(const char* p, const char* end);
+
+// A header field line or a folded line (a blank, then some text), ending at eol.
+[[nodiscard]] bool IsHeaderLine(const char* p, const char* eol);
+
+// A byte that text mail never holds: zero, and the control bytes other than tab, line ends,
+// form feed and the escape of ISO-2022 charsets. A crash's zero blocks and random garbage are
+// full of them.
+[[nodiscard]] bool IsDamageByte(char c);
+
+// "hh:mm" or "h:mm" and four digits standing alone (a year) in [p, end): the date of a
+// separator or envelope line.
+[[nodiscard]] bool HasTime(const char* p, const char* end);
+[[nodiscard]] bool HasYear(const char* p, const char* end);
+
+// A separator line with at most one wrong byte, holding a date: "Frym - ...", "FROM - ...",
+// "From-...", ">From - ...", a high bit set on one byte (and a whole "From - <date>" line).
+// [p, eol) is the line without its line end.
+[[nodiscard]] bool IsDamagedSeparator(const char* p, const char* eol);
 
 }  // namespace HeaderResync

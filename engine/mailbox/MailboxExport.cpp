@@ -229,7 +229,13 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
                 switch (NameWrittenFile(writer, folder, partName, name, error)) {
                     case FileNaming::Named:
                         ++result.messagesWritten;
-                        result.deletedWritten += IsDeletedMessage(source, spans[index]) ? 1U : 0U;
+                        // The split saw most heads already; only the others are read again.
+                        if (const MailboxSplitter::Deleted deleted = split.RecordedDeleted(index);
+                            deleted == MailboxSplitter::Deleted::Unknown
+                                ? IsDeletedMessage(source, spans[index])
+                                : deleted == MailboxSplitter::Deleted::Yes) {
+                            ++result.deletedWritten;
+                        }
                         break;
                     case FileNaming::KeptPart:
                         ++partFiles;

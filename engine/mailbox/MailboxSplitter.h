@@ -17,13 +17,9 @@ class OutputFolder;
 
 // Splits one Thunderbird mailbox into message spans and exports them.
 //
-// A message starts with a separator line. A line starts at offset 0, right after a LF, or right
-// after a UTF-8 byte-order mark that opens the file. Separators are:
-// - a line beginning with the six bytes "From -" (Thunderbird's own);
-// - an RFC 4155 envelope line: "From ", a sender token, a date holding a time (h:mm, hh:mm or
-//   hh:mm:ss) and a four-digit year, within 1000 bytes, followed by a line that is a header
-//   field ("Name: value"). ">From " never is one.
-// Each message runs to the next separator or to the end of the file. Bytes before the first
+// A message starts with a separator line (SeparatorScan says which lines are: "From -" with a
+// date or a header line after it, and RFC 4155 envelope lines; ">From " never is one). Each
+// message runs to the next separator or to the end of the file. Bytes before the first
 // separator that are more than blanks, line ends and zero bytes (a lost separator line, a
 // message saved on its own) are the first message, at offset 0; a non-empty file without
 // separators is one message. So the spans, in order, cover the whole file after any leading
@@ -32,13 +28,12 @@ class OutputFolder;
 // A read that fails is retried sector by sector (512 bytes); sectors that still fail are
 // recorded in Damage(), read as zero bytes, and the split goes on after them.
 //
-// Crash damage: a run of at least 512 zero bytes (a block a power loss left unwritten, or
-// unreadable sectors) may have wiped a separator line and the first header lines of the next
-// message. When such a run lies after the header block of the message holding it, a message
-// resumes at the first line after the run that opens a header block (HeaderResync), unless a
-// separator comes first; the bytes between the run and that line stay with the message before.
-// Zero bytes at the end of the file stay with the last message. The spans that hold zero runs
-// or unreadable bytes, and those that resume after them, are marked damaged.
+// Damage: zero bytes a power loss left, unreadable sectors, garbage or a separator line with a
+// wrong byte may hide where a message starts. A message then starts again at its first header
+// lines, or at a separator glued to a cut line (SeparatorScan); the bytes before stay with the
+// message before. Both are marked damaged and Resyncs() says what was found. Zero bytes at the
+// end of the file stay with the last message. The spans that hold runs of 512 or more zero
+// bytes or unreadable bytes are marked damaged too.
 //
 // Calling order: construct with the sink that receives the split's progress (or none; it is used
 // only while SplitMailbox runs), open the mailbox with OpenMailboxFile, SplitMailbox once (on a
@@ -84,6 +79,13 @@ public:
     [[nodiscard]] bool StartsWithSeparator(size_t index) const {
         return index < m_separatorStarts.size() && m_separatorStarts[index];
     }
+    // Whether span index is a deleted message awaiting compaction, as the split saw its header
+    // block; Unknown for spans from outside the split and when its block was not seen whole
+    // (the export then reads the message's head).
+    enum class Deleted : uint8_t { Unknown, No, Yes };
+    [[nodiscard]] Deleted RecordedDeleted(size_t index) const {
+        return index < m_deleted.size() ? m_deleted[index] : Deleted::Unknown;
+    }
     // Ends a running split at its next check; the spans appended so far stay.
     void StopSplitting();
     [[nodiscard]] bool IsStopped() const {
@@ -99,6 +101,14 @@ public:
     [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_damage; }
     // The runs of 512 or more zero bytes met by the split, in file order.
     [[nodiscard]] const std::vector<ByteRange>& ZeroRuns() const { return m_zeroRuns; }
+    // Each message found again after damage rather than at a separator line: where it starts
+    // and what was found before it ("separator damaged at offset N", "unreadable or garbage
+    // bytes at offset A-B", "message cut at offset N"), in file order.
+    struct Resync {
+        uint64_t offset = 0;
+        std::string reason;
+    };
+    [[nodiscard]] const std::vector<Resync>& Resyncs() const { return m_resyncs; }
     // "512 bytes unreadable at offset 1024-1535; 39 of 40 messages whole"; empty when no read
     // failed. A message counts as whole when it holds no damage of either kind.
     [[nodiscard]] std::string DamageText() const;
@@ -157,14 +167,16 @@ private:
     static bool HoldsText(ByteReader& reader, uint64_t from, uint64_t to);
     void MarkDamagedSpans();
     bool SplitSpans(ByteReader& reader, uint64_t size);
-    void AppendSplitSpan(MessageSpan span, bool startsWithSeparator);
+    void AppendSplitSpan(MessageSpan span, bool startsWithSeparator, Deleted deleted);
 
     std::vector<MessageSpan> m_spans;
     std::vector<bool> m_separatorStarts;  // per span, see StartsWithSeparator
+    std::vector<Deleted> m_deleted;       // per span, see RecordedDeleted
     std::vector<ByteRange> m_damage;
     std::string m_splitError;
     FileHandle m_source;
     std::vector<ByteRange> m_zeroRuns;
+    std::vector<Resync> m_resyncs;
     uint64_t m_size = 0;
     std::atomic<bool> m_stopSplitting{false};
     ProgressSink* m_progress;

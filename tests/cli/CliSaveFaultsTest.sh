@@ -184,7 +184,7 @@ size=$(stat -c %s "$work/shown")
 # and emulated builds need more address space than the limit; they skip this.
 limit=100000
 if (ulimit -v $limit && "$cli" --help >/dev/null 2>&1); then
-    yes 'From -' | head -c $((7 * 4000000)) >"$work/many" || true
+    yes 'From - 1:00 2023' | head -c $((17 * 4000000)) >"$work/many" || true
     status=0
     (ulimit -v $limit && "$cli" spans "$work/many" >/dev/null 2>"$work/err") || status=$?
     [[ $status == 1 && $(cat "$work/err") == *"not enough memory to split the mailbox"* ]] ||

@@ -15,7 +15,7 @@ picked=$work
 
 p=$work/p
 mkdir -p "$p/Mail/Local Folders/Inbox.sbd" "$p/ImapMail/srv" "$p/cache" "$work/dest"
-printf '\r\nFrom - a\r\nx\r\nFrom - b\r\ny\r\n' >"$p/Mail/Local Folders/Inbox"
+printf '\r\nFrom - a 1:00 2023\r\nx\r\nFrom - b 1:00 2023\r\ny\r\n' >"$p/Mail/Local Folders/Inbox"
 printf 'From - c\r\nz\r\n' >"$p/Mail/Local Folders/Inbox.sbd/Work"
 : >"$p/Mail/Local Folders/Inbox.msf"
 : >"$p/ImapMail/srv/INBOX.msf"
@@ -36,8 +36,8 @@ grep -qxF "$(printf 'Success\t%s\tMail/Local Folders/Inbox\t' "$root/Local Folde
     <<<"$log" || fail "$log"
 grep -qxF "$(printf 'Success\t%s\tMail/Local Folders/Inbox.sbd/Work\t' \
     "$root/Local Folders/Inbox.sbd/Work")" <<<"$log" || fail "$log"
-[[ $(cat "$root/Local Folders/Inbox/0.eml") == $'From - a\r\nx\r' ]] || fail "0.eml differs"
-[[ $(cat "$root/Local Folders/Inbox/1.eml") == $'From - b\r\ny\r' ]] || fail "1.eml differs"
+[[ $(cat "$root/Local Folders/Inbox/0.eml") == $'From - a 1:00 2023\r\nx\r' ]] || fail "0.eml differs"
+[[ $(cat "$root/Local Folders/Inbox/1.eml") == $'From - b 1:00 2023\r\ny\r' ]] || fail "1.eml differs"
 [[ -f "$root/Local Folders/Inbox.sbd/Work/0.eml" ]] || fail "Work was not exported"
 
 rm -rf "$work/dest"/*
@@ -120,12 +120,12 @@ fi
 # --format mbox: one mbox file per mailbox where Thunderbird keeps its own, the "From " line
 # inside a body escaped; the log names the file.
 rm -rf "$work/dest"/*
-printf 'From - a\r\nx\r\nFrom here\r\n' >"$p/Mail/Local Folders/Inbox.sbd/Work"
+printf 'From - a 1:00 2023\r\nx\r\nFrom here\r\n' >"$p/Mail/Local Folders/Inbox.sbd/Work"
 log=$("$cli" export --dest "$work/dest" --profile "$p" --format mbox) || fail "mbox export failed"
 root=$(echo "$work/dest"/Brivane_Thunderbird_Recovered_Emails_*)
-[[ $(cat "$root/Local Folders/Inbox") == $'From - a\r\nx\r\nFrom - b\r\ny\r' ]] ||
+[[ $(cat "$root/Local Folders/Inbox") == $'From - a 1:00 2023\r\nx\r\nFrom - b 1:00 2023\r\ny\r' ]] ||
     fail "Inbox as mbox: $(cat "$root/Local Folders/Inbox")"
-[[ $(cat "$root/Local Folders/Inbox.sbd/Work") == $'From - a\r\nx\r\n>From here\r' ]] ||
+[[ $(cat "$root/Local Folders/Inbox.sbd/Work") == $'From - a 1:00 2023\r\nx\r\n>From here\r' ]] ||
     fail "Work as mbox: $(cat "$root/Local Folders/Inbox.sbd/Work")"
 grep -qxF "$(printf 'Success\t%s\tMail/Local Folders/Inbox\t' "$root/Local Folders/Inbox")" \
     <<<"$log" || fail "$log"

@@ -100,9 +100,9 @@ const DamageCase kDamageCases[] = {
       {Message("c"), true}}},
     {"ZeroBlockInsideABodyKeepsTheMessage",
      {{Message("a") + Zeros(4096) + "ine 7 of a\nline 8\n", true, true}, {Message("c"), true}}},
-    {"ZeroBlockInsideAHeaderBlockKeepsTheMessage",
-     {{"From - Mon Jan  2 10:00:00 2023\nX-Mozilla-Status: 0001\n" + Zeros(1024) + kRestOfHeader,
-       true, true},
+    {"ZeroBlockInsideAHeaderBlockResumesAtTheNextFirstField",
+     {{"From - Mon Jan  2 10:00:00 2023\nX-Mozilla-Status: 0001\n" + Zeros(1024), true, true},
+      {kRestOfHeader, true, true},
       {Message("c"), true}}},
     {"BodyLinesAfterZerosAreNoHeaderBlock",
      {{Message("a") + Zeros(2048) + "ext goes on\nas a reply:\nFrom: x@example.org\nDate: today\n",
@@ -120,8 +120,12 @@ const DamageCase kDamageCases[] = {
     {"ZerosBeforeTheFirstHeaderLinesStartTheFirstMessage",
      {{Zeros(4096) + "ived: from x\nFrom: a@example.org\n\nbody\n", true, true},
       {Message("c"), true}}},
-    {"ShortZeroRunIsNoDamage",
-     {{Message("a") + Zeros(300) + "\nReceived: x\nFrom: y\n\nz\n", true}, {Message("c"), true}}},
+    {"ShortZeroRunBeforeAHeaderBlockResumes",
+     {{Message("a") + Zeros(300) + "\n", true, true},
+      {"Received: x\nFrom: y\n\nz\n", true, true},
+      {Message("c"), true}}},
+    {"ShortZeroRunInABodyIsNoDamage",
+     {{Message("a") + Zeros(300) + "\nmore text\n", true}, {Message("c"), true}}},
     {"CrLfHeaderAfterZeros",
      {{Message("a", 3, "\r\n"), true, true},
       {Zeros(1536) + "us: 0001\r\n"},
@@ -151,6 +155,158 @@ TEST_P(CrashDamageTest, SpansForEveryReadSize) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CrashDamageTest, testing::ValuesIn(kDamageCases),
                          testing_support::RowName());
+
+// Damage other than whole zero blocks: a message is found again at Thunderbird's or a server's
+// first header lines, both neighbours are marked damaged and the reason names what was found.
+struct ResyncCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    const char* reason;  // how the one reason starts; null when no message is found again
+};
+
+// The lines of a stored message after its separator line.
+std::string AfterSeparator(const std::string& message) {
+    return message.substr(message.find('\n') + 1);
+}
+
+// Random bytes, never zero: garbage a failing disk or a bad copy left.
+std::string Garbage(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(n, ' ');
+    for (char& c : bytes) {
+        c = static_cast<char>(1 + rng() % 255);
+    }
+    return bytes;
+}
+
+const std::string kDate = " Mon Jan  2 10:00:00 2023\n";
+
+// Message b without its separator line and its first three header lines.
+const std::string kFromReceived =
+    "Received: from mx.example.org\n\tby host; Mon, 2 Jan 2023\n"
+    "From: b@example.org\nSubject: b\n\nbody of b\n";
+
+// Where garbage ends inside a header line: the rest of that line and a folded line after it
+// stay with the damage; the message resumes at its next first field.
+const std::string kGarbledTail = "ceived: from mx.example.org\n\tby host; Mon, 2 Jan 2023\n";
+
+const ResyncCase kResyncCases[] = {
+    {"ChangedByteInTheSeparator",
+     {{Message("a"), true, true},
+      {"Frym -" + kDate + AfterSeparator(Message("b")), true, true},
+      {Message("c"), true}},
+     "separator damaged at offset "},
+    {"SeparatorWithoutItsBlank",
+     {{Message("a"), true, true},
+      {"From-" + kDate + AfterSeparator(Message("b")), true, true},
+      {Message("c"), true}},
+     "separator damaged at offset "},
+    {"UpperCaseSeparator",
+     {{Message("a"), true, true},
+      {"FROM -" + kDate + AfterSeparator(Message("b")), true, true},
+      {Message("c"), true}},
+     "separator damaged at offset "},
+    {"HighBitFlippedInTheSeparator",
+     {{Message("a"), true, true},
+      {"\xC6rom -" + kDate + AfterSeparator(Message("b")), true, true},
+      {Message("c"), true}},
+     "separator damaged at offset "},
+    {"EscapedSeparator",
+     {{Message("a"), true, true},
+      {">From -" + kDate + AfterSeparator(Message("b")), true, true},
+      {Message("c"), true}},
+     "separator damaged at offset "},
+    {"OneKibibyteOfGarbageOverTheSeparatorAndHeaderLines",
+     {{Message("a"), true, true},
+      {Garbage(1024, 1) + kGarbledTail},
+      {"From: b@example.org\nSubject: b\n\nbody of b\n", true, true}},
+     "unreadable or garbage bytes at offset "},
+    {"SixtyFourKibibytesOfGarbage",
+     {{Message("a"), true, true},
+      {Garbage(65536, 2) + kGarbledTail},
+      {"From: b@example.org\nSubject: b\n\nbody of b\n", true, true}},
+     "unreadable or garbage bytes at offset "},
+    {"ZeroRunOfAHundredBytes",
+     {{Message("a"), true, true}, {Zeros(100) + "tus2: 00000000\n"}, {kFromReceived, true, true}},
+     "unreadable or garbage bytes at offset "},
+    {"ZeroRunOfFiveHundredElevenBytesEndingAtAField",
+     {{Message("a"), true, true},
+      {Zeros(511)},
+      {"X-Mozilla-Status2: 00000000\n" + kFromReceived, true, true}},
+     "unreadable or garbage bytes at offset "},
+    {"SeparatorGluedToACutLine",
+     {{Message("a").substr(0, Message("a").size() - 6), true, true},
+      {Message("b"), true, true},
+      {Message("c"), true}},
+     "message cut at offset "},
+    {"SeparatorGluedToAShortZeroRun",
+     {{Message("a") + Zeros(20), true, true}, {Message("b"), true, true}},
+     "unreadable or garbage bytes at offset "},
+    {"ZeroBlockFromOneHeaderBlockIntoTheNext",
+     {{"From -" + kDate + "X-Mozilla-Status: 0001\nX-Mozilla-Sta" + Zeros(700) + "net\n", true,
+       true},
+      {kFromReceived, true, true},
+      {Message("c"), true}},
+     "unreadable or garbage bytes at offset "},
+    {"InlineForwardStaysInItsMessage",
+     {{Message("a") + "-------- Forwarded Message --------\nFrom: x@example.org\n"
+                      "Date: Mon, 2 Jan 2023\nReceived: by y\n\nforwarded text\n",
+       true},
+      {Message("c"), true}},
+     nullptr},
+    {"QuotedSeparatorBeforeServerFieldsIsText",
+     {{Message("a") + "\n>From -" + kDate + "Return-Path: <x@example.org>\nReceived: by y\n\nz\n",
+       true},
+      {Message("c"), true}},
+     nullptr},
+    {"QuotingASeparatorMidLineIsText",
+     {{Message("a") + "see From -" + kDate + "Received: by y\nFrom: z\n\nz\n", true},
+      {Message("c"), true}},
+     nullptr},
+};
+
+class ResyncTest : public testing::TestWithParam<ResyncCase> {};
+
+TEST_P(ResyncTest, FindsTheNextMessageAndNamesTheDamage) {
+    const ResyncCase& c = GetParam();
+    const std::string data = Join(c.pieces);
+    const std::vector<MessageSpan> expected = Expected(c.pieces);
+    for (const size_t chunk : {size_t{1}, size_t{7}, size_t{4096}, SIZE_MAX}) {
+        CMemoryReader reader(data, chunk);
+        MailboxSplitter splitter(nullptr);
+        splitter.SplitMailbox(reader, reader.Size());
+        EXPECT_EQ(splitter.Spans(), expected) << "read size " << chunk;
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(splitter.Resyncs().empty()) << "read size " << chunk;
+            continue;
+        }
+        ASSERT_EQ(splitter.Resyncs().size(), 1u) << "read size " << chunk;
+        const MailboxSplitter::Resync& resync = splitter.Resyncs()[0];
+        EXPECT_EQ(resync.offset, expected[1].offset);
+        EXPECT_TRUE(resync.reason.starts_with(c.reason)) << resync.reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ResyncTest, testing::ValuesIn(kResyncCases),
+                         testing_support::RowName());
+
+TEST(Resync, ReasonsNameTheOffsetsFound) {
+    const std::string a = Message("a");
+    const std::string data = a + Zeros(100) + "tus2: 0\n" + kFromReceived +
+                             Message("c").substr(0, 40) + Message("d") + "Frym -" + kDate +
+                             AfterSeparator(Message("e"));
+    CMemoryReader reader(data);
+    MailboxSplitter splitter(nullptr);
+    splitter.SplitMailbox(reader, reader.Size());
+    const uint64_t d = a.size() + 108 + kFromReceived.size() + 40;
+    const uint64_t e = d + Message("d").size();
+    ASSERT_EQ(splitter.Resyncs().size(), 3u);
+    EXPECT_EQ(splitter.Resyncs()[0].reason, "unreadable or garbage bytes at offset " +
+                                                std::to_string(a.size()) + "-" +
+                                                std::to_string(a.size() + 99));
+    EXPECT_EQ(splitter.Resyncs()[1].reason, "message cut at offset " + std::to_string(d));
+    EXPECT_EQ(splitter.Resyncs()[2].reason, "separator damaged at offset " + std::to_string(e));
+}
 
 TEST(CrashDamage, ZeroRunsAcrossReadSeamsAreMeasuredWhole) {
     // One block of zeros straddles the 1 MiB read seam, another starts right at it: both are
@@ -227,11 +383,28 @@ TEST(CrashDamageProperty, SpansTileTheFileAndWholeMessagesKeepTheirOffsets) {
         std::mt19937 rng(seed);
         RandomMailbox box = MakeRandomMailbox(rng, seed % 2 == 0 ? (2u << 20) + 777 : 200000);
         std::string& data = box.data;
-        // Separators lost without zeros (a garbled first byte).
+        // Separators lost without zeros: a garbled first byte, a flipped bit, random garbage
+        // over the separator and the header lines after it (which may reach further).
         std::vector<bool> lost(box.starts.size());
-        for (size_t k = 1; k < box.starts.size(); k += 1 + rng() % 7) {
-            data[box.starts[k]] = 'X';
+        std::vector<ByteRange> garbage;
+        for (size_t k = 1; k < box.starts.size(); k += 1 + rng() % 5) {
             lost[k] = true;
+            switch (rng() % 3) {
+                case 0:
+                    data[box.starts[k]] = 'X';
+                    break;
+                case 1:
+                    data[box.starts[k] + rng() % 6] ^= static_cast<char>(1 << (rng() % 8));
+                    break;
+                default: {
+                    const uint64_t length =
+                        std::min<uint64_t>(1 + rng() % 4096, data.size() - box.starts[k]);
+                    for (uint64_t i = 0; i < length; ++i) {
+                        data[box.starts[k] + i] = static_cast<char>(1 + rng() % 255);
+                    }
+                    garbage.push_back({box.starts[k], length});
+                }
+            }
         }
         // Zero blocks, mostly at sector multiples as a crash leaves them, some anywhere.
         std::vector<ByteRange> blocks;
@@ -261,12 +434,18 @@ TEST(CrashDamageProperty, SpansTileTheFileAndWholeMessagesKeepTheirOffsets) {
         for (size_t k = 0; k < box.starts.size(); ++k) {
             const uint64_t from = box.starts[k];
             const uint64_t to = k + 1 < box.starts.size() ? box.starts[k + 1] : data.size();
-            const bool hit = std::any_of(blocks.begin(), blocks.end(), [&](const ByteRange& b) {
+            const auto touches = [&](const ByteRange& b) {
                 return b.offset < to && b.offset + b.length > from;
-            });
+            };
+            const bool hit = std::any_of(blocks.begin(), blocks.end(), touches) ||
+                             std::any_of(garbage.begin(), garbage.end(), touches);
             if (!hit && !lost[k]) {
                 EXPECT_TRUE(std::binary_search(offsets.begin(), offsets.end(), from))
                     << "seed " << seed << " message at " << from;
+                // ... and nothing splits it.
+                const auto inside = std::upper_bound(offsets.begin(), offsets.end(), from);
+                EXPECT_TRUE(inside == offsets.end() || *inside >= to)
+                    << "seed " << seed << " message at " << from << " split at " << *inside;
             }
         }
         // Every span that holds a zero block is marked damaged, and none is zeros alone.

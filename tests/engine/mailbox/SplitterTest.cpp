@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/mailbox/MailboxSplitter.h"
+#include "engine/mime/MozillaStatus.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CMemoryReader;
@@ -38,21 +39,45 @@ bool IsEnvelope(std::string line, std::string next) {
            std::regex_match(next.substr(0, 300), field);
 }
 
+// "From -", then a date (a time and a year) or a header field on the next line.
+bool IsDashSeparator(std::string line, std::string next) {
+    for (std::string* text : {&line, &next}) {
+        if (!text->empty() && text->back() == '\r') {
+            text->pop_back();
+        }
+    }
+    static const std::regex time(R"(.*[0-9]:[0-9][0-9].*)");
+    static const std::regex year(R"((^|[^0-9:+-])[0-9]{4}($|[^0-9:]))");
+    static const std::regex field(R"([!-9;-~]+[ \t]*:.*)");
+    const std::string rest = line.substr(6);
+    return line.size() <= 999 && ((std::regex_match(rest, time) && std::regex_search(rest, year)) ||
+                                  std::regex_match(next.substr(0, 300), field));
+}
+
 std::vector<MessageSpan> ReferenceSpans(const std::string& data) {
     const bool bom = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    // Old Mac copies end their lines with CR alone.
+    const std::string head = data.substr(0, 64 * 1024);
+    const char nl =
+        head.find('\n') == std::string::npos && head.find('\r') != std::string::npos ? '\r' : '\n';
     std::vector<uint64_t> starts;
     for (size_t i = 0; i + 6 <= data.size(); ++i) {
-        const bool lineStart = i == 0 || data[i - 1] == '\n' || (i == 3 && bom);
+        const bool lineStart = i == 0 || data[i - 1] == nl || (i == 3 && bom);
         if (!lineStart || data.compare(i, 5, "From ") != 0) {
             continue;
         }
-        const size_t eol = data.find('\n', i);
-        const size_t nextEnd = eol == std::string::npos ? eol : data.find('\n', eol + 1);
-        if (data[i + 5] == '-' ||
-            (eol != std::string::npos &&
-             IsEnvelope(data.substr(i, eol - i),
-                        data.substr(eol + 1,
-                                    nextEnd == std::string::npos ? nextEnd : nextEnd - eol - 1)))) {
+        const size_t eol = data.find(nl, i);
+        if (eol == std::string::npos) {
+            continue;
+        }
+        const size_t nextEnd = data.find(nl, eol + 1);
+        const std::string line = data.substr(i, eol - i);
+        const std::string next =
+            data.substr(eol + 1, nextEnd == std::string::npos ? nextEnd : nextEnd - eol - 1);
+        if (nl == '\r' && line.find('\n') != std::string::npos) {
+            continue;
+        }
+        if (data[i + 5] == '-' ? IsDashSeparator(line, next) : IsEnvelope(line, next)) {
             starts.push_back(i);
         }
     }
@@ -86,9 +111,17 @@ std::string Repeat(char c, size_t n) {
 }
 
 const SplitCase kSplitCases[] = {
-    {"SeparatorAtOffsetZero", "From - a\nbody\nFrom - b\nx", {{0, 14}, {14, 10}}},
-    {"MessageBeforeFirstSeparatorIsTheFirstSpan", "junk\nFrom - a\nb", {{0, 5}, {5, 10}}},
-    {"BlanksBeforeFirstSeparatorBelongToNoSpan", " \r\n\t\nFrom - a\nb", {{5, 10}}},
+    {"SeparatorAtOffsetZero",
+     "From - a 1:00 2023\nbody\nFrom - b 1:00 2023\nx",
+     {{0, 24}, {24, 20}}},
+    {"MessageBeforeFirstSeparatorIsTheFirstSpan", "junk\nFrom - a 1:00 2023\nb", {{0, 5}, {5, 20}}},
+    {"BlanksBeforeFirstSeparatorBelongToNoSpan", " \r\n\t\nFrom - a 1:00 2023\nb", {{5, 20}}},
+    {"SeparatorWithoutDateBeforeAHeaderLine",
+     "From -\nSubject: a\n\nx\nFrom - b\nTo: c\n",
+     {{0, 21}, {21, 15}}},
+    {"SeparatorNeedsADateOrAHeaderLine",
+     "From - 1:00 2023\nFrom - the desk of Ann\nwho wrote\n",
+     {{0, 50}}},
     {"NoSeparatorIsOneMessage", "From a\nnothing here\n", {{0, 20}}},
     {"OnlyBlanksIsNoMessage", "\r\n \n", {}},
     {"EnvelopeLines",
@@ -105,13 +138,18 @@ const SplitCase kSplitCases[] = {
      {{0, 272}}},
     {"MidLineMarkerDoesNotSplit", "From - a\nsee From - here\n>From - quoted\n", {{0, 40}}},
     {"SpaceEscapedMarkerDoesNotSplit", "From - a\n From - b\n", {{0, 19}}},
-    {"SeparatorAfterCrLf", "From - a\r\nx\r\nFrom - b\r\n", {{0, 13}, {13, 10}}},
-    {"SeparatorAtVeryEnd", "From - a\nFrom -", {{0, 9}, {9, 6}}},
+    {"SeparatorAfterCrLf",
+     "From - a 1:00 2023\r\nx\r\nFrom - b 1:00 2023\r\n",
+     {{0, 23}, {23, 20}}},
+    {"SeparatorLineAtVeryEnd", "From - a 1:00 2023\nFrom - 1:00 2023\n", {{0, 19}, {19, 17}}},
+    {"CarriageReturnOnlyFileSplitsOnCarriageReturns",
+     "From - a 1:00 2023\rx\rFrom - b 1:00 2023\r",
+     {{0, 21}, {21, 19}}},
     {"BackToBackMarkersOnlyCountAtLineStart", "From -From -\n", {{0, 13}}},
     {"ByteOrderMarkBeforeFirstSeparator",
      "\xEF\xBB\xBF"
-     "From - a\nFrom - b\n",
-     {{3, 9}, {12, 9}}},
+     "From - a 1:00 2023\nFrom - b 1:00 2023\n",
+     {{3, 19}, {22, 19}}},
     {"ByteOrderMarkOnlyCountsAtFileStart",
      "x\xEF\xBB\xBF"
      "From - a\n",
@@ -119,9 +157,12 @@ const SplitCase kSplitCases[] = {
     {"CarriageReturnIsNoLineStart", "x\rFrom - a\n", {{0, 11}}},
     {"FromWithoutDashIsNoSeparator", "From x\nFrom  -\nfrom - y\n", {{0, 24}}},
     {"SeparatorAcrossReadSeam",
-     Repeat('a', (1 << 20) - 4) + "\nFrom - b\n" + Repeat('-', 10) + "\nFrom - c",
-     {{0, (1 << 20) - 3}, {(1 << 20) - 3, 20}, {(1 << 20) + 17, 8}}},
-    {"NulBytesInBody", std::string("From - a\n\0\0-\0\nFrom - b", 22), {{0, 14}, {14, 8}}},
+     Repeat('a', (1 << 20) - 4) + "\nFrom - b 1:00 2023\n" + Repeat('-', 10) +
+         "\nFrom - c 1:00 2023\n",
+     {{0, (1 << 20) - 3}, {(1 << 20) - 3, 30}, {(1 << 20) + 27, 19}}},
+    {"NulBytesInBody",
+     std::string("From - a 1:00 2023\n\0\0-\0\nFrom - b 1:00 2023\n", 43),
+     {{0, 24}, {24, 19}}},
 };
 
 class SplitTableTest : public testing::TestWithParam<SplitCase> {};
@@ -175,8 +216,8 @@ TEST(SplitterProperty, RandomMailboxesMatchTheReference) {
 }
 
 TEST(SplitterProgress, OneMessagePerSpanWithThePercentBeforeItsSeparator) {
-    const std::string data = "abcdefghi\n" + std::string("From - 1\n") + std::string(30, 'x') +
-                             "\nFrom - 2\n" + std::string(41, 'y');
+    const std::string data = "abcdefghi\n" + std::string("From - 1:00 2023\n") +
+                             std::string(22, 'x') + "\nFrom - 2:00 2023\n" + std::string(33, 'y');
     CProgressRecorder recorder;
     CMemoryReader reader(data);
     MailboxSplitter splitter(&recorder);
@@ -205,7 +246,7 @@ TEST(SplitterProgress, FileWithoutSeparatorSendsOneZeroAndEmptyFileNothing) {
 TEST(SplitterStop, KeepsTheSpansAppendedBeforeTheStop) {
     std::string data;
     for (int i = 0; i < 10; ++i) {
-        data += "From - " + std::to_string(i) + "\nbody\n";
+        data += "From - " + std::to_string(i) + " 1:00 2023\nbody\n";
     }
     CProgressRecorder recorder;
     CMemoryReader reader(data);
@@ -224,7 +265,7 @@ TEST(SplitterStop, KeepsTheSpansAppendedBeforeTheStop) {
 TEST(SplitterStop, TheSinksStopRequestEndsTheSplitLikeStopSplitting) {
     std::string data;
     for (int i = 0; i < 10; ++i) {
-        data += "From - " + std::to_string(i) + "\nbody\n";
+        data += "From - " + std::to_string(i) + " 1:00 2023\nbody\n";
     }
     CProgressRecorder recorder;
     recorder.onProgress = [&](int) { recorder.stop = recorder.percents.size() == 3; };
@@ -244,11 +285,11 @@ struct FailCase {
     std::vector<bool> damaged;  // per span
 };
 
-// Four messages; the second starts at 1 MiB + 13, the fourth near 3 MiB + 30.
+// Four messages; the second starts at 1 MiB + 23, the fourth near 3 MiB + 63.
 std::string FailMailbox() {
-    return "From - a\nxx\n" + std::string(1u << 20, 'z') + "\nFrom - b\n" +
-           std::string(1u << 20, 'y') + "\nFrom - c\n" + std::string(1u << 20, 'w') +
-           "\nFrom - d\nend\n";
+    return "From - a 1:00 2023\nxx\n" + std::string(1u << 20, 'z') + "\nFrom - b 1:00 2023\n" +
+           std::string(1u << 20, 'y') + "\nFrom - c 1:00 2023\n" + std::string(1u << 20, 'w') +
+           "\nFrom - d 1:00 2023\nend\n";
 }
 
 const FailCase kFailCases[] = {
@@ -265,7 +306,7 @@ const FailCase kFailCases[] = {
     {"LastSectorOfTheFileTakesTheLastSeparator",
      (3u << 20) + 40,
      (3u << 20) + 41,
-     {{3u << 20, 46}},
+     {{3u << 20, 86}},
      {false, false, true}},
 };
 
@@ -306,6 +347,66 @@ TEST(SplitterFailure, DamageTextNamesTheRangesAndTheWholeMessages) {
               "512 bytes unreadable at offset 512-1023; 3 of 4 messages whole");
 }
 
+// The deleted flag the split records from the bytes it already read must be what a read of each
+// message's head finds; a flag it could not decide is left to that read.
+void ExpectRecordedDeletedMatchesHeads(const std::string& data, size_t chunk,
+                                       const std::string& what) {
+    CMemoryReader reader(data, chunk);
+    MailboxSplitter splitter(nullptr);
+    splitter.SplitMailbox(reader, reader.Size());
+    for (size_t i = 0; i < splitter.Spans().size(); ++i) {
+        const MailboxSplitter::Deleted recorded = splitter.RecordedDeleted(i);
+        if (recorded == MailboxSplitter::Deleted::Unknown) {
+            continue;
+        }
+        CMemoryReader head(data);
+        EXPECT_EQ(recorded == MailboxSplitter::Deleted::Yes,
+                  MozillaStatus::ReadFrom(head, splitter.Spans()[i]).Deleted())
+            << what << " span " << i << " read size " << chunk;
+    }
+}
+
+TEST(SplitterDeleted, RecordedFlagsMatchTheHeadsOnEveryFixtureAndCorpusFile) {
+    size_t files = 0;
+    for (const std::filesystem::path& root : {std::filesystem::path(MAILVANE_TEST_DATA_DIR),
+                                              std::filesystem::path(MAILVANE_CORPUS_DIR)}) {
+        if (!std::filesystem::exists(root)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file()) {
+                ExpectRecordedDeletedMatchesHeads(testing_support::ReadFile(entry.path().string()),
+                                                  SIZE_MAX, entry.path().string());
+                ++files;
+            }
+        }
+    }
+    EXPECT_GT(files, 10u);
+}
+
+TEST(SplitterDeleted, EdgesOfTheHeaderBlockAreDecidedOrLeftToTheHeadRead) {
+    const std::string deleted = "From - Mon Jan  2 10:00:00 2023\r\nX-Mozilla-Status: 0009\r\n";
+    const std::string rows[] = {
+        deleted + "Subject: d\r\n\r\nbody\r\n" + deleted + "\r\nx\r\n",
+        deleted + "Subject: no blank line before the next message\r\n" + deleted,
+        "From - a\n\n\nX-Mozilla-Status: 0009\n\nFrom - b\nX-Mozilla-Status:0008\n",
+        "From - a\n" + std::string(3000, '\0') + "X-Mozilla-Status: 0008\n\nx\n",
+        "From - a\nSubject: long\n" + std::string(70000, 'h') + "\nX-Mozilla-Status: 8\n\n",
+    };
+    for (const std::string& row : rows) {
+        for (const size_t chunk : {size_t{7}, SIZE_MAX}) {
+            ExpectRecordedDeletedMatchesHeads(row, chunk, row.substr(0, 60));
+        }
+    }
+    // A plain mailbox of Thunderbird's has every flag decided by the split.
+    CMemoryReader reader(rows[0]);
+    MailboxSplitter splitter(nullptr);
+    splitter.SplitMailbox(reader, reader.Size());
+    ASSERT_EQ(splitter.Spans().size(), 2u);
+    EXPECT_EQ(splitter.RecordedDeleted(0), MailboxSplitter::Deleted::Yes);
+    EXPECT_EQ(splitter.RecordedDeleted(1), MailboxSplitter::Deleted::Yes);
+}
+
 TEST(SplitterNoMessages, OnlyBlanksIsNamedNotSilent) {
     CMemoryReader reader("\n\n  \r\n");
     MailboxSplitter splitter(nullptr);
@@ -315,17 +416,17 @@ TEST(SplitterNoMessages, OnlyBlanksIsNamedNotSilent) {
 }
 
 TEST(SplitterFindMarker, FindsTheNextSeparatorAtOrAfterFrom) {
-    const std::string data = "From - a\nmid From - no\nFrom - b\n";
+    const std::string data = "From - a 1:00 2023\nmid From - no\nFrom - b 1:00 2023\n";
     CMemoryReader reader(data);
     MailboxSplitter splitter(nullptr);
     uint64_t found = 99;
     ASSERT_TRUE(splitter.FindMarker(reader, reader.Size(), 0, found));
     EXPECT_EQ(found, 0u);
     ASSERT_TRUE(splitter.FindMarker(reader, reader.Size(), 1, found));
-    EXPECT_EQ(found, 23u);
-    ASSERT_TRUE(splitter.FindMarker(reader, reader.Size(), 23, found));
-    EXPECT_EQ(found, 23u);
-    EXPECT_FALSE(splitter.FindMarker(reader, reader.Size(), 24, found));
+    EXPECT_EQ(found, 33u);
+    ASSERT_TRUE(splitter.FindMarker(reader, reader.Size(), 33, found));
+    EXPECT_EQ(found, 33u);
+    EXPECT_FALSE(splitter.FindMarker(reader, reader.Size(), 34, found));
 }
 
 TEST(SplitterProgress, PercentIsCappedAndNeverOverflows) {
@@ -342,7 +443,7 @@ std::string MakeSparseMailbox(const CTempDir& dir, uint64_t size, const std::vec
     EXPECT_TRUE(testing_support::ResizeSparse(path, size));
     std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     for (const uint64_t offset : at) {
-        const char line[] = "\nFrom - x\n";
+        const char line[] = "\nFrom - 1:00 2023\n";
         out.seekp(static_cast<std::streamoff>(offset - 1));
         out.write(line, sizeof line - 1);
     }
@@ -372,7 +473,7 @@ public:
         const uint64_t n = std::min<uint64_t>(into.size(), m_size - std::min(offset, m_size));
         std::memset(into.data(), 0, n);
         for (const uint64_t at : m_markers) {
-            static const char kLine[] = "\nFrom - x\n";
+            static const char kLine[] = "\nFrom - 1:00 2023\n";
             for (uint64_t i = 0; i < sizeof kLine - 1; ++i) {
                 const uint64_t pos = at - 1 + i;
                 if (pos >= offset && pos < offset + n) {

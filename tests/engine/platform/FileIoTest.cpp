@@ -214,7 +214,8 @@ TEST(CompareFiles, TellsTheOpenFileFromOthersAndFailsClosed) {
 
 TEST(SplitMailboxOnDisk, LeavesTheSourceBytesAndModificationTimeAlone) {
     CTempDir dir;
-    const std::string content = "From - a\r\nSubject: x\r\n\r\nbody\r\nFrom - b\r\n\r\nz\r\n";
+    const std::string content =
+        "From - a\r\nSubject: x\r\n\r\nbody\r\nFrom - b 1:00 2023\r\n\r\nz\r\n";
     const std::string path = dir.Write("Inbox", content).string();
     const auto then = std::filesystem::last_write_time(path) - std::chrono::hours(24 * 365);
     std::filesystem::last_write_time(path, then);
