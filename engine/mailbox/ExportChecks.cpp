@@ -40,23 +40,24 @@ FileNaming NameWrittenFile(MessageFileWriter& writer, const OutputFolder& folder
         writer.Close();
         return FileNaming::KeptPart;
     }
+    FileIdentity written;
+    const bool known = writer.Identity(written);
+    // Closed before the rename: Windows renames no file that is open for writing.
+    errno = 0;
+    if (!writer.Close()) {
+        error = errno != 0 ? errno : EIO;
+        return FileNaming::KeptPart;
+    }
     if (!folder.RenameNoReplace(partName, name)) {
         error = errno;
-        writer.Close();
         return FileNaming::KeptPart;
     }
     // Another program of the same user may have put a link or a file of its own at partName
     // before the rename: then the name now shows that, not what was written.
-    if (writer.IsNamed(folder, name) != SameFile::Yes) {
-        writer.Close();
+    FileIdentity named;
+    if (known && (!folder.IdentityOf(name, named) || named != written)) {
         (void)folder.RenameNoReplace(name, partName);
         return FileNaming::Replaced;
-    }
-    errno = 0;
-    if (!writer.Close()) {
-        error = errno != 0 ? errno : EIO;
-        (void)folder.RenameNoReplace(name, partName);
-        return FileNaming::KeptPart;
     }
     return FileNaming::Named;
 }

@@ -29,8 +29,8 @@ enum class FileNaming {
 };
 
 // Makes the file the writer has open (created as partName in folder, every byte written)
-// permanent: flushes it, renames it to name without replacing anything, checks that name is
-// the file written (same device and inode as the open file), and closes it. error receives the
+// permanent: flushes it, notes its identity, closes it, renames it to name without replacing
+// anything, and checks that name is the file written (same device and inode). error receives the
 // system's error of a failed step.
 [[nodiscard]] FileNaming NameWrittenFile(MessageFileWriter& writer, const OutputFolder& folder,
                                          const std::string& partName, const std::string& name,

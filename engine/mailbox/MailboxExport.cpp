@@ -19,6 +19,9 @@
 namespace {
 
 constexpr char kSeparator = '/';
+// A batch of whole files is made durable with one flush of the file system, then renamed.
+constexpr size_t kBatchFiles = 256;
+constexpr uint64_t kBatchBytes = uint64_t{256} << 20;
 // Largest kernel copy asked for at once (sendfile moves at most about 2 GiB per call).
 constexpr uint64_t kKernelCopySize = uint64_t{1} << 30;
 
@@ -87,7 +90,7 @@ public:
 
     // Copies span into the new file name of folder; startsWithSeparator: the split found a
     // separator line at its start. Nothing is created when the source changed before it. A
-    // Whole file is left open for NameWrittenFile; every other end closes it.
+    // Whole file is left open, to be flushed and closed by the caller; every other end closes it.
     End Copy(const MessageSpan& span, bool startsWithSeparator, const OutputFolder& folder,
              const std::string& name) {
         m_error = 0;
@@ -198,17 +201,66 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
     uint64_t replaced = 0;
     int writeError = 0;
     bool changed = false;
-    // The renames so far reach the disk with the folder's flush, once per mailbox.
+    // The renames so far reach the disk with the folder's flush.
     const auto flushFolder = [&folder, &writeFailures, &writeError] {
         if (!folder.Sync()) {
             ++writeFailures;
             writeError = writeError != 0 ? writeError : errno;
         }
     };
+    // Files written whole wait in a batch for their final names: one flush of the file system
+    // makes the whole batch durable, then each file is renamed and checked to be the file
+    // written, and the folder is flushed once. (A flush per file costs ten times the export on a
+    // disk.)
+    struct Pending {
+        size_t index = 0;
+        std::string partName;
+        std::string name;
+        FileIdentity identity;
+        bool known = false;  // false: the writer cannot tell, so there is no name to check
+    };
+    std::vector<Pending> batch;
+    uint64_t batchBytes = 0;
+    const auto nameBatch = [&] {
+        if (!batch.empty() && OutputFolder::CanSyncFileSystem() && !folder.SyncFileSystem()) {
+            const int error = errno;
+            partFiles += batch.size();
+            writeFailures += batch.size();
+            writeError = writeError != 0 ? writeError : error;
+            batch.clear();
+        }
+        for (const Pending& file : batch) {
+            if (!folder.RenameNoReplace(file.partName, file.name)) {
+                ++partFiles;
+                ++writeFailures;
+                writeError = writeError != 0 ? writeError : errno;
+                continue;
+            }
+            // Another program of the same user may have put a link or a file of its own at the
+            // ".part" name before the rename: the final name must show what was written.
+            FileIdentity named;
+            if (file.known && (!folder.IdentityOf(file.name, named) || named != file.identity)) {
+                (void)folder.RenameNoReplace(file.name, file.partName);
+                ++replaced;
+                continue;
+            }
+            ++result.messagesWritten;
+            // The split saw most heads already; only the others are read again.
+            if (const MailboxSplitter::Deleted deleted = split.RecordedDeleted(file.index);
+                deleted == MailboxSplitter::Deleted::Unknown
+                    ? IsDeletedMessage(source, spans[file.index])
+                    : deleted == MailboxSplitter::Deleted::Yes) {
+                ++result.deletedWritten;
+            }
+        }
+        batch.clear();
+        batchBytes = 0;
+        flushFolder();
+    };
     for (uint64_t n = 0; n < count && !changed; ++n) {
         // Between messages only: every file written stays whole.
         if (progress != nullptr && progress->StopRequested()) {
-            flushFolder();
+            nameBatch();
             result.outcome = ExportOutcome::Stopped;
             result.reason = StoppedText(result.messagesWritten, count);
             return result;
@@ -225,26 +277,27 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
             copier.Copy(spans[index], split.StartsWithSeparator(index), folder, partName);
         switch (end) {
             case CSpanCopier::End::Whole: {
-                int error = 0;
-                switch (NameWrittenFile(writer, folder, partName, name, error)) {
-                    case FileNaming::Named:
-                        ++result.messagesWritten;
-                        // The split saw most heads already; only the others are read again.
-                        if (const MailboxSplitter::Deleted deleted = split.RecordedDeleted(index);
-                            deleted == MailboxSplitter::Deleted::Unknown
-                                ? IsDeletedMessage(source, spans[index])
-                                : deleted == MailboxSplitter::Deleted::Yes) {
-                            ++result.deletedWritten;
-                        }
-                        break;
-                    case FileNaming::KeptPart:
-                        ++partFiles;
-                        ++writeFailures;
-                        writeError = writeError != 0 ? writeError : error;
-                        break;
-                    case FileNaming::Replaced:
-                        ++replaced;
-                        break;
+                // Where the file system cannot be flushed at once, each file is on its own.
+                errno = 0;
+                bool ok = OutputFolder::CanSyncFileSystem() || writer.Sync();
+                int error = ok ? 0 : (errno != 0 ? errno : EIO);
+                Pending file{index, partName, name, {}, false};
+                file.known = writer.Identity(file.identity);
+                errno = 0;
+                if (!writer.Close() && ok) {
+                    ok = false;
+                    error = errno != 0 ? errno : EIO;
+                }
+                if (!ok) {
+                    ++partFiles;
+                    ++writeFailures;
+                    writeError = writeError != 0 ? writeError : error;
+                    break;
+                }
+                batchBytes += spans[index].length;
+                batch.push_back(std::move(file));
+                if (batch.size() >= kBatchFiles || batchBytes >= kBatchBytes) {
+                    nameBatch();
                 }
                 break;
             }
@@ -267,7 +320,7 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
             progress->OnProgress(MailboxSplitter::ProgressPercent(count, n + 1));
         }
     }
-    flushFolder();
+    nameBatch();
     result.partFiles = partFiles;
     const std::string damage = MailboxSplitter::DescribeDamage(
         DamagedDiskReader::Merged(split.Damage(), copier.Damage()), spans);

@@ -13,8 +13,9 @@
 inline constexpr size_t kExportBlockSize = size_t{1} << 20;
 
 // Where the export writes its message files, one at a time: Create, Write as often as needed,
-// Sync, and Close (after the file was renamed to its final name and IsNamed said it is the one
-// written). Tests put a fake here that fails after a number of bytes, as a full disk would.
+// Sync (where the file system cannot be flushed at once), Identity (what the final name is
+// checked against after the rename), and Close. Tests put a fake here that fails after a number
+// of bytes, as a full disk would.
 class MessageFileWriter {
 public:
     virtual ~MessageFileWriter() = default;
@@ -30,12 +31,9 @@ public:
     // Flushes the created file to the disk; false (errno set) when that failed. A writer that
     // keeps nothing on a disk has nothing to flush.
     [[nodiscard]] virtual bool Sync() { return true; }
-    // Whether name in folder is the created file, still open; anything but Yes fails the file.
-    // A writer that keeps no files on a disk has no name to check.
-    [[nodiscard]] virtual SameFile IsNamed(const OutputFolder& /*folder*/,
-                                           const std::string& /*name*/) const {
-        return SameFile::Yes;
-    }
+    // The identity of the created file, still open; false when it cannot be told (a writer that
+    // keeps no files on a disk), and the export then has no name to check.
+    [[nodiscard]] virtual bool Identity(FileIdentity& /*identity*/) const { return false; }
     // Closes the created file; false when the close reported an error. Harmless without one.
     virtual bool Close() = 0;
     // Appends up to size bytes read at offset of the open file source, copied in the kernel
@@ -62,9 +60,8 @@ public:
         return m_file.Write(data, size);
     }
     [[nodiscard]] bool Sync() override { return m_file.Sync(); }
-    [[nodiscard]] SameFile IsNamed(const OutputFolder& folder,
-                                   const std::string& name) const override {
-        return m_file.IsNamed(folder, name);
+    [[nodiscard]] bool Identity(FileIdentity& identity) const override {
+        return m_file.Identity(identity);
     }
     bool Close() override { return m_file.Close(); }
     [[nodiscard]] int64_t CopyFromFile(const FileHandle& source, uint64_t offset,

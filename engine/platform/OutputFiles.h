@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/platform/Directory.h"
 #include "engine/platform/FileIo.h"
 
 // Writing the recovered files. Errors leave errno set (ENOSPC for a full disk, EEXIST for a
@@ -46,6 +47,14 @@ public:
     // Flushes the folder's entries (names made, renamed) to the disk, so that they survive a
     // power cut; true where the file system keeps them safe on its own.
     [[nodiscard]] bool Sync() const;
+    // Flushes every file written on this folder's file system at once (one flush for a batch of
+    // files instead of one per file); false (errno set) when the flush failed. Only where
+    // CanSyncFileSystem; elsewhere each file is flushed on its own (OutputFile::Sync).
+    [[nodiscard]] bool SyncFileSystem() const;
+    [[nodiscard]] static bool CanSyncFileSystem();
+    // The identity of the entry name in this folder (a link itself, not what it names); false
+    // when it is missing or cannot be read.
+    [[nodiscard]] bool IdentityOf(const std::string& name, FileIdentity& identity) const;
     // True when the folder belongs to the current user and no one else may enter it (0700 on
     // POSIX; on Windows the protected owner-only ACL a new root gets is taken on trust).
     [[nodiscard]] bool IsPrivateToUser() const;
@@ -101,8 +110,8 @@ public:
     // Flushes the file's bytes to the disk, so that a power cut cannot leave it shorter than
     // written once it is renamed; false (errno set) when the flush failed.
     [[nodiscard]] bool Sync();
-    // Whether name in folder is this open file (not a link, not another file put in its place).
-    [[nodiscard]] SameFile IsNamed(const OutputFolder& folder, const std::string& name) const;
+    // The identity of the open file; false when it cannot be read.
+    [[nodiscard]] bool Identity(FileIdentity& identity) const;
     // Closes the file; false when the close reported an error (a delayed write error). Harmless
     // when none is open.
     bool Close();

@@ -138,9 +138,7 @@ public:
         return true;
     }
     bool Sync() override { return m_file.Sync(); }
-    SameFile IsNamed(const OutputFolder& folder, const std::string& name) const override {
-        return m_file.IsNamed(folder, name);
-    }
+    bool Identity(FileIdentity& identity) const override { return m_file.Identity(identity); }
     bool Close() override { return m_file.Close(); }
 
 private:

@@ -111,6 +111,23 @@ bool OutputFolder::Sync() const {
     return errno == EINVAL || errno == ENOTSUP || errno == EROFS;
 }
 
+bool OutputFolder::SyncFileSystem() const {
+    return ::syncfs(static_cast<int>(m_native)) == 0;
+}
+
+bool OutputFolder::CanSyncFileSystem() {
+    return true;
+}
+
+bool OutputFolder::IdentityOf(const std::string& name, FileIdentity& identity) const {
+    struct stat info {};
+    if (::fstatat(static_cast<int>(m_native), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return true;
+}
+
 bool OutputFolder::IsPrivateToUser() const {
     struct stat info {};
     return ::fstat(static_cast<int>(m_native), &info) == 0 && S_ISDIR(info.st_mode) &&
@@ -215,18 +232,13 @@ bool OutputFile::Sync() {
     return result == 0 || errno == EINVAL;  // EINVAL: a special file that keeps nothing
 }
 
-SameFile OutputFile::IsNamed(const OutputFolder& folder, const std::string& name) const {
-    struct stat open {};
-    struct stat named {};
-    if (m_native == kNone || ::fstat(static_cast<int>(m_native), &open) != 0) {
-        return SameFile::Unknown;
+bool OutputFile::Identity(FileIdentity& identity) const {
+    struct stat info {};
+    if (m_native == kNone || ::fstat(static_cast<int>(m_native), &info) != 0) {
+        return false;
     }
-    if (::fstatat(static_cast<int>(folder.NativeHandle()), name.c_str(), &named,
-                  AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? SameFile::No : SameFile::Unknown;
-    }
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino ? SameFile::Yes
-                                                                      : SameFile::No;
+    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return true;
 }
 
 bool OutputFile::Close() {

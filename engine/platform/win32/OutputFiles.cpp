@@ -209,6 +209,42 @@ bool OutputFolder::Sync() const {
     return IsOpen();
 }
 
+bool OutputFolder::SyncFileSystem() const {
+    return IsOpen();
+}
+
+bool OutputFolder::CanSyncFileSystem() {
+    // Flushing a whole volume needs administrator rights: each file is flushed on its own.
+    return false;
+}
+
+namespace {
+
+bool IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        return false;
+    }
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
+
+}  // namespace
+
+bool OutputFolder::IdentityOf(const std::string& name, FileIdentity& identity) const {
+    HANDLE named = ::CreateFileW(
+        win32::WidePath(JoinPath(m_path, name)).c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool read = IdentityOfHandle(named, identity);
+    ::CloseHandle(named);
+    return read;
+}
+
 bool OutputFolder::IsPrivateToUser() const {
     // A root this program made carries the protected owner-only ACL (COwnerOnlySecurity), and
     // the handle held since keeps it from being renamed or replaced.
@@ -349,31 +385,8 @@ bool OutputFile::Sync() {
     return true;
 }
 
-SameFile OutputFile::IsNamed(const OutputFolder& folder, const std::string& name) const {
-    BY_HANDLE_FILE_INFORMATION open{};
-    if (m_native == kNone ||
-        !::GetFileInformationByHandle(reinterpret_cast<HANDLE>(m_native), &open)) {
-        return SameFile::Unknown;
-    }
-    HANDLE named = ::CreateFileW(
-        win32::WidePath(JoinPath(folder.Path(), name)).c_str(), 0,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (named == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? SameFile::No : SameFile::Unknown;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool read = ::GetFileInformationByHandle(named, &info) != 0;
-    ::CloseHandle(named);
-    if (!read) {
-        return SameFile::Unknown;
-    }
-    return info.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
-                   info.nFileIndexHigh == open.nFileIndexHigh &&
-                   info.nFileIndexLow == open.nFileIndexLow
-               ? SameFile::Yes
-               : SameFile::No;
+bool OutputFile::Identity(FileIdentity& identity) const {
+    return m_native != kNone && IdentityOfHandle(reinterpret_cast<HANDLE>(m_native), identity);
 }
 
 bool OutputFile::Close() {

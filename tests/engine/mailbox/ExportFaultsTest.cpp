@@ -391,28 +391,40 @@ public:
     bool Create(const std::string& path) override { return m_file.Create(path); }
     bool CreateIn(const OutputFolder& folder, const std::string& name) override {
         m_part = fs::path(folder.Path()) / name;
+        m_swapped = false;
         return m_file.CreateIn(folder, name);
     }
     bool Write(const std::byte* data, size_t size) override { return m_file.Write(data, size); }
+    // The swap comes after the last write, before the rename: at the flush of a file renamed
+    // while open (the mbox file), else once the file is closed (a batch of .eml files).
     bool Sync() override {
-        if (!m_file.Sync()) {
-            return false;
-        }
-        // The swap: the written file moved away, a link to elsewhere in its place.
-        fs::rename(m_part, m_part.string() + ".moved");
-        m_linked = testing_support::MakeSymlink(m_target, m_part);
-        return true;
+        const bool synced = m_file.Sync();
+        Swap();
+        return synced;
     }
-    SameFile IsNamed(const OutputFolder& folder, const std::string& name) const override {
-        return m_file.IsNamed(folder, name);
+    bool Identity(FileIdentity& identity) const override { return m_file.Identity(identity); }
+    bool Close() override {
+        const bool closed = m_file.Close();
+        Swap();
+        return closed;
     }
-    bool Close() override { return m_file.Close(); }
     [[nodiscard]] bool Linked() const { return m_linked; }
 
 private:
+    void Swap() {
+        if (m_swapped || m_part.empty()) {
+            return;
+        }
+        m_swapped = true;
+        // The written file moved away, a link to elsewhere in its place.
+        fs::rename(m_part, m_part.string() + ".moved");
+        m_linked = testing_support::MakeSymlink(m_target, m_part);
+    }
+
     DiskMessageFileWriter m_file;
     fs::path m_target;
     fs::path m_part;
+    bool m_swapped = false;
     bool m_linked = false;
 };
 
