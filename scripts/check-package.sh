@@ -73,7 +73,8 @@ fi
 fi
 
 zip=dist/mailvane-windows-x64.zip
-setup=$(ls dist/mailvane-*-windows-x64-setup.exe 2>/dev/null | head -n 1)
+setups=(dist/mailvane-*-windows-x64-setup.exe)
+setup=${setups[0]}
 if [ -f "$zip" ]; then
   echo "== files of $zip"
   zipped=$(cmake -E tar tf "$zip" | sed '/\/$/d' | sort)
@@ -107,7 +108,7 @@ if [ -f "$zip" ]; then
   first=$(<"$unpacked/first.status")
   if [[ $first == 124 && $second == 1 ]]; then turned_away=second
   elif [[ $first == 1 && $second == 124 ]]; then turned_away=first
-  else fail "Mailvane.exe ended with status $first and a second copy with $second"
+  else fail "Mailvane.exe ended with status $first ($(cat "$unpacked/first.out")) and a second copy with $second ($(cat "$unpacked/second.out"))"
   fi
   grep -q "Application is already running" "$unpacked/$turned_away.out" ||
     fail "the copy turned away said: $(cat "$unpacked/$turned_away.out")"
