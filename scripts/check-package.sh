@@ -95,6 +95,8 @@ if [ -f "$zip" ]; then
   # copy started meanwhile is turned away by the named mutex. Whichever of the two wins the
   # mutex, the other must end with status 1 saying so.
   echo "== Mailvane.exe from the zip: starts, and a second copy is turned away"
+  # A program left running in the build's prefix would hold the mutex: end them all first.
+  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   exe="$unpacked/mailvane-windows-x64/Mailvane.exe"
   (
     status=0
