@@ -73,7 +73,8 @@ fi
 fi
 
 zip=dist/mailvane-windows-x64.zip
-setup=$(ls dist/mailvane-*-windows-x64-setup.exe 2>/dev/null | head -n 1)
+setups=(dist/mailvane-*-windows-x64-setup.exe)
+setup=${setups[0]}
 if [ -f "$zip" ]; then
   echo "== files of $zip"
   zipped=$(cmake -E tar tf "$zip" | sed '/\/$/d' | sort)
@@ -94,6 +95,8 @@ if [ -f "$zip" ]; then
   # copy started meanwhile is turned away by the named mutex. Whichever of the two wins the
   # mutex, the other must end with status 1 saying so.
   echo "== Mailvane.exe from the zip: starts, and a second copy is turned away"
+  # A program left running in the build's prefix would hold the mutex: end them all first.
+  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   exe="$unpacked/mailvane-windows-x64/Mailvane.exe"
   (
     status=0
@@ -107,7 +110,7 @@ if [ -f "$zip" ]; then
   first=$(<"$unpacked/first.status")
   if [[ $first == 124 && $second == 1 ]]; then turned_away=second
   elif [[ $first == 1 && $second == 124 ]]; then turned_away=first
-  else fail "Mailvane.exe ended with status $first and a second copy with $second"
+  else fail "Mailvane.exe ended with status $first ($(cat "$unpacked/first.out")) and a second copy with $second ($(cat "$unpacked/second.out"))"
   fi
   grep -q "Application is already running" "$unpacked/$turned_away.out" ||
     fail "the copy turned away said: $(cat "$unpacked/$turned_away.out")"

@@ -30,6 +30,8 @@ build=$PWD/build/windows
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 # The same prefix and quiet logging as the preset's emulator, for the commands run here.
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+# No launchers or menu entries of wine's on this machine.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 # ccache keys on paths relative to the checkout, as in scripts/build.sh.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # Debian's wine64 package keeps its loader and server outside the PATH; the preset names them.

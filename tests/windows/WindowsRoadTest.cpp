@@ -191,6 +191,13 @@ TEST_F(WindowsRoad, StartsOpensTheUsersProfileListsPreviewsAndSavesByteForByte) 
     frame->findChild<QAction*>("actionNext")->trigger();
     RecoveryPage* page = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (page = frame->findChild<RecoveryPage*>()) != nullptr; }));
+    // The page runs its first, empty display run from the event loop once shown; let it pass, so
+    // that it cannot start inside the run the click below begins.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     FolderTreeView* tree = page->Tree();
     QModelIndex inbox;
     ASSERT_TRUE(WaitUntil([&] { return (inbox = FindRow(*tree->model(), "Inbox")).isValid(); }))
