@@ -12,7 +12,7 @@
 #include "engine/platform/DriveLetters.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/shell/CInstanceGuard.h"
-#include "gui/shell/GuiSettings.h"
+#include "gui/desktop/GuiSettings.h"
 
 namespace {
 
