@@ -429,6 +429,10 @@ private:
 };
 
 TEST(PartSwappedForALink, FailsTheMailboxAndGivesTheNameBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows a file open for writing cannot be renamed by another program, and "
+                    "wine has no symbolic links";
+#endif
     CTempDir dir;
     const std::string original = FixedMailbox();
     MailboxSplitter splitter(nullptr);
