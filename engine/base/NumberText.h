@@ -6,6 +6,20 @@
 #include <iterator>
 #include <string>
 
+// The value of one hexadecimal digit, either case; -1 for any other byte.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 // value with two decimals and a point as the decimal mark. Unlike printf, to_chars ignores the
 // locale that the GUI toolkit installs at start-up, so "1.50" never turns into "1,50".
 inline std::string FixedTwoDecimals(double value) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/base/NumberText.h"
+
 namespace {
 
 constexpr std::string_view kMagic = "// <!-- <mdb:mork:z";
@@ -12,19 +14,6 @@ constexpr std::string_view kAbort = "~abort~";
 constexpr uint32_t kRemoved = UINT32_MAX;
 // Thunderbird's message rows hold about 16 cells: room for them from the start.
 constexpr size_t kCellsPerRow = 16;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Characters of a literal name (a column or scope written out, "k", "m", "ns:msg:...").
 bool IsNameChar(char c) {
@@ -385,7 +374,7 @@ private:
                 minus = false;
                 continue;
             }
-            if (HexDigit(c) >= 0) {
+            if (HexDigitValue(c) >= 0) {
                 // A row of the table by its id alone.
                 uint64_t rowId = 0;
                 uint32_t rowScope = MorkDocument::kNoName;
@@ -552,9 +541,9 @@ private:
                     }
                     continue;
                 }
-            } else if (c == '$' && m_p + 1 < m_end && HexDigit(m_p[0]) >= 0 &&
-                       HexDigit(m_p[1]) >= 0) {
-                c = static_cast<char>(HexDigit(m_p[0]) * 16 + HexDigit(m_p[1]));
+            } else if (c == '$' && m_p + 1 < m_end && HexDigitValue(m_p[0]) >= 0 &&
+                       HexDigitValue(m_p[1]) >= 0) {
+                c = static_cast<char>(HexDigitValue(m_p[0]) * 16 + HexDigitValue(m_p[1]));
                 m_p += 2;
             }
             text += c;
@@ -573,7 +562,7 @@ private:
         uint64_t id = 0;
         int digits = 0;
         while (m_p < m_end) {
-            const int digit = HexDigit(*m_p);
+            const int digit = HexDigitValue(*m_p);
             if (digit < 0) {
                 break;
             }
