@@ -6,8 +6,8 @@
 
 #include "cli/CliCommon.h"
 #include "engine/drives/CDriveScanEngine.h"
-#include "engine/drives/CollectDrives.h"
 #include "engine/drives/DriveTreeRows.h"
+#include "engine/platform/CollectDrives.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/FileIo.h"

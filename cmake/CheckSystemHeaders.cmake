@@ -1,5 +1,6 @@
 # Fails when a file under DIR, outside DIR/platform, includes an operating system header: the
-# engine calls the system only through its platform layer.
+# engine calls the system only through its platform layer. The file system, file streams and the
+# clock of the C++ library count as the system too.
 file(GLOB_RECURSE _files "${DIR}/*.h" "${DIR}/*.cpp")
 set(_bad "")
 foreach(_f IN LISTS _files)
@@ -7,7 +8,7 @@ foreach(_f IN LISTS _files)
     continue()
   endif()
   file(STRINGS "${_f}" _hits REGEX
-       "^[ \t]*#[ \t]*include[ \t]*<((sys|linux|asm|arpa|net|netinet)/|(unistd|fcntl|dirent|pwd|grp|iconv|dlfcn|termios|poll|signal|libgen|mntent|stdio_ext|windows|winioctl|io|direct|shlobj|setupapi)\\.h>)")
+       "^[ \t]*#[ \t]*include[ \t]*<((sys|linux|asm|arpa|net|netinet)/|(unistd|fcntl|dirent|pwd|grp|iconv|dlfcn|termios|poll|signal|libgen|mntent|stdio_ext|windows|winioctl|io|direct|shlobj|setupapi)\\.h>|(filesystem|fstream|ctime|time\\.h)>)")
   if(_hits)
     list(APPEND _bad "${_f}: ${_hits}")
   endif()

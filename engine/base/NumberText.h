@@ -46,3 +46,8 @@ inline std::string ByteSizeText(uint64_t bytes) {
     }
     return FixedTwoDecimals(value) + kUnits[unit];
 }
+
+// The size text shown for a file: ByteSizeText ("1023 bytes", "1.50 KiB", "70.68 MiB").
+inline std::string FormatFileSize(uint64_t bytes) {
+    return ByteSizeText(bytes);
+}

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 
 // A disk or disk image opened read-only for recovery: its partitions, the file systems on
 // them, the Thunderbird files they name (deleted ones included), the bytes no file uses, and

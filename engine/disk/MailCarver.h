@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 
 // Finds e-mail messages at any byte offset of the given ranges of a disk or disk image, in one
 // pass, with memory bounded by one read block whatever the size of the image.

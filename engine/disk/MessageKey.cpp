@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/drives/ReadFully.h"
+#include "engine/base/ReadFully.h"
 #include "engine/mime/CMimeHeader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 
 // What makes two copies of a message the same one: its Message-ID and a hash of its body. A
 // message carved from free space and one read from a mailbox file by name compare equal when

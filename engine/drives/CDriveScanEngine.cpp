@@ -7,8 +7,8 @@
 #include <span>
 
 #include "engine/base/AlignedBuffer.h"
+#include "engine/base/ReadFully.h"
 #include "engine/drives/DbxScanner.h"
-#include "engine/drives/ReadFully.h"
 #include "engine/platform/FileIo.h"
 
 namespace {

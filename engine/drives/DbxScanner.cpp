@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/drives/ReadFully.h"
+#include "engine/base/ReadFully.h"
 
 namespace {
 

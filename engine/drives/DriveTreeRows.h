@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/drives/DriveListEntry.h"
-#include "engine/drives/PhysicalDriveRecord.h"
+#include "engine/platform/PhysicalDriveRecord.h"
 
 // Text colour of the whole drive tree, set when "Physical Drives" is inserted.
 struct DriveTreeColour {

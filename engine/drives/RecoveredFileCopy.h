@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
+#include "engine/base/MessageSpan.h"
 #include "engine/mailbox/MessageFileWriter.h"
-#include "engine/mailbox/MessageSpan.h"
 #include "engine/platform/OutputFiles.h"
 
 // Copies a run of bytes of a recovery source (a drive, an image, a file read through a file

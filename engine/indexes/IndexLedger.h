@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/MessageSpan.h"
 #include "engine/indexes/MessageIndex.h"
-#include "engine/mailbox/MessageSpan.h"
 #include "engine/platform/FileIo.h"
 
 class MailboxMessages;

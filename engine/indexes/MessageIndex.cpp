@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/base/NumberText.h"
 #include "engine/indexes/MorkDocument.h"
 #include "engine/mime/HeaderText.h"
 #include "engine/platform/Directory.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/drives/ReadFully.h"
+#include "engine/base/ReadFully.h"
 
 namespace {
 

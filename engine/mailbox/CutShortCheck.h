@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 
 // Whether a mailbox's last message was cut short: a crash or a copy that stopped part way ends
 // the file inside a message, which the split cannot see (the span simply runs to the end). The

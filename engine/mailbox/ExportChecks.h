@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 #include "engine/platform/OutputFiles.h"
 
 class MessageFileWriter;

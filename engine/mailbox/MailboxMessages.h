@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
+#include "engine/base/MessageSpan.h"
 #include "engine/base/Sinks.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFolder.h"
-#include "engine/mailbox/MessageSpan.h"
 #include "engine/platform/FileIo.h"
 
 // The messages of one mailbox, whichever shape it has on disk, for the list and the preview:

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <functional>
 
 #include "engine/base/AlignedBuffer.h"
@@ -233,7 +232,7 @@ MailboxExportResult WriteMbox(const MboxSpans& input, ByteReader& source, const 
         keptPart("not enough memory to copy the messages");
         return result;
     }
-    const std::string date = SeparatorDate(std::time(nullptr));
+    const std::string date = SeparatorDate(CurrentTime());
     const auto count = static_cast<uint64_t>(spans.size());
     uint64_t unreadable = 0;
     for (uint64_t n = 0; n < count; ++n) {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
+#include "engine/base/MessageSpan.h"
 #include "engine/base/Sinks.h"
 #include "engine/mailbox/ExportResult.h"
 #include "engine/mailbox/MailboxRef.h"
-#include "engine/mailbox/MessageSpan.h"
 
 class MailboxSplitter;
 class MessageFileWriter;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 #include "engine/platform/FileIo.h"
 
 // The two shapes a Thunderbird folder's mail can take on disk, and what is no mailbox at all.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/ByteRange.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 #include "engine/mime/CMessageSummary.h"
 
 class MailboxMessages;

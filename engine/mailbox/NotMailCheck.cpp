@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/drives/ReadFully.h"
+#include "engine/base/ReadFully.h"
 #include "engine/platform/Directory.h"
 
 namespace {

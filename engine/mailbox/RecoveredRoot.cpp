@@ -3,14 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "engine/mailbox/OutputLayout.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/OutputFiles.h"
 
 ClockTime LocalClockTime() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = CurrentTime();
     std::tm local{};
     if (!LocalTime(now, local)) {
         return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/base/NumberText.h"
 #include "engine/mailbox/CutShortCheck.h"
 #include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxSplitter.h"

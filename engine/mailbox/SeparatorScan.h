@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 
 // Why a message was found again after damage rather than at a separator line.
 enum class ResyncCause : uint8_t {

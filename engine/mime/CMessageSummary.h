@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 #include "engine/mime/MessageOutline.h"
 #include "engine/mime/MozillaStatus.h"
 #include "engine/platform/FileIo.h"

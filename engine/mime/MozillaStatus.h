@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/base/ByteReader.h"
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 
 // The flags Thunderbird keeps for each stored message in the X-Mozilla-Status field of its
 // header block, as hexadecimal digits ("0009": read and deleted). A message deleted in

@@ -76,6 +76,7 @@ enum class SameFile {
 // "cannot open <path>: <reason>" for the errno a failed open left ("the file is in use by
 // another process" for an exclusive open that another holder refused, "not a regular file ..."
 // for kNotRegularFileError).
+// Reads a small text file whole (a system table such as /proc/self/mountinfo, whose size the
+// file system does not tell); false when it cannot be read.
+[[nodiscard]] bool ReadSmallTextFile(const std::string& path, std::string& text);
 [[nodiscard]] std::string OpenFailureText(const std::string& path, int error);
-// The size text shown for a file: ByteSizeText ("1023 bytes", "1.50 KiB", "70.68 MiB").
-[[nodiscard]] std::string FormatFileSize(uint64_t bytes);

@@ -1,12 +1,13 @@
 #include "engine/profiles/CMailboxSearch.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
+#include "engine/base/NumberText.h"
 #include "engine/mailbox/MessageFolder.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/FileIo.h"
+#include "engine/platform/Paths.h"
 
 namespace {
 
@@ -55,12 +56,12 @@ size_t CharacterLength(std::string_view text, size_t at) {
 }  // namespace
 
 std::string IdentityFilesFolder() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') {
+    const std::string dataHome = EnvironmentValue("XDG_DATA_HOME");
+    if (dataHome.starts_with('/')) {
         return JoinPath(dataHome, "Identities");
     }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
+    const std::string home = EnvironmentValue("HOME");
+    if (home.starts_with('/')) {
         return JoinPath(home, ".local/share/Identities");
     }
     return {};

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "engine/platform/Directory.h"
+#include "engine/platform/FileIo.h"
 
 namespace {
 
@@ -98,13 +97,11 @@ std::vector<std::string> ParseDriveRoots(std::string_view mountinfo) {
 }
 
 std::vector<std::string> ListDriveRoots(const std::string& mountinfoPath) {
-    std::ifstream in(mountinfoPath, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadSmallTextFile(mountinfoPath, text)) {
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> roots = ParseDriveRoots(text.str());
+    std::vector<std::string> roots = ParseDriveRoots(text);
     std::erase_if(roots, [](const std::string& root) { return !IsDirectory(root); });
     return roots;
 }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/drives/CollectDrives.h"
 #include "engine/drives/DriveTreeRows.h"
+#include "engine/platform/CollectDrives.h"
 
 class InventoryJob;
 class QProgressBar;

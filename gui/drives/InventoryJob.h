@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/drives/CollectDrives.h"
 #include "engine/drives/DriveTreeRows.h"
+#include "engine/platform/CollectDrives.h"
 #include "gui/jobs/WorkerJob.h"
 
 // The drive inventory on a worker: lists the machine's disks from source and lays them out as

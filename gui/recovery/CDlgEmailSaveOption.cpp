@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRadioButton>
 
+#include "engine/base/NumberText.h"
 #include "engine/platform/FileIo.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"

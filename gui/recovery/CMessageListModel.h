@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/mailbox/MessageSpan.h"
+#include "engine/base/MessageSpan.h"
 
 // One row of the message list: the span it shows and the header texts of a light parse.
 struct MessageRow {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/NumberText.h"
 #include "engine/platform/FileIo.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/desktop/CFileDialogs.h"

@@ -1,4 +1,4 @@
-#include "engine/drives/CollectDrives.h"
+#include "engine/platform/CollectDrives.h"
 
 #include <algorithm>
 #include <charconv>

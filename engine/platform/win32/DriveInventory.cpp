@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/drives/CollectDrives.h"
+#include "engine/platform/CollectDrives.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/drives/CollectDrives.h"
 #include "engine/drives/DriveTreeRows.h"
 #include "engine/drives/FormatDriveSize.h"
+#include "engine/platform/CollectDrives.h"
 #include "tests/support/TestSupport.h"
 
 using testing_support::CTempDir;

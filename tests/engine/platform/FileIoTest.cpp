@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 
+#include "engine/base/NumberText.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/platform/FileIo.h"
 #include "tests/support/TestSupport.h"

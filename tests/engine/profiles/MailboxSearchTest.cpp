@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/NumberText.h"
 #include "engine/platform/FileIo.h"
 #include "engine/profiles/CMailboxSearch.h"
 #include "tests/support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/drives/LogicalDriveRecord.h"
+#include "engine/platform/LogicalDriveRecord.h"
 
 // One physical disk of the machine, in the inventory's order.
 struct PhysicalDriveRecord {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/drives/PhysicalDriveRecord.h"
+#include "engine/platform/PhysicalDriveRecord.h"
 
 // The machine's disks as the operating system reports them; the reader is part of the platform
 // layer (engine/platform/posix/DriveInventory.cpp reads /sys and the mount table).
