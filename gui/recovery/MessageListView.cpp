@@ -73,6 +73,8 @@ MessageListView::MessageListView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next pane; the arrows move within it.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setIconSize(QSize(16, 16));
     // Alternate rows are shaded by their place in the view, whatever the sort order.

@@ -604,3 +604,41 @@ TEST_F(RecoveryPageTest, TabWalksThePageInReadingOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list with rows is no trap: Tab and Shift+Tab leave it for the panes beside it without
+// moving the selection, and F6 goes round every shown pane, the attachments included.
+TEST_F(RecoveryPageTest, TabAndF6MoveFromPaneToPaneOnceTheListHasRows) {
+    Open(m_mailbox);
+    ClickRow(0);
+    m_page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_page));
+    MessageListView* list = m_page.List();
+    list->setFocus();
+    const auto focused = [] {
+        const QWidget* widget = QApplication::focusWidget();
+        return widget != nullptr ? widget->objectName() : QString("(none)");
+    };
+
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(focused(), "mailBodyView");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "listCtrlView");
+    QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "deletedFilter");
+    EXPECT_EQ(list->currentIndex().row(), 0) << "Tab moved no row";
+
+    list->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        visited << focused();
+    }
+    EXPECT_EQ(visited, (QStringList{"mailBodyView", "attachmentList", "treeFldrView",
+                                    "messageFilter", "listCtrlView"}));
+    QTest::keyClick(list, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "messageFilter");
+}
+
+}  // namespace
