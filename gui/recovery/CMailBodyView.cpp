@@ -109,6 +109,15 @@ void CMailBodyView::Clear() {
 
 bool CMailBodyView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // Copy and Select All belong to the pane even if the window has such shortcuts.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+                key->accept();
+                return true;
+            }
+            break;
+        }
         case QEvent::KeyPress:
             HandleKey(*static_cast<QKeyEvent*>(event));
             return true;

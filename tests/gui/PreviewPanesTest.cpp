@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -186,10 +187,17 @@ TEST(MailBodyViewTest, SelectAllAndCopyReachTheClipboardAndPageKeysScroll) {
         html += QStringLiteral("<p>line %1</p>").arg(i);
     }
     view.ShowBody(html, true);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    // A window-wide Copy elsewhere does not take the keys from the body.
+    int stolen = 0;
+    QShortcut windowCopy(QKeySequence::Copy, &view);
+    QObject::connect(&windowCopy, &QShortcut::activated, [&stolen] { ++stolen; });
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), view.toPlainText());
+    EXPECT_EQ(stolen, 0);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("line 0\nline 1\n"));
 
     QScrollBar* bar = view.verticalScrollBar();
