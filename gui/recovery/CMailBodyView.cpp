@@ -1,9 +1,18 @@
 #include "gui/recovery/CMailBodyView.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <memory>
 
 #include "engine/mime/PlainTextHtml.h"
 
@@ -34,8 +43,12 @@ CMailBodyView::CMailBodyView(QWidget* parent)
     setDocument(m_document);
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    // Key presses and right clicks never reach the browser, whichever of its windows has them.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(this, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
+            &CMailBodyView::ShowLinkTarget);
+    // Key presses and right clicks never reach the browser, whichever of its windows has them:
+    // the pane acts on the few keys it knows itself.
     installEventFilter(this);
     viewport()->installEventFilter(this);
 }
@@ -96,26 +109,109 @@ void CMailBodyView::Clear() {
 
 bool CMailBodyView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::KeyPress: {
-            // Tab still moves on: the body is no trap for the keyboard.
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                QWidget::focusNextPrevChild(key == Qt::Key_Tab);  // not from link to link
+        case QEvent::ShortcutOverride: {
+            // Copy and Select All belong to the pane even if the window has such shortcuts.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+                key->accept();
+                return true;
             }
-            return true;
+            break;
         }
+        case QEvent::KeyPress:
+            HandleKey(*static_cast<QKeyEvent*>(event));
+            return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            // A right click keeps the selection for the menu's Copy.
             if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
                 return true;
             }
             break;
-        case QEvent::ContextMenu:
+        case QEvent::ContextMenu: {
+            const auto* request = static_cast<QContextMenuEvent*>(event);
+            const QPoint at =
+                watched == viewport() ? request->pos() : viewport()->mapFrom(this, request->pos());
+            std::unique_ptr<QMenu> menu(MakeContextMenu(at));
+            menu->exec(request->globalPos());
             return true;
+        }
         default:
             break;
     }
     return QTextBrowser::eventFilter(watched, event);
+}
+
+void CMailBodyView::HandleKey(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
+        QWidget::focusNextPrevChild(key.key() == Qt::Key_Tab);  // not from link to link
+        return;
+    }
+    if (key.matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (key.matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    switch (key.key()) {
+        case Qt::Key_PageUp:
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case Qt::Key_PageDown:
+        case Qt::Key_Space:
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case Qt::Key_Up:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Down:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Qt::Key_Home:
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+            break;
+        case Qt::Key_End:
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            break;
+        case Qt::Key_Left:
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Right:
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        default:
+            break;
+    }
+}
+
+QMenu* CMailBodyView::MakeContextMenu(const QPoint& pos) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("mailBodyMenu");
+    QAction* copyText = menu->addAction("&Copy", this, &QTextEdit::copy);
+    copyText->setShortcut(QKeySequence::Copy);
+    copyText->setEnabled(textCursor().hasSelection());
+    menu->addAction("Select &All", this, &QTextEdit::selectAll)
+        ->setShortcut(QKeySequence::SelectAll);
+    menu->addSeparator();
+    // The address as the message has it, relative or not: nothing here resolves or opens it.
+    const QString link = anchorAt(pos);
+    QAction* copyLink = menu->addAction("Copy &Link Address", this,
+                                        [link] { QGuiApplication::clipboard()->setText(link); });
+    copyLink->setEnabled(!link.isEmpty());
+    return menu;
+}
+
+void CMailBodyView::ShowLinkTarget(const QUrl& link) {
+    const QString target = link.toDisplayString();
+    viewport()->setToolTip(target);
+    if (target.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(QCursor::pos(), target, viewport());
+    }
 }
 
 QVariant CMailBodyView::loadResource(int, const QUrl&) {

@@ -3,6 +3,9 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+class QKeyEvent;
+class QMenu;
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,8 +34,10 @@ private:
 };
 
 // The body pane of the recovery page (object name "mailBodyView"): the previewed message's body
-// as HTML, or its plain text turned into HTML. It takes no keyboard input and no right clicks,
-// runs no script and follows no link.
+// as HTML, or its plain text turned into HTML. Its text can be selected and copied (Ctrl+C,
+// Ctrl+A, the context menu); the page keys and arrows scroll it, Tab moves on to the next pane.
+// It runs no script and follows no link: a link shows its target on hover, and the context menu
+// copies it. Any other key is swallowed.
 //
 class CMailBodyView final : public QTextBrowser {
     Q_OBJECT
@@ -56,12 +61,19 @@ public:
 
     [[nodiscard]] QString ShownHtml() const { return m_shownHtml; }
 
+    // The context menu for a right click at pos (viewport coordinates): Copy, Select All and
+    // Copy Link Address, each enabled when it has something to act on. The caller owns it.
+    [[nodiscard]] QMenu* MakeContextMenu(const QPoint& pos);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The browser's own resource loading is closed as well.
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
+    // Scrolls, copies, selects all or moves on; other keys do nothing.
+    void HandleKey(const QKeyEvent& key);
+    void ShowLinkTarget(const QUrl& link);
     void WritePendingHtml();
     void WriteDocument(const QString& html);
 

@@ -1,15 +1,24 @@
 #include "gui/recovery/MessageListView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <memory>
 
+#include "engine/mime/AttachmentFileName.h"
 #include "gui/controls/ControlFonts.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/recovery/MessageListFilter.h"
+#include "gui/recovery/MessageSaveJob.h"
 #include "gui/recovery/PreviewController.h"
 
 namespace {
@@ -73,6 +82,8 @@ MessageListView::MessageListView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next pane; the arrows move within it.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setIconSize(QSize(16, 16));
     // Alternate rows are shaded by their place in the view, whatever the sort order.
@@ -178,4 +189,70 @@ void MessageListView::SyncPreview() {
     } else {
         m_preview->Show(m_model->Row(row), row);
     }
+}
+
+void MessageListView::contextMenuEvent(QContextMenuEvent* event) {
+    const bool byMouse = event->reason() == QContextMenuEvent::Mouse;
+    const QModelIndex at = byMouse ? indexAt(event->pos()) : currentIndex();
+    if (!at.isValid()) {
+        return;
+    }
+    if (byMouse) {
+        ShowMessage(m_filter->SourceRow(at.row()));
+    }
+    std::unique_ptr<QMenu> menu(MakeRowMenu(m_filter->SourceRow(at.row())));
+    const QPoint where =
+        byMouse ? event->globalPos() : viewport()->mapToGlobal(visualRect(at).bottomLeft());
+    menu->exec(where);
+}
+
+QMenu* MessageListView::MakeRowMenu(int sourceRow) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("messageRowMenu");
+    if (sourceRow < 0 || sourceRow >= m_model->rowCount()) {
+        return menu;
+    }
+    const MessageRow& row = m_model->Row(sourceRow);
+    QAction* save =
+        menu->addAction("&Save As...", this, [this, sourceRow] { SaveMessageAs(sourceRow); });
+    // A row that is not a whole message of the mailbox has no bytes of its own to save.
+    save->setEnabled(row.note.isEmpty() && m_preview != nullptr && m_preview->Mailbox() != nullptr);
+    menu->addSeparator();
+    const QString subject = row.subject;
+    const QString from = row.from;
+    menu->addAction("Copy S&ubject", this,
+                    [subject] { QGuiApplication::clipboard()->setText(subject); });
+    menu->addAction("Copy &From", this, [from] { QGuiApplication::clipboard()->setText(from); });
+    return menu;
+}
+
+void MessageListView::SaveMessageAs(int sourceRow) {
+    if (m_preview == nullptr || m_preview->Mailbox() == nullptr || sourceRow < 0 ||
+        sourceRow >= m_model->rowCount()) {
+        return;
+    }
+    const MessageRow& row = m_model->Row(sourceRow);
+    // The sender wrote the subject: the engine's rules make it a plain file name.
+    const QString name =
+        row.subject.isEmpty()
+            ? QStringLiteral("message")
+            : QString::fromStdString(SafeAttachmentFileName(row.subject.left(200).toStdString()));
+    const QString path =
+        CFileDialogs::SaveFile(this, "Save Message As", QDir::home().filePath(name + ".eml"));
+    if (path.isEmpty()) {
+        return;
+    }
+    auto* job = new MessageSaveJob(m_preview->Mailbox(), row.index, path);
+    job->setParent(this);
+    ++m_saving;
+    connect(job, &WorkerJob::finished, this, [this, job] {
+        --m_saving;
+        if (!job->Error().isEmpty()) {
+            CMessageBox::Error(this, "The message could not be saved as \"" +
+                                         QDir::toNativeSeparators(job->Path()) +
+                                         "\": " + job->Error() + ".");
+        }
+        job->deleteLater();
+    });
+    job->Start();
 }

@@ -5,6 +5,7 @@
 #include "gui/recovery/CMessageListModel.h"
 
 class CMailBodyView;
+class QMenu;
 class MessageHeaderPane;
 class MessageListFilter;
 class PreviewController;
@@ -17,6 +18,9 @@ class PreviewController;
 // The preview panes always show the selected message, however the selection moves (clicks,
 // any key, sorting, filtering): the preview controller reads it on a worker. With no row
 // selected the panes are empty.
+//
+// A right click (or the menu key) on a row offers Save As... (the message's bytes as an .eml
+// file, read on a worker through the opened mailbox), Copy Subject and Copy From.
 //
 // The rows come from the recovery page's mailbox runs, appended to Model(); Model()->Clear()
 // empties it. GUI thread only.
@@ -43,8 +47,17 @@ public:
     // The file-order row of the selected message, or -1.
     [[nodiscard]] int SelectedSourceRow() const;
 
+    // The menu for the row at sourceRow; the caller owns it.
+    [[nodiscard]] QMenu* MakeRowMenu(int sourceRow);
+    // Asks where to save the message at sourceRow and saves it there on a worker; a failure is
+    // told in a message box.
+    void SaveMessageAs(int sourceRow);
+    // True while a Save As is being written.
+    [[nodiscard]] bool IsSaving() const { return m_saving > 0; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Home and End go to the first and the last message, as in mail programs.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
@@ -57,6 +70,7 @@ private:
     MessageListFilter* m_filter;
     PreviewController* m_preview = nullptr;
     int m_previewedRow = -1;
+    int m_saving = 0;
     bool m_userSizedColumns = false;
     bool m_settingWidths = false;
 };

@@ -35,6 +35,7 @@ public:
 
     // The mailbox the rows come from; null when none is open. Clears the panes.
     void SetMailbox(std::shared_ptr<OpenedMailbox> mailbox);
+    [[nodiscard]] const std::shared_ptr<OpenedMailbox>& Mailbox() const { return m_mailbox; }
     // Previews the message of row (sourceRow is its place in file order).
     void Show(const MessageRow& row, int sourceRow);
     // Drops every request and empties both panes.

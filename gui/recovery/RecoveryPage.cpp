@@ -1,14 +1,18 @@
 #include "gui/recovery/RecoveryPage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabBar>
@@ -169,6 +173,13 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
     m_list->SetPreviewPanes(m_header, m_body);
     connect(m_header, &MessageHeaderPane::heightChanged, this, &RecoveryPage::PlaceHeaderAndBody);
     m_body->setFrameShape(QFrame::NoFrame);
+    // Tab and F6 go through the panes as they read: the body before the attachments under it.
+    QWidget::setTabOrder(m_list, m_body);
+    QWidget::setTabOrder(m_body, m_header->AttachmentList());
+    auto* nextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(nextPane, &QShortcut::activated, this, [this] { FocusPane(true); });
+    auto* previousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+    connect(previousPane, &QShortcut::activated, this, [this] { FocusPane(false); });
 
     m_shell.SetBackEnabled(true);
     m_shell.SetNextEnabled(false);
@@ -213,6 +224,31 @@ bool RecoveryPage::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RecoveryPage::FocusPane(bool forward) {
+    QWidget* const panes[] = {m_tree, m_listPanel->FilterEdit(), m_list, m_body,
+                              m_header->AttachmentList()};
+    const int count = static_cast<int>(std::size(panes));
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == m_listPanel->DeletedChoice()) {
+        focused = m_listPanel->FilterEdit();  // the filter bar is one pane
+    }
+    int current = -1;
+    for (int i = 0; i < count && focused != nullptr; ++i) {
+        if (panes[i] == focused || panes[i]->isAncestorOf(focused)) {
+            current = i;
+        }
+    }
+    // From outside the panes, F6 goes to the first and Shift+F6 to the last.
+    int at = current >= 0 ? current : (forward ? -1 : count);
+    for (int step = 0; step < count; ++step) {
+        at = (at + (forward ? 1 : -1) + count) % count;
+        if (panes[at]->isVisible() && panes[at]->isEnabled()) {
+            panes[at]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 void RecoveryPage::PlaceSourcePage() {

@@ -33,6 +33,9 @@ class QTabBar;
 // it to every preview. A mailbox that cannot be opened is a state of the page: a line above the
 // list says why, with Retry where trying again may help.
 //
+// Tab and Shift+Tab move from pane to pane, F6 and Shift+F6 cycle through them; the arrows
+// move within a pane.
+//
 // While the page exists it is the shell's source of the mailboxes ticked for Save. GUI thread.
 class RecoveryPage final : public QWidget, private SourcePanes {
     Q_OBJECT
@@ -87,6 +90,9 @@ private:
     void ClearTree() override;
     void ClearPanes() override;
 
+    // F6 and Shift+F6: focus the next or previous shown pane (tree, filter bar, list, body,
+    // attachments), round the end.
+    void FocusPane(bool forward);
     void ShowOutcome(const MailboxRunJob& job);
     void PlaceHeaderAndBody();
     void PlaceSourcePage();

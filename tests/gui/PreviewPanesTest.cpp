@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMap>
+#include <QMenu>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <memory>
 
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
@@ -168,19 +176,87 @@ TEST(MailBodyViewTest, StyleSheetsOnTheDiskAreNotRead) {
     }
 }
 
-TEST(MailBodyViewTest, KeyPressesAndRightClicksNeverReachTheBrowser) {
+// The body is for reading and copying: Ctrl+A and Ctrl+C reach the clipboard, the page keys
+// scroll, a right click keeps the selection, and other keys neither edit nor move anything.
+TEST(MailBodyViewTest, SelectAllAndCopyReachTheClipboardAndPageKeysScroll) {
+    CMailBodyView view;
+    view.resize(300, 120);
+    view.show();
+    QString html;
+    for (int i = 0; i < 60; ++i) {
+        html += QStringLiteral("<p>line %1</p>").arg(i);
+    }
+    view.ShowBody(html, true);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    // A window-wide Copy elsewhere does not take the keys from the body.
+    int stolen = 0;
+    QShortcut windowCopy(QKeySequence::Copy, &view);
+    QObject::connect(&windowCopy, &QShortcut::activated, [&stolen] { ++stolen; });
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), view.toPlainText());
+    EXPECT_EQ(stolen, 0);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("line 0\nline 1\n"));
+
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->pageStep());
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), bar->maximum() - bar->pageStep());
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+
+    QTest::keyClick(&view, Qt::Key_X);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(view.textCursor().hasSelection());
+    EXPECT_EQ(view.toPlainText(), QGuiApplication::clipboard()->text());
+}
+
+// The context menu copies what is selected and the address of the link under the mouse;
+// clicking that link shows the same message still.
+TEST(MailBodyViewTest, TheContextMenuCopiesTheSelectionAndALinkAddressButOpensNothing) {
     CMailBodyView view;
     view.resize(300, 200);
     view.show();
-    view.ShowBody("<p>one</p><p>two</p>", true);
-    view.selectAll();
-    ASSERT_TRUE(view.textCursor().hasSelection());
-    QTest::keyClick(&view, Qt::Key_Right);
-    QTest::keyClick(view.viewport(), Qt::Key_Home);
-    EXPECT_TRUE(view.textCursor().hasSelection()) << "the keys were swallowed";
-    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, QPoint(10, 10));
-    EXPECT_TRUE(view.textCursor().hasSelection());
-    EXPECT_EQ(view.toPlainText(), "one\ntwo");
+    view.ShowBody("<p><a href=\"https://example.org/x?a=1\">a link</a> and text</p>", true);
+    const auto actions = [](QMenu& menu) {
+        QMap<QString, QAction*> byName;
+        for (QAction* action : menu.actions()) {
+            byName.insert(action->text().remove('&'), action);
+        }
+        return byName;
+    };
+    QTextCursor start(view.document());
+    start.movePosition(QTextCursor::NextCharacter);
+    const QPoint onLink = view.cursorRect(start).center();
+    std::unique_ptr<QMenu> menu(view.MakeContextMenu(onLink));
+    auto byName = actions(*menu);
+    ASSERT_TRUE(byName.contains("Copy") && byName.contains("Select All") &&
+                byName.contains("Copy Link Address"));
+    EXPECT_FALSE(byName["Copy"]->isEnabled()) << "nothing is selected";
+    byName["Copy Link Address"]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.org/x?a=1");
+
+    byName["Select All"]->trigger();
+    menu.reset(view.MakeContextMenu(QPoint(290, 190)));
+    byName = actions(*menu);
+    EXPECT_FALSE(byName["Copy Link Address"]->isEnabled()) << "no link there";
+    ASSERT_TRUE(byName["Copy"]->isEnabled());
+    byName["Copy"]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a link and text");
+
+    const QString shown = view.ShownHtml();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, onLink);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_TRUE(view.source().isEmpty());
+    EXPECT_EQ(view.toPlainText(), "a link and text");
+    EXPECT_EQ(view.ShownHtml(), shown);
 }
 
 }  // namespace

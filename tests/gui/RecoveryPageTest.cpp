@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMap>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -12,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <sys/file.h>
@@ -601,6 +608,92 @@ TEST_F(RecoveryPageTest, TabWalksThePageInReadingOrder) {
     EXPECT_EQ(visited,
               (QStringList{"profileUserList", "profileProfileList", "treeFldrView", "messageFilter",
                            "deletedFilter", "listCtrlView", "mailBodyView", "sourceTabBar"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A list with rows is no trap: Tab and Shift+Tab leave it for the panes beside it without
+// moving the selection, and F6 goes round every shown pane, the attachments included.
+TEST_F(RecoveryPageTest, TabAndF6MoveFromPaneToPaneOnceTheListHasRows) {
+    Open(m_mailbox);
+    ClickRow(0);
+    m_page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_page));
+    MessageListView* list = m_page.List();
+    list->setFocus();
+    const auto focused = [] {
+        const QWidget* widget = QApplication::focusWidget();
+        return widget != nullptr ? widget->objectName() : QString("(none)");
+    };
+
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(focused(), "mailBodyView");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "listCtrlView");
+    QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "deletedFilter");
+    EXPECT_EQ(list->currentIndex().row(), 0) << "Tab moved no row";
+
+    list->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        visited << focused();
+    }
+    EXPECT_EQ(visited, (QStringList{"mailBodyView", "attachmentList", "treeFldrView",
+                                    "messageFilter", "listCtrlView"}));
+    QTest::keyClick(list, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "messageFilter");
+}
+
+}  // namespace
+
+namespace {
+
+// Save As writes the message's bytes as the mailbox holds them, separator line included, and
+// a target that cannot be written is told and leaves nothing behind; the row's menu also copies
+// its subject and sender.
+TEST_F(RecoveryPageTest, SaveAsWritesOneMessageByteForByteAndTheMenuCopiesItsHeaders) {
+    Open(m_mailbox);
+    MessageListView* list = m_page.List();
+    const std::string mailbox = kMailbox;
+    const size_t start = mailbox.find("From - Mon Jan 01 00:00:01");
+    const size_t end = mailbox.find("From - Mon Jan 01 00:00:02");
+    ASSERT_NE(end, std::string::npos);
+
+    std::unique_ptr<QMenu> menu(list->MakeRowMenu(1));
+    QMap<QString, QAction*> actions;
+    for (QAction* action : menu->actions()) {
+        actions.insert(action->text().remove('&'), action);
+    }
+    ASSERT_TRUE(actions.contains("Save As...") && actions.contains("Copy Subject") &&
+                actions.contains("Copy From"));
+    actions["Copy Subject"]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Tags");
+    actions["Copy From"]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Cell(1, CMessageListModel::kFrom));
+
+    CTempDir out;
+    const QString target = QString::fromStdString((out.Path() / "Tags.eml").string());
+    CFileDialogs::AskedTitles().clear();
+    CFileDialogs::PushFolderAnswer(target);
+    ASSERT_TRUE(actions["Save As..."]->isEnabled());
+    actions["Save As..."]->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!list->IsSaving(), 5000);
+    EXPECT_EQ(CFileDialogs::AskedTitles(), QStringList{"Save Message As"});
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), mailbox.substr(start, end - start));
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+
+    const QString unwritable = QString::fromStdString((out.Path() / "no/such/dir.eml").string());
+    CFileDialogs::PushFolderAnswer(unwritable);
+    list->SaveMessageAs(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->IsSaving(), 5000);
+    EXPECT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
 }
 
 }  // namespace
