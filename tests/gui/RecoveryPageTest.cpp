@@ -298,6 +298,13 @@ TEST_F(RecoveryPageTest, AFileWithoutMessagesSaysSo) {
     EXPECT_EQ(m_page.ListNote(), "");
 }
 
+TEST_F(RecoveryPageTest, AFileThatIsNotMailShowsWhyInPlaceOfAList) {
+    Open(m_dir.Write("Mail/Local Folders/Photo", "\xFF\xD8\xFF\xE0 JFIF picture").string());
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    EXPECT_EQ(m_page.ListNote(), "not a mailbox: the file looks like a JPEG image");
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
 TEST_F(RecoveryPageTest, SplittersGiveTheTreeAndTheListRoomAndGrowWithThePage) {
     // The smallest window leaves the page about 1000 x 575.
     m_page.resize(1000, 575);
