@@ -83,8 +83,10 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
             if (current) {
                 return QVariant(kCurrentText);
             }
-            // A folder that could not be listed is greyed; its tooltip says why.
-            return item.unreadable.empty() ? QVariant() : QVariant(QColor(Qt::gray));
+            // A folder that could not be listed, or a file that is not mail, is greyed; its
+            // tooltip says why.
+            return item.unreadable.empty() && item.refused.empty() ? QVariant()
+                                                                   : QVariant(QColor(Qt::gray));
         case Qt::BackgroundRole:
             return current ? QVariant(kCurrentBackground) : QVariant();
         case kItemIdRole:
@@ -103,30 +105,37 @@ Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const {
 
 QString CFolderTreeModel::DisplayName(ItemId id) const {
     const CFolderTree::Item& item = m_tree.GetItem(id);
-    const QString text = QString::fromStdString(item.text);
+    QString name = QString::fromStdString(item.text);
     if (m_tree.SourceRoot().empty() && item.kind == CFolderTree::Kind::Mailbox) {
-        return QFileInfo(text).fileName();  // a picked file: its name; the folder is the tip
+        name = QFileInfo(name).fileName();  // a picked file: its name; the folder is the tip
+    } else if (item.kind == CFolderTree::Kind::Folder && name.endsWith(kSubfolderSuffix) &&
+               name.size() > kSubfolderSuffix.size()) {
+        // Thunderbird keeps the subfolders of "Inbox" in a directory "Inbox.sbd".
+        name.chop(kSubfolderSuffix.size());
     }
-    // Thunderbird keeps the subfolders of "Inbox" in a directory "Inbox.sbd".
-    if (item.kind == CFolderTree::Kind::Folder && text.endsWith(kSubfolderSuffix) &&
-        text.size() > kSubfolderSuffix.size()) {
-        return text.chopped(kSubfolderSuffix.size());
+    // A leftover says what it is after its name, so it is not taken for the folder itself.
+    if (!item.note.empty()) {
+        name += QStringLiteral(" \u2014 ") + QString::fromStdString(item.note);
     }
-    return text;
+    return name;
 }
 
 QString CFolderTreeModel::ToolTip(ItemId id) const {
     const CFolderTree::Item& item = m_tree.GetItem(id);
     const QString text = QString::fromStdString(item.text);
     if (m_tree.SourceRoot().empty() && item.kind == CFolderTree::Kind::Mailbox) {
-        return QDir::toNativeSeparators(text);
+        return item.refused.empty()
+                   ? QDir::toNativeSeparators(text)
+                   : QDir::toNativeSeparators(text) + "\n" + QString::fromStdString(item.refused);
     }
     if (item.kind == CFolderTree::Kind::Root) {
         return text;
     }
     const QString path = QString::fromStdString(m_tree.SourceRoot() + m_tree.GetItemPath(id));
-    if (!item.unreadable.empty()) {
-        return QDir::toNativeSeparators(path) + "\n" + QString::fromStdString(item.unreadable);
+    for (const std::string* why : {&item.unreadable, &item.refused, &item.note}) {
+        if (!why->empty()) {
+            return QDir::toNativeSeparators(path) + "\n" + QString::fromStdString(*why);
+        }
     }
     // A mailbox shows its NAME.sbd folder's children: when that folder could not be listed,
     // the mailbox's tip says so.

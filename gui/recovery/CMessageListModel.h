@@ -28,6 +28,8 @@ struct MessageRow {
     // A remark on a row that is not a whole message of the mailbox, shown greyed with the
     // remark as its tip; empty for an ordinary message.
     QString note;
+    // Known only from the mailbox's index: no bytes to preview, save or open attachments of.
+    bool indexOnly = false;
 };
 
 // The rows of the message list, in file order. Lives on the GUI thread; the filling worker

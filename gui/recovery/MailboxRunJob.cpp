@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "engine/indexes/IndexLedger.h"
+#include "engine/indexes/MessageIndex.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MessageListRow.h"
 #include "engine/mime/MailDate.h"
@@ -76,6 +78,44 @@ void MailboxRunJob::ListMessages(OpenedMailbox& mailbox,
     }
 }
 
+std::vector<MessageRow> MailboxRunJob::IndexOnlyRows(OpenedMailbox& mailbox,
+                                                     const std::string& path, size_t firstIndex) {
+    // An index that is missing or cannot be read costs no mail: the mailbox's rows stand.
+    const MessageIndex index = ReadMessageIndex(IndexPathFor(path));
+    if (!index.ok) {
+        return {};
+    }
+    std::vector<MailboxEntry> entries;
+    std::string reason;
+    if (!mailbox.With([&](MailboxMessages& messages) {
+            return ReadMailboxEntries(messages, entries, reason);
+        })) {
+        return {};
+    }
+    const IndexLedger ledger = CompareWithMailbox(index, entries);
+    std::vector<MessageRow> rows;
+    rows.reserve(ledger.indexOnly.size());
+    for (const size_t at : ledger.indexOnly) {
+        const IndexedMessage& indexed = index.messages[at];
+        MessageRow row;
+        row.index = firstIndex + rows.size();
+        row.span = {indexed.StoreOffset().value_or(0), indexed.size};
+        row.from = CellText(indexed.FromText());
+        row.to = CellText(indexed.ToText());
+        row.subject = CellText(indexed.SubjectText());
+        row.date = CellText(indexed.DateText());
+        if (indexed.date != 0) {
+            row.dateSeconds = indexed.date;
+        }
+        row.hasAttachments = indexed.HasAttachment();
+        row.note =
+            QString::fromUtf8(kIndexOnlyNote.data(), static_cast<qsizetype>(kIndexOnlyNote.size()));
+        row.indexOnly = true;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::vector<MessageRow> MailboxRunJob::TakeRows() {
     std::vector<MessageRow> rows;
     for (std::vector<MessageRow>& batch : m_rows.Take()) {
@@ -111,17 +151,24 @@ void MailboxRunJob::Run() {
     // A stop that ended the split asks for the messages found to be listed; a later one ends
     // the listing.
     const bool splitStopped = StopRequested();
-    ListMessages(
-        *opened,
-        [this](std::vector<MessageRow> rows) {
-            if (m_rows.Add(std::move(rows))) {
-                emit rowsReady();
-            }
-        },
-        [this, splitStopped] {
-            return m_stopListing.load(std::memory_order_relaxed) ||
-                   (!splitStopped && StopRequested());
-        });
+    const auto addRows = [this](std::vector<MessageRow> rows) {
+        if (m_rows.Add(std::move(rows))) {
+            emit rowsReady();
+        }
+    };
+    const auto listingStopped = [this, splitStopped] {
+        return m_stopListing.load(std::memory_order_relaxed) || (!splitStopped && StopRequested());
+    };
+    ListMessages(*opened, addRows, listingStopped);
+    // Only a whole split and a whole listing tell which messages the mailbox lost.
+    if (!splitStopped && m_reason.empty() && !listingStopped()) {
+        const size_t count =
+            opened->With([](MailboxMessages& messages) { return messages.Count(); });
+        if (std::vector<MessageRow> rows = IndexOnlyRows(*opened, m_mailbox.path, count);
+            !rows.empty()) {
+            addRows(std::move(rows));
+        }
+    }
     m_opened = std::move(opened);
     m_outcome = MailboxRunOutcome::Listed;
 }

@@ -24,7 +24,8 @@ enum class MailboxRunOutcome {
 };
 
 // One run over a mailbox on a worker: opens it once (an mbox file is split), then lists its
-// messages through that same open. Reports the split's percent (progressChanged,
+// messages through that same open, then the messages only its index still knows (index-only
+// rows, after the mailbox's own). Reports the split's percent (progressChanged,
 // TakeProgress), the start of the listing (listingStarted) and the rows in batches (rowsReady,
 // TakeRows). RequestStop ends the split early (the messages found so far are listed) or, once
 // the listing has begun, the listing; StopListing ends the listing after a stopped split. A
@@ -54,6 +55,12 @@ public:
     static void ListMessages(OpenedMailbox& mailbox,
                              const std::function<void(std::vector<MessageRow>)>& addRows,
                              const std::function<bool()>& stopRequested = {});
+    // The rows of the messages that the index beside the mailbox at path remembers and the
+    // mailbox no longer holds, numbered on from firstIndex; none when there is no readable
+    // index. Reads every message's head once: a worker's work.
+    [[nodiscard]] static std::vector<MessageRow> IndexOnlyRows(OpenedMailbox& mailbox,
+                                                               const std::string& path,
+                                                               size_t firstIndex);
     // The list's row of an engine row: one line per cell, the date's moment parsed.
     [[nodiscard]] static MessageRow ToListRow(const MessageListRow& row);
 

@@ -27,6 +27,20 @@ bool PreviewController::IsBusy() const {
 }
 
 void PreviewController::Show(const MessageRow& row, int sourceRow) {
+    if (row.indexOnly) {
+        // No bytes to read: the panes show what the index kept and why the text is missing.
+        // A running job's result is dropped, as for any newer request.
+        m_waiting.reset();
+        if (m_job != nullptr) {
+            m_job->RequestStop();
+        }
+        ShowHeader(row, {});
+        m_header->SetAttachmentReader({});
+        m_body->ShowBody(row.note, false);
+        m_shownRow = sourceRow;
+        emit shown(m_shownRow);
+        return;
+    }
     m_waiting = Request{row, sourceRow};
     if (m_job == nullptr) {
         StartNext();
@@ -86,18 +100,7 @@ void PreviewController::OnFinished() {
         return;
     }
     const MessageRow& row = done->row;
-    m_header->Clear();
-    m_header->AddPreviewItem(row.subject, MessageHeaderPane::kSubject);
-    m_header->AddPreviewItem(row.from, MessageHeaderPane::kSender);
-    m_header->AddPreviewItem(row.to, MessageHeaderPane::kRecipients);
-    m_header->AddPreviewItem(preview.cc, MessageHeaderPane::kCc);
-    m_header->AddPreviewItem(CMessageListModel::DateCell(row) == row.date
-                                 ? row.date
-                                 : CMessageListModel::DateCell(row) + "  (" + row.date + ")",
-                             MessageHeaderPane::kDate);
-    for (const std::string& name : preview.attachmentNames) {
-        m_header->AddPreviewItem(QString::fromStdString(name), MessageHeaderPane::kAttachment);
-    }
+    ShowHeader(row, preview);
     std::shared_ptr<const CMessageSummary> summary = preview.summary;
     m_header->SetAttachmentReader(
         [mailbox = m_mailbox, message = row.index](int index, std::string& bytes) {
@@ -110,6 +113,21 @@ void PreviewController::OnFinished() {
                      });
     m_shownRow = done->sourceRow;
     emit shown(m_shownRow);
+}
+
+void PreviewController::ShowHeader(const MessageRow& row, const PreviewResult& preview) {
+    m_header->Clear();
+    m_header->AddPreviewItem(row.subject, MessageHeaderPane::kSubject);
+    m_header->AddPreviewItem(row.from, MessageHeaderPane::kSender);
+    m_header->AddPreviewItem(row.to, MessageHeaderPane::kRecipients);
+    m_header->AddPreviewItem(preview.cc, MessageHeaderPane::kCc);
+    m_header->AddPreviewItem(CMessageListModel::DateCell(row) == row.date
+                                 ? row.date
+                                 : CMessageListModel::DateCell(row) + "  (" + row.date + ")",
+                             MessageHeaderPane::kDate);
+    for (const std::string& name : preview.attachmentNames) {
+        m_header->AddPreviewItem(QString::fromStdString(name), MessageHeaderPane::kAttachment);
+    }
 }
 
 void PreviewController::ShowBusyMark(bool on) {

@@ -13,6 +13,7 @@ class CMailBodyView;
 class MessageHeaderPane;
 class OpenedMailbox;
 class PreviewJob;
+struct PreviewResult;
 class QLabel;
 
 // Keeps the preview panes in step with the selected message without ever blocking the GUI:
@@ -36,7 +37,8 @@ public:
     // The mailbox the rows come from; null when none is open. Clears the panes.
     void SetMailbox(std::shared_ptr<OpenedMailbox> mailbox);
     [[nodiscard]] const std::shared_ptr<OpenedMailbox>& Mailbox() const { return m_mailbox; }
-    // Previews the message of row (sourceRow is its place in file order).
+    // Previews the message of row (sourceRow is its place in file order); an index-only row
+    // shows its header and note at once, reading nothing.
     void Show(const MessageRow& row, int sourceRow);
     // Drops every request and empties both panes.
     void Clear();
@@ -59,6 +61,7 @@ private:
 
     void StartNext();
     void OnFinished();
+    void ShowHeader(const MessageRow& row, const PreviewResult& preview);
     void ShowBusyMark(bool on);
 
     MessageHeaderPane* m_header;

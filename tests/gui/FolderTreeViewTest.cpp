@@ -33,11 +33,12 @@ protected:
         m_saveEnabled.clear();
     }
 
-    [[nodiscard]] QModelIndex Inbox() const {
+    [[nodiscard]] QModelIndex Inbox() const { return ItemAt("Mail/Local Folders/Inbox"); }
+    [[nodiscard]] QModelIndex ItemAt(const std::string& path) const {
         const CFolderTree& tree = m_view.Tree();
         for (size_t i = 0; i < tree.ItemCount(); ++i) {
             const auto id = static_cast<CFolderTree::ItemId>(i);
-            if (tree.GetItemPath(id) == "Mail/Local Folders/Inbox") {
+            if (tree.GetItemPath(id) == path) {
                 return m_view.IndexOfItem(id);
             }
         }
@@ -100,6 +101,34 @@ TEST_F(TreeFldrViewTest, AChosenFileShowsItsNameWithItsPathAsToolTip) {
     EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "/home/ann/saved/Inbox");
     EXPECT_EQ(second.data(Qt::ToolTipRole).toString(), "/home/ann/other/Inbox");
     EXPECT_EQ(m_view.CheckedMailboxes().size(), 0u);
+}
+
+// A leftover of a compaction says what it is after its name; a file that is not mail is greyed
+// with the reason as its tip. Ordinary mailboxes stay as they were.
+TEST_F(TreeFldrViewTest, LeftoversAreMarkedAndFilesThatAreNotMailGreyedWithTheReason) {
+    m_dir.Write("Mail/Local Folders/.compact-temp/Inbox.original", "From - x\r\n");
+    m_dir.Write("Mail/pop.example.com/Inbox", "\xFF\xD8\xFF\xE0 JFIF picture");
+    m_view.LoadFolder(m_dir.Path().string());
+
+    const QModelIndex leftover = ItemAt("Mail/Local Folders/.compact-temp/Inbox.original");
+    ASSERT_TRUE(leftover.isValid());
+    const QString compaction = "left by an interrupted compaction";
+    EXPECT_EQ(leftover.data().toString(), QString("Inbox.original \u2014 ") + compaction);
+    EXPECT_TRUE(leftover.data(Qt::ToolTipRole).toString().endsWith("\n" + compaction));
+    EXPECT_FALSE(leftover.data(Qt::ForegroundRole).isValid()) << "a leftover is still mail";
+
+    const QModelIndex picture = ItemAt("Mail/pop.example.com/Inbox");
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(picture.data().toString(), "Inbox");
+    EXPECT_EQ(picture.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    EXPECT_TRUE(picture.data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith("\nnot a mailbox: the file looks like a JPEG image"));
+
+    const QModelIndex inbox = Inbox();
+    EXPECT_EQ(inbox.data().toString(), "Inbox");
+    EXPECT_FALSE(inbox.data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(inbox.data(Qt::ToolTipRole).toString().contains('\n'));
 }
 
 // Thunderbird keeps the subfolders of mailbox X in a directory X.sbd: shown as X's children,

@@ -305,6 +305,51 @@ TEST_F(RecoveryPageTest, AFileWithoutMessagesSaysSo) {
     EXPECT_EQ(m_page.ListNote(), "");
 }
 
+TEST_F(RecoveryPageTest, AFileThatIsNotMailShowsWhyInPlaceOfAList) {
+    Open(m_dir.Write("Mail/Local Folders/Photo", "\xFF\xD8\xFF\xE0 JFIF picture").string());
+    EXPECT_EQ(m_page.List()->model()->rowCount(), 0);
+    EXPECT_EQ(m_page.ListNote(), "not a mailbox: the file looks like a JPEG image");
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
+// Thunderbird's Inbox (31 messages) cut short beside its whole index: the messages past the
+// cut are listed after the mailbox's own from the index, greyed, and preview as their note.
+TEST_F(RecoveryPageTest, MessagesOnlyTheIndexRemembersFollowTheMailboxsRows) {
+    const std::filesystem::path from =
+        testing_support::FixturePath("indexes/profile/Mail/Local Folders");
+    const std::filesystem::path inbox = m_dir.Path() / "Cut" / "Inbox";
+    std::filesystem::create_directories(inbox.parent_path());
+    std::filesystem::copy_file(from / "Inbox", inbox);
+    std::filesystem::copy_file(from / "Inbox.msf", inbox.string() + ".msf");
+    std::filesystem::resize_file(inbox, 20000);  // inside the message that starts at 19913
+    Open(inbox.string());
+
+    const QString note = "only in the index: the message text is lost";
+    QAbstractItemModel* model = m_page.List()->model();
+    ASSERT_EQ(model->rowCount(), 31);
+    int firstLost = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const bool lost = model->index(row, 3).data(Qt::ToolTipRole).toString().endsWith(note);
+        if (lost && firstLost < 0) {
+            firstLost = row;
+        }
+        EXPECT_EQ(lost, firstLost >= 0) << "row " << row << ": the lost ones come last";
+        EXPECT_EQ(model->index(row, 1).data(Qt::ForegroundRole).isValid(), lost) << row;
+    }
+    ASSERT_GT(firstLost, 0);
+    EXPECT_NE(Cell(firstLost, 1), "Unknown");
+    EXPECT_NE(Cell(firstLost, 3), "Unknown");
+    EXPECT_TRUE(m_page.ListNote().isEmpty()) << m_page.ListNote().toStdString();
+
+    ClickRow(0);
+    ASSERT_NE(m_page.Body()->toPlainText(), note);
+    ClickRow(firstLost);
+    EXPECT_EQ(m_page.Header()->SubjectText(), Cell(firstLost, 3));
+    EXPECT_EQ(m_page.Header()->SenderText(), Cell(firstLost, 1));
+    EXPECT_TRUE(m_page.Header()->AttachmentNames().isEmpty());
+    EXPECT_EQ(m_page.Body()->toPlainText(), note);
+}
+
 TEST_F(RecoveryPageTest, SplittersGiveTheTreeAndTheListRoomAndGrowWithThePage) {
     // The smallest window leaves the page about 1000 x 575.
     m_page.resize(1000, 575);
