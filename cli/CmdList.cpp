@@ -6,6 +6,7 @@
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
 #include "engine/base/DamagedDiskReader.h"
+#include "engine/base/ProgressPercent.h"
 #include "engine/mailbox/CutShortCheck.h"
 #include "engine/mailbox/MailFolderNames.h"
 #include "engine/mailbox/MailboxMessages.h"
@@ -111,8 +112,8 @@ int RunList(CliArgs args) {
                 return Fail("cannot write to standard output");
             }
             out.clear();
-            progress.OnProgress(MailboxSplitter::ProgressPercent(
-                spans.back().offset + spans.back().length, span.offset));
+            progress.OnProgress(
+                ProgressPercent(spans.back().offset + spans.back().length, span.offset));
         }
     }
     progress.Clear();

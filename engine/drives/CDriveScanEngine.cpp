@@ -7,6 +7,7 @@
 #include <span>
 
 #include "engine/base/AlignedBuffer.h"
+#include "engine/base/ProgressPercent.h"
 #include "engine/base/ReadFully.h"
 #include "engine/drives/DbxScanner.h"
 #include "engine/platform/FileIo.h"
@@ -17,11 +18,6 @@ void StoreError(int* errorCode, int error) {
     if (errorCode != nullptr) {
         *errorCode = error != 0 ? error : EIO;
     }
-}
-
-int Percent(uint64_t offset, uint64_t driveSize) {
-    __extension__ using Wide = unsigned __int128;  // offset * 100 never overflows here
-    return static_cast<int>(static_cast<Wide>(offset) * 100 / driveSize);
 }
 
 }  // namespace
@@ -139,7 +135,7 @@ bool CDriveScanEngine::ScanSteps(const ScanDrive& drive, uint64_t driveSize, std
             }
         }
         if (m_sink != nullptr) {
-            m_sink->OnProgress(Percent(offset, driveSize));
+            m_sink->OnProgress(ProgressPercent(driveSize, offset));
         }
         offset += stepBytes;
         remaining -= step;

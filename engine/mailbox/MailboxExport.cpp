@@ -9,6 +9,7 @@
 
 #include "engine/base/AlignedBuffer.h"
 #include "engine/base/DamagedDiskReader.h"
+#include "engine/base/ProgressPercent.h"
 #include "engine/mailbox/ExportChecks.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
@@ -317,7 +318,7 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
                 break;
         }
         if (progress != nullptr && !changed) {
-            progress->OnProgress(MailboxSplitter::ProgressPercent(count, n + 1));
+            progress->OnProgress(ProgressPercent(count, n + 1));
         }
     }
     nameBatch();

@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "engine/base/ProgressPercent.h"
 #include "engine/mailbox/HeaderResync.h"
 #include "engine/mailbox/SeparatorScan.h"
 #include "engine/mime/MozillaStatus.h"
@@ -309,17 +310,6 @@ void MailboxSplitter::StopSplitting() {
 
 const MessageSpan* MailboxSplitter::GetFirstSpan() const {
     return m_spans.empty() ? nullptr : m_spans.data();
-}
-
-int MailboxSplitter::ProgressPercent(uint64_t total, uint64_t done) {
-    if (total == 0) {
-        return 0;
-    }
-    if (done >= total) {
-        return 100;
-    }
-    __extension__ using Wide = unsigned __int128;  // done * 100 never overflows here
-    return static_cast<int>(static_cast<Wide>(done) * 100 / total);
 }
 
 void MailboxSplitter::ReportProgress(int percent) {

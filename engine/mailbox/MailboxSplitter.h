@@ -158,9 +158,6 @@ public:
                                                   const OutputFolder& root, ProgressSink* progress,
                                                   MessageFileWriter& writer) const;
 
-    // done * 100 / total (0 when total is 0), capped at 100, without overflow for any size.
-    [[nodiscard]] static int ProgressPercent(uint64_t total, uint64_t done);
-
 private:
     void ReportProgress(int percent);
     // True when [from, to) holds more than blanks, line ends and zero bytes (or cannot be read).

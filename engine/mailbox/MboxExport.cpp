@@ -9,6 +9,7 @@
 
 #include "engine/base/AlignedBuffer.h"
 #include "engine/base/DamagedDiskReader.h"
+#include "engine/base/ProgressPercent.h"
 #include "engine/mailbox/ExportChecks.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
@@ -271,7 +272,7 @@ MailboxExportResult WriteMbox(const MboxSpans& input, ByteReader& source, const 
             result.deletedWritten += IsDeletedMessage(source, span) ? 1U : 0U;
         }
         if (progress != nullptr) {
-            progress->OnProgress(MailboxSplitter::ProgressPercent(count, n + 1));
+            progress->OnProgress(ProgressPercent(count, n + 1));
         }
     }
     int error = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/ProgressPercent.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mime/MozillaStatus.h"
 #include "tests/support/TestSupport.h"
@@ -430,10 +431,12 @@ TEST(SplitterFindMarker, FindsTheNextSeparatorAtOrAfterFrom) {
 }
 
 TEST(SplitterProgress, PercentIsCappedAndNeverOverflows) {
-    EXPECT_EQ(MailboxSplitter::ProgressPercent(0, 5), 0);
-    EXPECT_EQ(MailboxSplitter::ProgressPercent(200, 199), 99);
-    EXPECT_EQ(MailboxSplitter::ProgressPercent(10, 50), 100);
-    EXPECT_EQ(MailboxSplitter::ProgressPercent(UINT64_MAX, UINT64_MAX / 2), 49);
+    EXPECT_EQ(ProgressPercent(0, 5), 0);
+    EXPECT_EQ(ProgressPercent(200, 199), 99);
+    EXPECT_EQ(ProgressPercent(10, 50), 100);
+    EXPECT_EQ(ProgressPercent(UINT64_MAX, UINT64_MAX / 2), 49);
+    EXPECT_EQ(ProgressPercent(UINT64_MAX, UINT64_MAX - 1), 99);
+    EXPECT_EQ(ProgressPercent(3, 1), 33);
 }
 
 // Builds a sparse file of size bytes with a separator line at each offset.
