@@ -224,6 +224,9 @@ QString SavingLogDialog::TotalsText() const {
         text += ", " + locale.toString(static_cast<qulonglong>(m_messages)) +
                 (m_messages == 1 ? " message" : " messages");
     }
+    if (m_deleted > 0) {
+        text += " (" + locale.toString(static_cast<qulonglong>(m_deleted)) + " deleted)";
+    }
     return text;
 }
 
@@ -238,6 +241,7 @@ void SavingLogDialog::AddRows() {
         }
         m_saved += entry.success ? 1 : 0;
         m_messages += entry.messages;
+        m_deleted += entry.deleted;
         const int row = m_log->rowCount();
         m_log->insertRow(row);
         // Rows are never removed or sorted, so each row's colours are fixed when it is added.
