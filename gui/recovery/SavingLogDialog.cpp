@@ -197,7 +197,10 @@ void SavingLogDialog::OnSavingComplete() {
     const bool stopped = m_job != nullptr && m_job->Stopped();
     m_complete = true;
     m_state->setText(stopped ? "Stopped by the user." : "Saving complete.");
-    m_progress->setValue(m_progress->maximum());
+    // A stopped save did not get to the end, so its bar does not claim it did.
+    if (!stopped) {
+        m_progress->setValue(m_progress->maximum());
+    }
     // The totals line below the log says what was saved.
     m_progress->setTextVisible(false);
     m_totals->setText(TotalsText());

@@ -566,10 +566,13 @@ TEST_F(SaveFlowTest, StopDuringASaveKeepsWhatIsSavedAndSaysSo) {
     EXPECT_FALSE(dialog.findChild<QWidget*>("savingStop")->isVisible());
 }
 
-// The Stop button asks the job to end; the log then says it was stopped.
+// The Stop button asks the job to end; the log then says it was stopped, and the bar stays
+// where the save got to.
 TEST(RecoveredItemsDialog, StopButtonEndsTheSaveAndSaysSo) {
     testing_support::CShellStandIn shell;
     auto job = std::make_unique<SaveJob>([](SaveJob& save) {
+        save.SetCurrentItem("/dest/File#1.dbx", 0, 2);
+        save.Progress().OnProgress(40);
         save.AddRow({"/dest/File#1.dbx", "/dest/File#1.dbx", true, "", 0, false, "", false});
         while (!save.StopRequested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -578,11 +581,13 @@ TEST(RecoveredItemsDialog, StopButtonEndsTheSaveAndSaysSo) {
     SavingLogDialog dialog(shell, nullptr, "/dest/root", std::move(job));
     dialog.show();
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1; }, 10000));
+    auto* bar = dialog.findChild<QProgressBar*>("savingProgress");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1 && bar->value() == 40; }, 10000));
     Click(dialog, "savingStop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
     EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Stopped by the user.");
     EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 1 file");
+    EXPECT_EQ(bar->value(), 40);
 }
 
 }  // namespace
