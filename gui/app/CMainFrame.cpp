@@ -91,12 +91,12 @@ void CMainFrame::BuildMenu() {
     help->setObjectName("menuHelp");
     m_openFolder = add(help, "&Open Recovered Folder", "actionOpenRecoveredFolder",
                        &CMainFrame::OnOpenRecoveredFolder);
-    m_importFile = add(help, "&Import Recovered File", "actionImportRecoveredFile",
+    m_importFile = add(help, "&Import Recovered Emails", "actionImportRecoveredFile",
                        &CMainFrame::OnImportRecoveredFile);
     help->addSeparator();
     add(help, "&Help Manual", "actionHelpManual", &CMainFrame::OnHelpManual)
         ->setShortcut(QKeySequence::HelpContents);
-    add(help, "&About ", "actionAbout", &CMainFrame::OnAbout);
+    add(help, "&About", "actionAbout", &CMainFrame::OnAbout);
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     connect(help, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     UpdateCommandStates();

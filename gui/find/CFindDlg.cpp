@@ -145,7 +145,7 @@ CFindDlg::Places CFindDlg::SystemPlaces() {
 CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places)
     : QDialog(parent), m_targetList(targetList), m_places(std::move(places)) {
     setObjectName("findDialog");
-    setWindowTitle("Search ");
+    setWindowTitle("Search");
     setFixedSize(DialogUnitsToPixels(kTemplateWidth, 6, 4),
                  DialogUnitsToPixels(kTemplateHeight, 13, 8));
     QPalette white = palette();

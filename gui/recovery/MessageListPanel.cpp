@@ -69,6 +69,7 @@ MessageListPanel::MessageListPanel(QWidget* parent)
     connect(m_deletedChoice, &QComboBox::currentIndexChanged, this, [this] {
         m_list->Filter()->SetDeletedView(
             static_cast<DeletedView>(m_deletedChoice->currentData().toInt()));
+        m_list->ScrollToSelection();
     });
 
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -105,6 +106,7 @@ bool MessageListPanel::eventFilter(QObject* watched, QEvent* event) {
 void MessageListPanel::ApplyFilter() {
     m_typing.stop();
     m_list->Filter()->SetFilterText(m_filterEdit->text());
+    m_list->ScrollToSelection();
     UpdateCount();
 }
 

@@ -161,6 +161,16 @@ int MessageListView::SelectedSourceRow() const {
     return m_filter->SourceRow(rows.front().row());
 }
 
+void MessageListView::ScrollToSelection() {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.size() == 1) {
+        // The scroll range still fits the rows before the change; scrolling first would stop
+        // at its old end.
+        updateGeometries();
+        scrollTo(rows.front());
+    }
+}
+
 void MessageListView::ShowMessage(int sourceRow) {
     if (sourceRow < 0 || sourceRow >= m_model->rowCount()) {
         return;

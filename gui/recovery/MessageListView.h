@@ -46,6 +46,9 @@ public:
     [[nodiscard]] PreviewController* Preview() const { return m_preview; }
     // The file-order row of the selected message, or -1.
     [[nodiscard]] int SelectedSourceRow() const;
+    // Scrolls the selected row into view, if one is shown; after a filter change, whose layout
+    // change keeps the selection but not the scroll position.
+    void ScrollToSelection();
 
     // The menu for the row at sourceRow; the caller owns it.
     [[nodiscard]] QMenu* MakeRowMenu(int sourceRow);

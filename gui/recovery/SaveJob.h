@@ -26,6 +26,7 @@ struct SaveLogEntry {
     // file); empty when nothing was made for it.
     std::string output;
     bool stopped = false;  // the user stopped the save during this item
+    uint64_t deleted = 0;  // of messages, those deleted in the mail program but not compacted
 };
 
 // The save of the ticked mailboxes, as one value.

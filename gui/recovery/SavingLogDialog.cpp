@@ -197,7 +197,10 @@ void SavingLogDialog::OnSavingComplete() {
     const bool stopped = m_job != nullptr && m_job->Stopped();
     m_complete = true;
     m_state->setText(stopped ? "Stopped by the user." : "Saving complete.");
-    m_progress->setValue(m_progress->maximum());
+    // A stopped save did not get to the end, so its bar does not claim it did.
+    if (!stopped) {
+        m_progress->setValue(m_progress->maximum());
+    }
     // The totals line below the log says what was saved.
     m_progress->setTextVisible(false);
     m_totals->setText(TotalsText());
@@ -224,6 +227,9 @@ QString SavingLogDialog::TotalsText() const {
         text += ", " + locale.toString(static_cast<qulonglong>(m_messages)) +
                 (m_messages == 1 ? " message" : " messages");
     }
+    if (m_deleted > 0) {
+        text += " (" + locale.toString(static_cast<qulonglong>(m_deleted)) + " deleted)";
+    }
     return text;
 }
 
@@ -238,6 +244,7 @@ void SavingLogDialog::AddRows() {
         }
         m_saved += entry.success ? 1 : 0;
         m_messages += entry.messages;
+        m_deleted += entry.deleted;
         const int row = m_log->rowCount();
         m_log->insertRow(row);
         // Rows are never removed or sorted, so each row's colours are fixed when it is added.

@@ -83,6 +83,7 @@ private:
     bool m_complete = false;
     int m_saved = 0;
     uint64_t m_messages = 0;
+    uint64_t m_deleted = 0;
     QLabel* m_state = nullptr;
     CTxStaticWnd* m_percent = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -9,7 +9,7 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("aboutDialog");
-    setWindowTitle("About ");
+    setWindowTitle("About");
     setFixedSize(440, 190);
 
     auto* icon = new QLabel(this);

@@ -78,11 +78,11 @@ QString WelcomePage::DescriptionText() {
     return "Brivane Mailvane recovers lost, deleted or inaccessible email messages from email "
            "database files.\n\n" +
            bullet + "Recover lost / deleted emails and attachments.\n" + bullet +
-           "Recover and Save multiple files in single attempt.\n" + bullet +
+           "Recover and save many mailboxes at once.\n" + bullet +
            "Recover emails either from profile or a specified location.\n" + bullet +
            "Preview of emails before saving.\n" + bullet +
-           "Email files are saved by retaining the same structure as like in profile.\n" + bullet +
-           "Read-only, safe and easy to use Utility.\n\n\n\n";
+           "Saved emails keep the folder structure of the profile.\n" + bullet +
+           "Read-only, safe and easy to use.\n\n\n\n";
 }
 
 void WelcomePage::SetUp() {

@@ -262,7 +262,7 @@ TEST_F(FindDlgTest, EnterWhileIdleClosesWithOkAndAddsNothing) {
 
 TEST_F(FindDlgTest, OpensWithTheTemplatesTextsAndRefusesAnEmptyName) {
     auto dialog = MakeDialog();
-    EXPECT_EQ(dialog->windowTitle(), "Search ");
+    EXPECT_EQ(dialog->windowTitle(), "Search");
     EXPECT_EQ(dialog->size(), QSize(695, 514));
     EXPECT_EQ(GroupTitle(*dialog), "Found files");
     EXPECT_EQ(dialog->findChild<QGroupBox*>("findOptionGroup")->title(), "Search option");

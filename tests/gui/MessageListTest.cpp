@@ -179,6 +179,49 @@ TEST(MessageListPanelTest, DeletedRowsAreGreyMarkedAndCounted) {
     EXPECT_EQ(MessageListPanel::CountLine(1, 0, 1, false), "1 message");
 }
 
+TEST(MessageListPanelTest, ChangingTheDeletedChoiceOrFilterKeepsTheSelectionInView) {
+    QWidget window;
+    auto* panel = new MessageListPanel(&window);
+    window.resize(600, 300);
+    panel->resize(600, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MessageListView* list = panel->List();
+    std::vector<MessageRow> rows;
+    for (int i = 0; i < 1000; ++i) {
+        rows.push_back(Row("a@example.org", i % 2 == 1 ? "odd" : "even", i, i < 200));
+    }
+    list->Model()->Append(rows);
+    const auto expectSelectedAndVisible = [&](int sourceRow, const char* after) {
+        EXPECT_EQ(list->SelectedSourceRow(), sourceRow) << after;
+        const QModelIndex current = list->currentIndex();
+        ASSERT_TRUE(current.isValid()) << after;
+        EXPECT_EQ(list->Filter()->SourceRow(current.row()), sourceRow) << after;
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(current))) << after;
+    };
+    list->ShowMessage(901);
+    expectSelectedAndVisible(901, "selecting");
+
+    // Hiding 200 rows above it moves the row far from where the list was scrolled.
+    panel->DeletedChoice()->setCurrentIndex(2);
+    ASSERT_EQ(list->model()->rowCount(), 800);
+    expectSelectedAndVisible(901, "hiding deleted");
+    panel->DeletedChoice()->setCurrentIndex(0);
+    expectSelectedAndVisible(901, "all messages again");
+
+    panel->FilterEdit()->setText("odd");
+    panel->ApplyFilter();
+    ASSERT_EQ(list->model()->rowCount(), 500);
+    expectSelectedAndVisible(901, "a filter that keeps it");
+    panel->FilterEdit()->setText("");
+    panel->ApplyFilter();
+    expectSelectedAndVisible(901, "the filter emptied");
+
+    // A choice that hides the message drops the selection.
+    panel->DeletedChoice()->setCurrentIndex(1);
+    EXPECT_EQ(list->SelectedSourceRow(), -1);
+}
+
 TEST(MessageListPanelTest, CtrlFFocusesTheFilter) {
     QWidget window;
     auto* panel = new MessageListPanel(&window);

@@ -566,10 +566,13 @@ TEST_F(SaveFlowTest, StopDuringASaveKeepsWhatIsSavedAndSaysSo) {
     EXPECT_FALSE(dialog.findChild<QWidget*>("savingStop")->isVisible());
 }
 
-// The Stop button asks the job to end; the log then says it was stopped.
+// The Stop button asks the job to end; the log then says it was stopped, and the bar stays
+// where the save got to.
 TEST(RecoveredItemsDialog, StopButtonEndsTheSaveAndSaysSo) {
     testing_support::CShellStandIn shell;
     auto job = std::make_unique<SaveJob>([](SaveJob& save) {
+        save.SetCurrentItem("/dest/File#1.dbx", 0, 2);
+        save.Progress().OnProgress(40);
         save.AddRow({"/dest/File#1.dbx", "/dest/File#1.dbx", true, "", 0, false, "", false});
         while (!save.StopRequested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -578,28 +581,47 @@ TEST(RecoveredItemsDialog, StopButtonEndsTheSaveAndSaysSo) {
     SavingLogDialog dialog(shell, nullptr, "/dest/root", std::move(job));
     dialog.show();
     auto* log = dialog.findChild<QTableWidget*>("savingLog");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1; }, 10000));
+    auto* bar = dialog.findChild<QProgressBar*>("savingProgress");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1 && bar->value() == 40; }, 10000));
     Click(dialog, "savingStop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
     EXPECT_EQ(dialog.findChild<QLabel*>("savingState")->text(), "Stopped by the user.");
     EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 1 file");
+    EXPECT_EQ(bar->value(), 40);
 }
 
 }  // namespace
 
 namespace {
 
+// The totals count the deleted messages a save wrote, as the command line's do.
+TEST(RecoveredItemsDialog, TotalsCountTheDeletedMessagesSaved) {
+    testing_support::CTempDir dir;
+    const std::string deleted = "From - x\r\nX-Mozilla-Status: 0009\r\nSubject: d\r\n\r\nd\r\n";
+    const std::string kept = "From - y\r\nX-Mozilla-Status: 0001\r\nSubject: k\r\n\r\nk\r\n";
+    const std::string path = dir.Write("Inbox", deleted + kept + deleted).string();
+    const std::string root = (dir.Path() / "out").string();
+    testing_support::CShellStandIn shell;
+    SavingLogDialog dialog(
+        shell, nullptr, root,
+        std::make_unique<SaveJob>(SaveRequest{{{path, path, MailboxKind::PickedFile}}, root}));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
+    EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 1 mailbox, 3 messages (2 deleted)");
+}
+
 // Each outcome lands in its columns: the result, the mailbox, where it went and why; every cell
 // carries its whole text as tooltip, the totals stand below, and at 1000 x 700 no button is cut.
 TEST(RecoveredItemsDialog, ColumnsShowResultMailboxOutputAndReason) {
     testing_support::CShellStandIn shell;
     auto job = std::make_unique<SaveJob>([](SaveJob& save) {
-        save.AddRow({"Mail/L/Inbox", "/out/root", true, "", 12, true, "/out/root/L/Inbox", false});
+        save.AddRow(
+            {"Mail/L/Inbox", "/out/root", true, "", 1200, true, "/out/root/L/Inbox", false, 1000});
         save.AddRow({"Mail/L/Sent", "/out/root", false, "cannot open /p/Sent: in use", 0, false, "",
                      false});
         save.AddRow({"Mail/L/Trash", "/out/root", false,
                      "Stopped by the user; 3 of 9 messages saved", 3, true, "/out/root/L/Trash",
-                     true});
+                     true, 2});
     });
     SavingLogDialog dialog(shell, nullptr, "/out/root", std::move(job));
     dialog.show();
@@ -623,7 +645,7 @@ TEST(RecoveredItemsDialog, ColumnsShowResultMailboxOutputAndReason) {
     EXPECT_EQ(log->horizontalHeader()->sectionResizeMode(SavingLogDialog::kMailboxColumn),
               QHeaderView::Interactive);
     EXPECT_EQ(dialog.findChild<QLabel*>("savingTotals")->text(), dialog.TotalsText());
-    EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 3 files, 15 messages");
+    EXPECT_EQ(dialog.TotalsText(), "Saved 1 of 3 files, 1,203 messages (1,002 deleted)");
 
     for (const QSize size : {QSize(1000, 700), dialog.minimumSizeHint()}) {
         dialog.resize(size);

@@ -92,7 +92,7 @@ TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
 
 TEST(AboutBox, ShowsTheNameTheVersionAndTheLink) {
     CAboutDlg about(nullptr);
-    EXPECT_EQ(about.windowTitle(), "About ");
+    EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.NameText()->Text(), "Mailvane");
     EXPECT_EQ(about.NameText()->TextFont().pixelSize(), 24);
     EXPECT_TRUE(about.VersionText()->Text().contains("Version 1.0"));
