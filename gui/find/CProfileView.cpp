@@ -258,6 +258,11 @@ void CProfileView::OnSearchFinished() {
     FillUserList();
     m_userList->setCurrentIndex(0);
     OnUserChanged();
+    if (result.stopped) {
+        // The lists may lack profiles the rest of the folder holds.
+        Note(QStringLiteral("The search of %1 was stopped; these are the profiles found before.")
+                 .arg(shown));
+    }
 }
 
 void CProfileView::ShowSearchRunning(bool running) {
