@@ -4,12 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/GuiSettings.h"
 #include "gui/find/LabelRect.h"
+#include "gui/find/ProfileSearchJob.h"
 
 namespace {
 
@@ -17,6 +23,26 @@ namespace {
 constexpr int kComboHeight = 22;
 // Pixels between a box's right edge and the page's, as the designed 193-pixel page has them.
 constexpr int kListRightMargin = 8;
+// The tab has no room under the profile box, so "Look in…" ends the title row, and the progress
+// bar takes the title's place while a search runs.
+constexpr int kTitleButtonTop = 8;
+constexpr int kTitleButtonGap = 4;
+
+QString FromBytes(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// What the profile box shows for a found profile: its name, and for one no profiles.ini lists,
+// the note and the folder, since the folder is all that tells two orphans apart.
+QString FoundProfileText(const FoundProfile& profile) {
+    const QString name = QString::fromStdString(profile.name);
+    if (profile.note.empty()) {
+        return name;
+    }
+    return QStringLiteral("%1 (%2: %3)")
+        .arg(name, QString::fromStdString(profile.note),
+             QDir::toNativeSeparators(FromBytes(profile.directory)));
+}
 
 QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labelRect, int left) {
     auto* list = new QComboBox(parent);
@@ -48,6 +74,18 @@ CProfileView::CProfileView(QWidget* parent, SourcePanes& panes, std::string user
     const int listLeft = FitRowLabels({m_userLabel, m_profileLabel});
     m_userList = MakeList(this, IDC_USER_LIST, "profileUserList", userRect, listLeft);
     m_profileList = MakeList(this, IDC_PROFILE_LIST, "profileProfileList", profileRect, listLeft);
+    m_lookIn = new QPushButton(QStringLiteral("Look in…"), this);
+    m_lookIn->setObjectName("profileLookIn");
+    m_lookIn->setProperty("controlId", static_cast<int>(IDC_LOOK_IN));
+    m_lookIn->setFont(MakeFont(16, 400));
+    m_lookIn->setToolTip(QStringLiteral("Find Thunderbird profiles in another folder or disk"));
+    m_lookInProgress = new QProgressBar(this);
+    m_lookInProgress->setObjectName("profileLookInProgress");
+    m_lookInProgress->setProperty("controlId", static_cast<int>(IDC_LOOK_IN_PROGRESS));
+    m_lookInProgress->setRange(0, 100);
+    LayOutTitleRow(width);
+    m_lookInProgress->hide();
+    connect(m_lookIn, &QPushButton::clicked, this, [this] { OnLookIn(); });
 
     // activated comes only from the user's own choice, as a selection-change notification does.
     connect(m_userList, &QComboBox::activated, this, [this] { OnUserChanged(); });
@@ -71,6 +109,21 @@ std::string CProfileView::LoggedOnUserFolder() {
 
 void CProfileView::FillUserList() {
     m_userList->clear();
+    if (!m_lookedIn.empty()) {
+        // Each user the search named once, in the order found; profiles that name no user go
+        // under the searched folder's own name.
+        m_users.clear();
+        for (const FoundProfile& profile : m_found) {
+            if (std::find(m_users.begin(), m_users.end(), profile.user) == m_users.end()) {
+                m_users.push_back(profile.user);
+            }
+        }
+        for (const std::string& user : m_users) {
+            m_userList->addItem(user.empty() ? QDir::toNativeSeparators(FromBytes(m_lookedIn))
+                                             : FromBytes(user));
+        }
+        return;
+    }
     if (!ListUserFolders(m_usersRoot, m_users)) {
         return;
     }
@@ -101,6 +154,19 @@ void CProfileView::LoadProfiles(const std::string& user) {
     // other; a user without a Thunderbird folder leaves both empty.
     m_profilePaths.clear();
     m_defaultProfile = 0;
+    if (!m_lookedIn.empty()) {
+        for (const FoundProfile& profile : m_found) {
+            if (profile.user != user) {
+                continue;
+            }
+            if (profile.isDefault) {
+                m_defaultProfile = static_cast<int>(m_profilePaths.size());
+            }
+            m_profileList->addItem(FoundProfileText(profile));
+            m_profilePaths.push_back(profile.directory);
+        }
+        return;
+    }
     for (ThunderbirdProfile& profile : LoadUserProfiles(m_usersRoot, user)) {
         if (profile.isDefault) {
             m_defaultProfile = static_cast<int>(m_profilePaths.size());
@@ -135,8 +201,82 @@ void CProfileView::OnProfileChanged() {
     m_panes.ShowProfileFolder(directory);
 }
 
+void CProfileView::OnLookIn() {
+    if (m_search != nullptr) {
+        m_search->RequestStop();
+        return;
+    }
+    const QString folder =
+        CFileDialogs::BrowseForFolder(this, QStringLiteral("Look for Thunderbird profiles in"),
+                                      ReadGuiSetting(kLookInKey).toString());
+    if (folder.isEmpty()) {
+        return;
+    }
+    WriteGuiSetting(kLookInKey, folder);
+    ProfileSearchRequest request;
+    request.root = QFile::encodeName(folder).toStdString();
+    m_searchRoot = request.root;
+    m_search = new ProfileSearchJob(std::move(request));
+    m_search->setParent(this);
+    connect(m_search, &ProfileSearchJob::progressChanged, this, [this] {
+        if (m_search == nullptr) {
+            return;
+        }
+        if (const int percent = m_search->TakeProgress(); percent >= 0) {
+            m_lookInProgress->setValue(percent);
+        }
+    });
+    connect(m_search, &WorkerJob::finished, this, [this] { OnSearchFinished(); });
+    ShowSearchRunning(true);
+    Note(QStringLiteral("Looking for Thunderbird profiles in %1…")
+             .arg(QDir::toNativeSeparators(folder)));
+    m_search->Start();
+}
+
+void CProfileView::OnSearchFinished() {
+    ProfileSearchJob* job = std::exchange(m_search, nullptr);
+    ProfileSearchResult result = job->TakeResult();
+    std::string root = std::exchange(m_searchRoot, {});
+    // Deleted once this signal's delivery is over; its destructor joins the ended worker.
+    job->deleteLater();
+    ShowSearchRunning(false);
+    const QString shown = QDir::toNativeSeparators(FromBytes(root));
+    if (!result.error.empty()) {
+        Note(QStringLiteral("Could not search %1: %2")
+                 .arg(shown, QString::fromStdString(result.error)));
+        return;
+    }
+    if (result.profiles.empty()) {
+        Note(result.stopped
+                 ? QStringLiteral("The search of %1 was stopped before it found a profile.")
+                       .arg(shown)
+                 : QStringLiteral("No Thunderbird profile was found in %1.").arg(shown));
+        return;
+    }
+    m_found = std::move(result.profiles);
+    m_lookedIn = std::move(root);
+    FillUserList();
+    m_userList->setCurrentIndex(0);
+    OnUserChanged();
+    if (result.stopped) {
+        // The lists may lack profiles the rest of the folder holds.
+        Note(QStringLiteral("The search of %1 was stopped; these are the profiles found before.")
+                 .arg(shown));
+    }
+}
+
+void CProfileView::ShowSearchRunning(bool running) {
+    m_lookIn->setText(running ? QStringLiteral("Stop") : QStringLiteral("Look in…"));
+    m_lookInProgress->setValue(0);
+    m_lookInProgress->setVisible(running);
+    m_title->setVisible(!running);
+    // The boxes would change under the search's result; they wait for it.
+    m_userList->setEnabled(!running);
+    m_profileList->setEnabled(!running);
+}
+
 void CProfileView::resizeEvent(QResizeEvent* event) {
-    m_title->setGeometry(LabelWidgetRect(LabelRect(LabelRow::Title, width()), m_title->TextFont()));
+    LayOutTitleRow(width());
     // The boxes reach to the page's right edge, so a wider tree shows longer profile names.
     for (QComboBox* list : {m_userList, m_profileList}) {
         const QRect at = list->geometry();
@@ -145,6 +285,17 @@ void CProfileView::resizeEvent(QResizeEvent* event) {
                           at.height());
     }
     QWidget::resizeEvent(event);
+}
+
+void CProfileView::LayOutTitleRow(int clientWidth) {
+    const int buttonWidth = m_lookIn->sizeHint().width();
+    const int right = std::max(kRowControlRight, clientWidth - kListRightMargin);
+    const int buttonLeft = right - buttonWidth;
+    m_lookIn->setGeometry(buttonLeft, kTitleButtonTop, buttonWidth, kComboHeight);
+    QRect title = LabelRect(LabelRow::Title, clientWidth);
+    title.setRight(buttonLeft - kTitleButtonGap - 1);
+    m_title->setGeometry(LabelWidgetRect(title, m_title->TextFont()));
+    m_lookInProgress->setGeometry(title.left(), kTitleButtonTop, title.width(), kComboHeight);
 }
 
 void CProfileView::Note(const QString& text) {

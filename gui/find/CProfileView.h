@@ -6,14 +6,22 @@
 #include <vector>
 
 #include "engine/profiles/ProfileDiscovery.h"
+#include "engine/profiles/ProfileSearch.h"
 #include "gui/recovery/SourcePanes.h"
 
 class CTxStaticWnd;
+class ProfileSearchJob;
 class QComboBox;
+class QProgressBar;
+class QPushButton;
 
 // The "Profiles" tab of the recovery page: a user box listing the user folders beside the
 // logged-on user's home, and a profile box listing the Thunderbird profiles of the chosen user.
 // Choosing a profile hands its directory to the folder tree. The page draws nothing itself.
+//
+// "Look in…" asks for a folder (a users folder, a home, a mounted disk; the choice is
+// remembered), searches it on a worker with progress (the button stops it meanwhile) and then
+// lists the users and profiles found there instead, orphans with their note and path.
 //
 // Built by the recovery page's tab factory, it fills the user box at once, chooses the logged-on
 // user and Thunderbird's default profile (else the first of each) and loads it; when there is
@@ -29,6 +37,8 @@ public:
         IDC_PROFILE_LABEL = 4105,
         IDC_USER_LIST = 8211,
         IDC_PROFILE_LIST = 8212,
+        IDC_LOOK_IN = 8213,
+        IDC_LOOK_IN_PROGRESS = 8214,
     };
 
     // usersRoot is the folder holding the users' folders, loggedOnUser the folder chosen first
@@ -48,9 +58,15 @@ public:
     void LoadProfiles(const std::string& user);
     // Hands the chosen profile's directory to the tree.
     void OnProfileChanged();
+    // The button: asks for a folder and starts the search there, or stops the running one.
+    void OnLookIn();
 
     [[nodiscard]] QComboBox* UserList() const { return m_userList; }
     [[nodiscard]] QComboBox* ProfileList() const { return m_profileList; }
+    [[nodiscard]] QPushButton* LookInButton() const { return m_lookIn; }
+    [[nodiscard]] QProgressBar* LookInProgress() const { return m_lookInProgress; }
+    // The settings key of the folder "Look in…" chose last.
+    static constexpr const char* kLookInKey = "profiles/lookIn";
     [[nodiscard]] const std::string& UsersRoot() const { return m_usersRoot; }
     // Entry i is the directory of profile box entry i; empty for a profile that names none.
     [[nodiscard]] const std::vector<std::string>& ProfilePaths() const { return m_profilePaths; }
@@ -60,16 +76,27 @@ protected:
 
 private:
     void Note(const QString& text);
+    void OnSearchFinished();
+    void ShowSearchRunning(bool running);
+    void LayOutTitleRow(int clientWidth);
 
     SourcePanes& m_panes;
     std::string m_usersRoot;
     // The user folders' names as bytes, entry i for user box entry i.
     std::vector<std::string> m_users;
     std::vector<std::string> m_profilePaths;
+    // After a "Look in…" search: what it found, listed instead of UsersRoot's profiles, and the
+    // folder it searched.
+    std::vector<FoundProfile> m_found;
+    std::string m_lookedIn;
+    ProfileSearchJob* m_search = nullptr;
+    std::string m_searchRoot;
     int m_defaultProfile = 0;
     CTxStaticWnd* m_title = nullptr;
     CTxStaticWnd* m_userLabel = nullptr;
     CTxStaticWnd* m_profileLabel = nullptr;
     QComboBox* m_userList = nullptr;
     QComboBox* m_profileList = nullptr;
+    QPushButton* m_lookIn = nullptr;
+    QProgressBar* m_lookInProgress = nullptr;
 };

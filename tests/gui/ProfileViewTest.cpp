@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "gui/controls/CTxStaticWnd.h"
+#include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/GuiSettings.h"
 #include "gui/find/CProfileView.h"
 #include "gui/find/LabelRect.h"
 #include "gui/recovery/FolderTreeView.h"
@@ -191,7 +195,10 @@ TEST_F(ProfileViewTest, ControlsSitInTheirRectangles) {
     EXPECT_EQ(LabelRect(LabelRow::First, 193), QRect(10, 40, 50, 15));
     EXPECT_EQ(LabelRect(LabelRow::Second, 193), QRect(10, 72, 50, 15));
     EXPECT_EQ(geometry("profileTitle").topLeft(), QPoint(10, 10));
-    EXPECT_EQ(geometry("profileTitle").width(), 193);
+    // "Look in…" ends the title row at the page's right margin; the title stops before it.
+    EXPECT_EQ(geometry("profileLookIn").right(), 184);
+    EXPECT_EQ(geometry("profileLookIn").top(), 8);
+    EXPECT_LT(geometry("profileTitle").right(), geometry("profileLookIn").left());
     EXPECT_EQ(geometry("profileUserLabel").topLeft(), QPoint(10, 40));
     EXPECT_GE(geometry("profileUserLabel").width(), 50);
     EXPECT_GE(geometry("profileUserLabel").height(), 15);
@@ -209,6 +216,92 @@ TEST_F(ProfileViewTest, ControlsSitInTheirRectangles) {
               "Select email from listed profile(s):");
     EXPECT_EQ(view.UserList()->property("controlId").toInt(), 8211);
     EXPECT_EQ(view.ProfileList()->property("controlId").toInt(), 8212);
+}
+
+// A mounted disk: one Windows user with a listed default profile and an orphan a reinstall left.
+class ProfileLookInTest : public ProfileViewTest {
+protected:
+    void SetUp() override {
+        ProfileViewTest::SetUp();
+        m_root = (m_dir.Path() / "disk").string();
+        const std::string tb = "disk/Users/cy/AppData/Roaming/Thunderbird/";
+        m_dir.Write(tb + "profiles.ini",
+                    "[Profile0]\nName=main\nIsRelative=1\nPath=Profiles/ab12.main\nDefault=1\n");
+        m_dir.Write(tb + "Profiles/ab12.main/prefs.js", "");
+        m_dir.Write(tb + "Profiles/ab12.main/Mail/Local Folders/Inbox", "");
+        m_dir.Write(tb + "Profiles/old9.default/ImapMail/imap.example.org/INBOX.msf", "");
+        m_listed = m_root + "/Users/cy/AppData/Roaming/Thunderbird/Profiles/ab12.main";
+        m_orphan = m_root + "/Users/cy/AppData/Roaming/Thunderbird/Profiles/old9.default";
+    }
+
+    // Clicks "Look in…" with folder as the chooser's answer and waits for the search to end.
+    static void LookIn(CProfileView& view, const QString& folder) {
+        CFileDialogs::PushFolderAnswer(folder);
+        view.LookInButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.LookInProgress()->isHidden(); }));
+    }
+
+    std::string m_root;
+    std::string m_listed;
+    std::string m_orphan;
+};
+
+TEST_F(ProfileLookInTest, ListsListedAndOrphanProfilesOfTheChosenFolderAndLoadsThem) {
+    CProfileView view(nullptr, m_panes, m_users, "ann");
+    m_log.clear();
+    CFileDialogs::AskedTitles().clear();
+    LookIn(view, QString::fromStdString(m_root));
+
+    EXPECT_EQ(CFileDialogs::AskedTitles().size(), 1u);
+    EXPECT_EQ(ReadGuiSetting(CProfileView::kLookInKey).toString().toStdString(), m_root);
+    EXPECT_EQ(Entries(view.UserList()), std::vector<std::string>{"cy"});
+    EXPECT_EQ(Entries(view.ProfileList()),
+              (std::vector<std::string>{
+                  "main", "old9.default (profile not listed in profiles.ini: " + m_orphan + ")"}));
+    // The default profile is chosen and loaded, as for the home folder's users.
+    EXPECT_EQ(view.ProfileList()->currentIndex(), 0);
+    EXPECT_EQ(m_log, ClearsThenLoad(m_listed));
+    EXPECT_TRUE(m_note.isEmpty()) << m_note.toStdString();
+    EXPECT_EQ(view.LookInButton()->text(), "Look in…");
+    EXPECT_TRUE(view.UserList()->isEnabled());
+
+    m_log.clear();
+    ChooseNext(view.ProfileList());
+    EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"folder", {m_orphan}}}));
+}
+
+TEST_F(ProfileLookInTest, CancellingKeepsTheListsAndAFolderWithoutProfilesSaysSo) {
+    CProfileView view(nullptr, m_panes, m_users, "ann");
+    m_log.clear();
+    view.LookInButton()->click();  // no queued answer: the chooser is cancelled
+    EXPECT_TRUE(view.LookInProgress()->isHidden());
+    EXPECT_EQ(Entries(view.UserList()), (std::vector<std::string>{"ann", "bob"}));
+    EXPECT_TRUE(m_log.empty());
+
+    const std::string empty = (m_dir.Path() / "users/bob").string();
+    LookIn(view, QString::fromStdString(empty));
+    EXPECT_EQ(Entries(view.UserList()), (std::vector<std::string>{"ann", "bob"}));
+    EXPECT_THAT(m_note.toStdString(), testing::HasSubstr("No Thunderbird profile was found"));
+    EXPECT_TRUE(m_log.empty()) << "the tree shown stays";
+}
+
+TEST_F(ProfileLookInTest, TheButtonStopsARunningSearchAndTheViewCanGoWhileOneRuns) {
+    {
+        CProfileView view(nullptr, m_panes, m_users, "ann");
+        CFileDialogs::PushFolderAnswer(QString::fromStdString(m_root));
+        view.LookInButton()->click();
+        EXPECT_EQ(view.LookInButton()->text(), "Stop");
+        EXPECT_FALSE(view.LookInProgress()->isHidden());
+        EXPECT_FALSE(view.UserList()->isEnabled());
+        view.LookInButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.LookInProgress()->isHidden(); }));
+        EXPECT_EQ(view.LookInButton()->text(), "Look in…");
+        EXPECT_TRUE(view.UserList()->isEnabled());
+    }
+    // Destroyed mid-search: the worker is stopped and joined, and no report reaches a dead view.
+    CProfileView view(nullptr, m_panes, m_users, "ann");
+    CFileDialogs::PushFolderAnswer(QString::fromStdString(m_root));
+    view.LookInButton()->click();
 }
 
 }  // namespace

@@ -646,13 +646,14 @@ TEST_F(RecoveryPageTest, TabWalksThePageInReadingOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.Tabs()->setFocus();
     QStringList visited;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(visited,
-              (QStringList{"profileUserList", "profileProfileList", "treeFldrView", "messageFilter",
-                           "deletedFilter", "listCtrlView", "mailBodyView", "sourceTabBar"}));
+    // "Look in…" ends the title row, above the lists.
+    EXPECT_EQ(visited, (QStringList{"profileLookIn", "profileUserList", "profileProfileList",
+                                    "treeFldrView", "messageFilter", "deletedFilter",
+                                    "listCtrlView", "mailBodyView", "sourceTabBar"}));
 }
 
 }  // namespace
