@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/CliCommon.h"
+#include "engine/indexes/IndexLedger.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/RecoveredRoot.h"
@@ -161,6 +162,7 @@ ItemId FindMailbox(const CFolderTree& tree, const std::string& path) {
 int RunTree(CliArgs args) {
     constexpr std::string_view kUsage = "tree DIR | tree --files F...";
     CFolderTree tree;
+    tree.SetIndexCheck(&IndexRemembersMessages);
     if (args.size() == 1 && std::string_view(args[0]) != "--files") {
         if (const std::string error = FolderError(args[0]); !error.empty()) {
             return Fail(error);
@@ -196,6 +198,7 @@ int RunExport(CliArgs args) {
     }
 
     CFolderTree tree;
+    tree.SetIndexCheck(&IndexRemembersMessages);
     if (parsed.profile) {
         if (const std::string reason = FolderError(*parsed.profile); !reason.empty()) {
             return Fail(reason);

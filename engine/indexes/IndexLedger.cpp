@@ -211,3 +211,9 @@ std::vector<std::string> MailboxesOnlyIndexed(const std::string& folder) {
     }
     return missing;
 }
+
+bool IndexRemembersMessages(const std::string& indexPath) {
+    const MessageIndex index = ReadMessageIndex(indexPath);
+    return index.ok && std::any_of(index.messages.begin(), index.messages.end(),
+                                   [](const IndexedMessage& row) { return !row.Expunged(); });
+}

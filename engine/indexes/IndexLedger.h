@@ -69,3 +69,7 @@ struct IndexLedger {
 // gone or an empty file (or an empty message folder), as paths of the missing mailboxes, in
 // name order. The folder tree shows them as folders holding only index-only rows.
 [[nodiscard]] std::vector<std::string> MailboxesOnlyIndexed(const std::string& folder);
+
+// Whether the index at indexPath reads and remembers a message not deleted on purpose: what
+// the folder tree asks before it shows a gone or empty mailbox as index-only.
+[[nodiscard]] bool IndexRemembersMessages(const std::string& indexPath);

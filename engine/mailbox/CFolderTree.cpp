@@ -8,6 +8,7 @@
 #include "engine/mailbox/MessageFolder.h"
 #include "engine/mailbox/NotMailCheck.h"
 #include "engine/platform/Directory.h"
+#include "engine/platform/OutputFiles.h"
 
 namespace {
 
@@ -106,6 +107,8 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            });
 }
 
+constexpr std::string_view kIndexSuffix = ".msf";
+
 bool IsMailStoreFolder(std::string_view name) {
     return name == "Mail" || name == "ImapMail" || name == "News";
 }
@@ -196,6 +199,10 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
     }
     // Everything in .compact-temp is a copy of some mailbox, whatever it is called.
     const bool inCompactTemp = GetItem(parent).candidate == RecoveryCandidate::CompactionLeftover;
+    std::set<std::string_view> names;
+    for (const FolderTreeEntry& entry : entries) {
+        names.insert(entry.name);
+    }
     // Each entry goes under this call's parent, whatever directories were walked before it.
     for (const FolderTreeEntry& entry : entries) {
         const std::string path = directory + kSeparator + entry.name;
@@ -230,12 +237,50 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
             WalkMailFolder(path, folder);
         } else if (entry.isFile &&
                    !(m_onlyNamesWithoutDot && entry.name.find('.') != std::string::npos)) {
-            InsertMailboxFile(directory, entry.name, parent,
-                              inCompactTemp ? RecoveryCandidate::CompactionLeftover
-                                            : CandidateOfName(entry.name));
+            const ItemId item =
+                InsertMailboxFile(directory, entry.name, parent,
+                                  inCompactTemp ? RecoveryCandidate::CompactionLeftover
+                                                : CandidateOfName(entry.name));
+            const std::string index = entry.name + std::string(kIndexSuffix);
+            if (!inCompactTemp && names.contains(index) && RegularFileSizeAt(path) == 0 &&
+                IndexHasRows(directory + kSeparator + index)) {
+                MarkIndexOnly(item);
+            }
             At(parent).expanded = true;
         }
     }
+    // A mailbox gone while its index stayed: the index still tells what it held. Added after
+    // the listing so that the entries keep their order.
+    if (inCompactTemp) {
+        return;
+    }
+    for (const FolderTreeEntry& entry : entries) {
+        const std::string_view name = entry.name;
+        if (!entry.isFile || name.size() <= kIndexSuffix.size() || !name.ends_with(kIndexSuffix)) {
+            continue;
+        }
+        const std::string mailbox(name.substr(0, name.size() - kIndexSuffix.size()));
+        if (names.contains(mailbox) || IsSupportFileName(mailbox) ||
+            (m_onlyNamesWithoutDot && mailbox.find('.') != std::string::npos) ||
+            !IndexHasRows(directory + kSeparator + entry.name)) {
+            continue;
+        }
+        const ItemId item = InsertTreeNode(mailbox, parent, MailboxImage(mailbox), Kind::Mailbox);
+        MarkIndexOnly(item);
+        At(parent).expanded = true;
+    }
+}
+
+bool CFolderTree::IndexHasRows(const std::string& indexPath) const {
+    // A file of no bytes remembers nothing; only the rare gone or empty mailbox gets this far.
+    return m_indexCheck && RegularFileSizeAt(indexPath) > 0 && m_indexCheck(indexPath);
+}
+
+void CFolderTree::MarkIndexOnly(ItemId item) {
+    At(item).indexOnly = true;
+    At(item).note = GetItem(item).note.empty()
+                        ? std::string(kIndexOnlyMailboxNote)
+                        : GetItem(item).note + "; " + std::string(kIndexOnlyMailboxNote);
 }
 
 CFolderTree::ItemId CFolderTree::InsertMailboxFile(const std::string& directory,
@@ -307,7 +352,8 @@ std::string CFolderTree::GetItemPath(ItemId item) const {
 bool CFolderTree::HasCheckedMailbox() const {
     // Only mailboxes count: a ticked empty folder has nothing to save.
     return std::any_of(m_items.begin(), m_items.end(), [](const Item& item) {
-        return item.checked && item.kind == Kind::Mailbox && item.children.empty();
+        return item.checked && item.kind == Kind::Mailbox && item.children.empty() &&
+               !item.indexOnly;
     });
 }
 
@@ -390,7 +436,8 @@ std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
         stack.pop_back();
         const Item& item = GetItem(id);
         if (item.checked && item.kind == Kind::Mailbox && item.children.empty()) {
-            if (!GetItemPath(id).empty()) {
+            // Its rows are index rows, without text: saving it would write an empty folder.
+            if (!GetItemPath(id).empty() && !item.indexOnly) {
                 out.push_back(MailboxAt(id));
             }
         } else if (item.checked && !item.unreadable.empty()) {

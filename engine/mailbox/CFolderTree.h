@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,13 +47,17 @@ public:
 // (MailFolderNames.h), whatever dots its name holds, and the directories beside them (NAME.sbd).
 // In a profile's other folders (storage/, extensions/, ...) only names without a dot count.
 // What a cut-short compaction, save or sync left behind (.compact-temp/, nstmp, *.tmp, conflict
-// copies, *.bak) is listed too, marked with what it is. Links to directories are followed inside
-// the tree, each folder walked once (loops end there), never into /proc, /sys or /dev.
+// copies, *.bak) is listed too, marked with what it is. A NAME.msf that still lists messages while
+// its mailbox is gone or empty is listed as that mailbox, marked kIndexOnlyMailboxNote. Links to
+// directories are followed inside the tree, each folder walked once (loops end there), never into
+// /proc, /sys or /dev.
 class CFolderTree {
 public:
     using ItemId = int32_t;
     static constexpr ItemId kNoItem = -1;
     static constexpr std::string_view kRootText = "Root";
+    static constexpr std::string_view kIndexOnlyMailboxNote =
+        "only its index remains: the message texts are lost";
 
     enum class Kind { Root, Folder, Mailbox };
     // Normal image of an item: an index into the view's 16 x 16 image list.
@@ -80,6 +85,10 @@ public:
         // Why the mailbox will not be read ("not a mailbox: the file looks like a JPEG image");
         // empty when it is mail. The save reports it as a failed row and writes nothing.
         std::string refused;
+        // A mailbox only its NAME.msf still speaks for (the file is gone or empty): opening it
+        // lists the index's rows, but there is no message text to save, so the save walk leaves
+        // it out.
+        bool indexOnly = false;
         [[nodiscard]] int State() const { return checked ? kStateTicked : kStateUnticked; }
     };
 
@@ -94,6 +103,12 @@ public:
     void LoadFolder(const std::string& directory);
     // File-list mode: one mailbox item per distinct path, directly under the root.
     void LoadFileList(const std::vector<std::string>& paths);
+    // Whether the index file at indexPath remembers a message not deleted on purpose (an emptied
+    // Trash's index does not). The walk asks it only for a NAME.msf whose mailbox is gone or
+    // empty; the reader lives above this folder, so the caller passes it. Unset, no mailbox is
+    // marked index-only.
+    using IndexCheck = std::function<bool(const std::string& indexPath)>;
+    void SetIndexCheck(IndexCheck check) { m_indexCheck = std::move(check); }
     // Removes every item and forgets the root and the source root.
     void Clear();
 
@@ -124,6 +139,7 @@ public:
     // Every folder whose listing failed, in tree order.
     [[nodiscard]] std::vector<UnreadableFolder> UnreadableFolders() const;
     // Every ticked mailbox in tree order; children count whether or not their parent is ticked.
+    // An index-only mailbox is left out: it has no message to save.
     // A ticked folder that could not be listed is in the list too, with its unreadableReason,
     // so that the save names it.
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const;
@@ -149,9 +165,12 @@ public:
 private:
     Item& At(ItemId item) { return m_items[static_cast<size_t>(item)]; }
     ItemId EnsureRoot();
+    void MarkIndexOnly(ItemId item);
+    [[nodiscard]] bool IndexHasRows(const std::string& indexPath) const;
     void SetSubtree(ItemId item, bool checked);
 
     std::unique_ptr<FolderTreeLister> m_lister;
+    IndexCheck m_indexCheck;
     std::vector<Item> m_items;
     ItemId m_root = kNoItem;
     std::string m_sourceRoot;

@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 
+#include "engine/indexes/IndexLedger.h"
 #include "gui/recovery/CFolderTreeModel.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -116,6 +117,7 @@ FolderTreeView::FolderTreeView(QWidget* parent)
       m_model(new CFolderTreeModel(m_tree, this)),
       m_delegate(new CTreeItemDelegate(this)) {
     InitTreeResources();
+    m_tree.SetIndexCheck(&IndexRemembersMessages);
     setObjectName("treeFldrView");
     setProperty("controlId", kControlId);
     setStyle(CTickBoxStyle::Instance());

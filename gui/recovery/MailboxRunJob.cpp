@@ -7,6 +7,7 @@
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MessageListRow.h"
 #include "engine/mime/MailDate.h"
+#include "engine/platform/Directory.h"
 #include "gui/recovery/OpenedMailbox.h"
 
 namespace {
@@ -144,6 +145,21 @@ void MailboxRunJob::Run() {
                !messages.SplitError().empty();
     });
     if (!open) {
+        // A mailbox gone while its index stayed lists what the index remembers; a file that is
+        // there but unreadable keeps its error.
+        if (KindOfPath(m_mailbox.path) == EntryKind::Other) {
+            if (std::vector<MessageRow> rows = IndexOnlyRows(*opened, m_mailbox.path, 0);
+                !rows.empty()) {
+                m_reason.clear();
+                emit listingStarted();
+                if (m_rows.Add(std::move(rows))) {
+                    emit rowsReady();
+                }
+                m_opened = std::move(opened);
+                m_outcome = MailboxRunOutcome::Listed;
+                return;
+            }
+        }
         m_outcome = MailboxRunOutcome::CannotOpen;
         return;
     }

@@ -350,6 +350,38 @@ TEST_F(RecoveryPageTest, MessagesOnlyTheIndexRemembersFollowTheMailboxsRows) {
     EXPECT_EQ(m_page.Body()->toPlainText(), note);
 }
 
+// Thunderbird's Inbox gone, its index left: the tree offers it with its note, and opening it
+// lists every message the index remembers as index-only.
+TEST_F(RecoveryPageTest, AMailboxOnlyItsIndexRemembersIsInTheTreeAndListsTheIndexRows) {
+    CTempDir profile;
+    const std::filesystem::path local = profile.Path() / "Mail" / "Local Folders";
+    std::filesystem::create_directories(local);
+    std::filesystem::copy_file(
+        testing_support::FixturePath("indexes/profile/Mail/Local Folders/Inbox.msf"),
+        local / "Inbox.msf");
+    FolderTreeView* tree = m_page.Tree();
+    tree->LoadFolder(profile.Path().string());
+    const QModelIndex mail = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    const QModelIndex inbox = tree->model()->index(0, 0, tree->model()->index(0, 0, mail));
+    ASSERT_EQ(inbox.data().toString(),
+              QStringLiteral("Inbox \u2014 only its index remains: the message texts are lost"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+
+    ASSERT_NE(m_page.Mailbox(), nullptr);
+    const QString note = "only in the index: the message text is lost";
+    QAbstractItemModel* model = m_page.List()->model();
+    EXPECT_EQ(model->rowCount(), 31);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        EXPECT_TRUE(model->index(row, 3).data(Qt::ToolTipRole).toString().endsWith(note)) << row;
+        EXPECT_NE(Cell(row, 3), "Unknown") << row;
+    }
+    EXPECT_TRUE(m_page.ListNote().isEmpty()) << m_page.ListNote().toStdString();
+    ClickRow(0);
+    EXPECT_EQ(m_page.Header()->SubjectText(), Cell(0, 3));
+    EXPECT_EQ(m_page.Body()->toPlainText(), note);
+    EXPECT_TRUE(CMessageBox::Shown().empty());
+}
+
 TEST_F(RecoveryPageTest, SplittersGiveTheTreeAndTheListRoomAndGrowWithThePage) {
     // The smallest window leaves the page about 1000 x 575.
     m_page.resize(1000, 575);

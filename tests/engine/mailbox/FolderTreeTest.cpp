@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/indexes/IndexLedger.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "tests/support/TestSupport.h"
 
@@ -368,3 +369,77 @@ TEST_F(FolderTreeTicks, AClearedTreeHasNothingToSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A profile whose Inbox is gone and whose Work is empty, each beside Thunderbird's own index of
+// it; Drafts has an empty index, which remembers nothing.
+class FolderTreeIndexOnly : public testing::Test {
+protected:
+    static constexpr const char* kRowlessIndex = "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n";
+    void SetUp() override {
+        const fs::path from = testing_support::FixturePath("indexes/profile/Mail/Local Folders");
+        const fs::path local = m_dir.Path() / "Mail/Local Folders";
+        fs::create_directories(local / "Inbox.sbd");
+        fs::copy_file(from / "Inbox.msf", local / "Inbox.msf");
+        fs::copy_file(from / "Inbox.sbd/Work.msf", local / "Inbox.sbd/Work.msf");
+        m_dir.Write("Mail/Local Folders/Inbox.sbd/Work", "");
+        m_dir.Write("Mail/Local Folders/Drafts.msf", "");
+        // An emptied Trash and a folder never used: their indexes hold no message rows.
+        m_dir.Write("Mail/Local Folders/Trash", "");
+        m_dir.Write("Mail/Local Folders/Trash.msf", kRowlessIndex);
+        m_dir.Write("Mail/Local Folders/Unused.msf", kRowlessIndex);
+        m_dir.Write("Mail/Local Folders/Sent", "From - Mon Jan 01 00:00:00 2024\n\nhi\n");
+        fs::copy_file(from / "Inbox.msf", local / "Sent.msf");  // a mailbox with mail: ordinary
+    }
+    CTempDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(FolderTreeIndexOnly, AMailboxGoneOrEmptyBesideItsIndexIsListedWithItsNote) {
+    CFolderTree tree = SortedTree();
+    tree.SetIndexCheck(&IndexRemembersMessages);
+    tree.LoadFolder(m_dir.Path().string());
+    EXPECT_EQ(Dump(tree),
+              "Root i0 s1\n"
+              "  Mail i0 s1\n"
+              "    Local Folders i0 s1\n"
+              "      Inbox.sbd i0 s1\n"
+              "        Work i3 s1\n"
+              "      Sent i3 s1\n"
+              "      Trash i2 s1\n"
+              "      Inbox i1 s1\n");
+    const std::string note(CFolderTree::kIndexOnlyMailboxNote);
+    for (const char* path : {"Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox.sbd/Work"}) {
+        const CFolderTree::Item& item = tree.GetItem(Find(tree, path));
+        EXPECT_EQ(item.kind, CFolderTree::Kind::Mailbox) << path;
+        EXPECT_TRUE(item.indexOnly) << path;
+        EXPECT_EQ(item.note, note) << path;
+        EXPECT_EQ(item.refused, "") << path;
+    }
+    const CFolderTree::Item& sent = tree.GetItem(Find(tree, "Mail/Local Folders/Sent"));
+    EXPECT_FALSE(sent.indexOnly);
+    EXPECT_EQ(sent.note, "");
+    EXPECT_FALSE(tree.GetItem(Find(tree, "Mail/Local Folders/Trash")).indexOnly);
+    EXPECT_EQ(tree.MailboxAt(Find(tree, "Mail/Local Folders/Inbox")).path,
+              m_dir.Path().string() + "/Mail/Local Folders/Inbox")
+        << "the path the list opens to read the index beside it";
+}
+
+TEST_F(FolderTreeIndexOnly, TheSaveLeavesOutMailboxesWithoutMessageText) {
+    CFolderTree tree = SortedTree();
+    tree.SetIndexCheck(&IndexRemembersMessages);
+    tree.LoadFolder(m_dir.Path().string());
+    tree.SetTicked(Find(tree, "Mail/Local Folders/Inbox"), true);
+    tree.SetTicked(Find(tree, "Mail/Local Folders/Inbox.sbd/Work"), true);
+    EXPECT_FALSE(tree.HasCheckedMailbox()) << "nothing to save: Save stays disabled";
+    EXPECT_TRUE(tree.CheckedMailboxes().empty());
+
+    tree.SetTicked(tree.Root(), true);
+    EXPECT_TRUE(tree.HasCheckedMailbox());
+    const std::vector<MailboxRef> checked = tree.CheckedMailboxes();
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0].relativePath, "Mail/Local Folders/Sent");
+    EXPECT_EQ(checked[1].relativePath, "Mail/Local Folders/Trash");
+}
