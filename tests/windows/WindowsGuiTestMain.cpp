@@ -2,10 +2,10 @@
 
 #include <QDir>
 
+#include "gui/app/MailvaneApp.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
 #include "gui/desktop/CShellOpen.h"
-#include "gui/app/MailvaneApp.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "gui/recovery/SavingLogDialog.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/MailvaneApp.h"
+#include "gui/desktop/CFileDialogs.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryPage.h"
-#include "gui/desktop/CFileDialogs.h"
-#include "gui/app/CMainFrame.h"
-#include "gui/app/MailvaneApp.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "tests/support/TestSupport.h"
 
 // The desktop program's road on Windows, on the offscreen platform under wine: the program starts

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/platform/DriveLetters.h"
+#include "gui/desktop/GuiSettings.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/shell/CInstanceGuard.h"
-#include "gui/desktop/GuiSettings.h"
 
 namespace {
 
