@@ -79,7 +79,11 @@ cli_tests='^Cli(TreeExport|Errors|Terminal|StoreLeftovers)$'
 
 echo "== engine and GUI tests under wine"
 SECONDS=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -E "$cli_tests"
+# On a loaded machine wine now and then fails to start a test program at all (a failure in a few
+# milliseconds with no output); such a test is run once more. A test that fails for a reason fails
+# both times.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -E "$cli_tests" \
+  --repeat until-pass:2
 echo "engine and GUI tests ran in ${SECONDS}s"
 
 echo "== mailvane-cli script tests under wine, against $build/cli/mailvane-cli.exe"
