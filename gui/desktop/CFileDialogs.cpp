@@ -18,19 +18,25 @@ Seam& TheSeam() {
     return seam;
 }
 
+// The next queued answer of a test, or an empty one (the user cancelled) when none is left.
+template <typename Answer>
+Answer NextAnswer(Seam& seam, std::deque<Answer>& answers, const QString& title) {
+    seam.titles << title;
+    if (answers.empty()) {
+        return {};
+    }
+    Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 }  // namespace
 
 QString CFileDialogs::BrowseForFolder(QWidget* parent, const QString& title,
                                       const QString& startFolder) {
     Seam& seam = TheSeam();
     if (seam.testMode) {
-        seam.titles << title;
-        if (seam.folders.empty()) {
-            return {};
-        }
-        QString answer = seam.folders.front();
-        seam.folders.pop_front();
-        return answer;
+        return NextAnswer(seam, seam.folders, title);
     }
     return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }
@@ -39,13 +45,7 @@ QStringList CFileDialogs::OpenFiles(QWidget* parent, const QString& title, const
                                     const QString& startFolder) {
     Seam& seam = TheSeam();
     if (seam.testMode) {
-        seam.titles << title;
-        if (seam.files.empty()) {
-            return {};
-        }
-        QStringList answer = seam.files.front();
-        seam.files.pop_front();
-        return answer;
+        return NextAnswer(seam, seam.files, title);
     }
     return QFileDialog::getOpenFileNames(parent, title, startFolder, filter);
 }
@@ -54,13 +54,7 @@ QString CFileDialogs::SaveFile(QWidget* parent, const QString& title,
                                const QString& suggestedPath) {
     Seam& seam = TheSeam();
     if (seam.testMode) {
-        seam.titles << title;
-        if (seam.folders.empty()) {
-            return {};
-        }
-        QString answer = seam.folders.front();
-        seam.folders.pop_front();
-        return answer;
+        return NextAnswer(seam, seam.folders, title);
     }
     return QFileDialog::getSaveFileName(parent, title, suggestedPath);
 }
