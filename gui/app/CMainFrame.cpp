@@ -1,6 +1,7 @@
 #include "gui/app/CMainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeySequence>
@@ -231,6 +232,16 @@ void CMainFrame::OnHelpManual() {
 void CMainFrame::ShowHelpSection(const QString& anchor) {
     if (m_help.isNull()) {
         m_help = new HelpWindow(HelpFilePath(), this);
+    }
+    // Asked for from a modal dialog (the saving log's Import Recovered Emails), the help would
+    // open behind it, blocked until it closes: it comes in front as the newest modal window
+    // instead, and is modeless again when asked for from the main window.
+    QWidget* modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality =
+        modal != nullptr && modal != m_help ? Qt::ApplicationModal : Qt::NonModal;
+    if (m_help->windowModality() != modality) {
+        m_help->hide();
+        m_help->setWindowModality(modality);
     }
     m_help->ShowSection(anchor);
     m_help->show();

@@ -1,6 +1,8 @@
 #include "gui/desktop/CMessageBox.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QPushButton>
 
@@ -17,6 +19,19 @@ struct Seam {
 Seam& TheSeam() {
     static Seam seam;
     return seam;
+}
+
+// A short question makes a narrow box, whose title bar cuts its title ("Confirmation — Brivane
+// Mailvane") in the middle: the box is made as wide as the whole title and the title bar's
+// buttons. A message box ignores its minimum width; a spacer across its grid is what it keeps.
+void KeepTitleWhole(QMessageBox& box) {
+    const QString title =
+        box.windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const int width = QFontMetrics(QGuiApplication::font()).horizontalAdvance(title) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 }
 
 }  // namespace
@@ -48,6 +63,7 @@ QMessageBox::StandardButton CMessageBox::Show(QWidget* parent, const QString& te
         return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
     }
     QMessageBox box(icon, caption, text, buttons, parent);
+    KeepTitleWhole(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -59,6 +75,7 @@ void CMessageBox::ShowPath(QWidget* parent, const QString& text, const QString& 
         return;
     }
     QMessageBox box(QMessageBox::Information, "Mailvane", shown, QMessageBox::Close, parent);
+    KeepTitleWhole(box);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton* copy = box.addButton("&Copy", QMessageBox::ActionRole);
     box.setDefaultButton(copy);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,9 +12,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/platform/DriveLetters.h"
@@ -23,6 +26,7 @@
 #include "gui/controls/Pictures.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
+#include "gui/desktop/GuiSettings.h"
 #include "gui/find/CSearchAnimation.h"
 #include "gui/find/LabelRect.h"
 
@@ -58,6 +62,9 @@ constexpr int kStateImageRole = Qt::UserRole + 1;
 constexpr int kPathBytesRole = Qt::UserRole + 2;
 
 constexpr int kStateImageSide = 13;
+
+const QString kLastNameKey = QStringLiteral("findDialog/lastName");
+const QString kLastPlaceKey = QStringLiteral("findDialog/lastPlace");
 
 constexpr int kTemplateWidth = 463;
 constexpr int kTemplateHeight = 316;
@@ -146,8 +153,11 @@ CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places
     : QDialog(parent), m_targetList(targetList), m_places(std::move(places)) {
     setObjectName("findDialog");
     setWindowTitle("Search");
-    setFixedSize(DialogUnitsToPixels(kTemplateWidth, 6, 4),
-                 DialogUnitsToPixels(kTemplateHeight, 13, 8));
+    m_firstSize = QSize(DialogUnitsToPixels(kTemplateWidth, 6, 4),
+                        DialogUnitsToPixels(kTemplateHeight, 13, 8));
+    setMinimumSize(m_firstSize);
+    resize(m_firstSize);
+    setSizeGripEnabled(true);
     QPalette white = palette();
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
         white.setColor(role, Qt::white);
@@ -156,7 +166,23 @@ CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places
     setAutoFillBackground(true);
 
     BuildControls();
+    // The results widen and deepen with the dialog; what is beside or below them moves along.
+    m_anchors = {
+        {m_banner, {}, true, false, false, false},
+        {m_optionGroup, {}, true, false, false, false},
+        {m_currentFolder, {}, true, false, false, false},
+        {m_animation, {}, false, false, true, false},
+        {m_resultGroup, {}, true, true, false, false},
+        {m_resultList, {}, true, true, false, false},
+        {m_searchButton, {}, false, false, true, true},
+        {m_okButton, {}, false, false, true, true},
+        {m_cancelButton, {}, false, false, true, true},
+    };
+    for (Anchor& anchor : m_anchors) {
+        anchor.first = anchor.widget->geometry();
+    }
     FillDriveList();
+    RestoreLastSearch();
     ListIdentityFiles();
     UpdateResultTitle();
     ConnectControlClicks(this, [this](int id) { OnControlClick(id); });
@@ -177,7 +203,8 @@ void CFindDlg::BuildControls() {
 
     m_banner = new QLabel(this);
     m_banner->setObjectName("findBanner");
-    m_banner->setPixmap(QPixmap::fromImage(LoadPicture(166)));
+    m_bannerImage = LoadPicture(166);
+    m_banner->setPixmap(QPixmap::fromImage(m_bannerImage));
     m_banner->setGeometry(DialogRect(0, 0, 467, 62));
     m_banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -196,6 +223,8 @@ void CFindDlg::BuildControls() {
     m_driveList->setObjectName("findDriveList");
     m_driveList->setProperty("controlId", static_cast<int>(IDC_DRIVE_LIST));
     connect(m_driveList, &QComboBox::activated, this, &CFindDlg::OnRootChosen);
+    // A folder's path may be longer than the box: the whole of it on hover.
+    connect(m_driveList, &QComboBox::currentTextChanged, m_driveList, &QWidget::setToolTip);
     // The template's height is that of the opened list; the closed box is one line.
     const QRect driveRect = DialogRect(105, 88, 118, 113);
     m_driveList->setGeometry(driveRect.x(), driveRect.y(), driveRect.width(),
@@ -301,12 +330,59 @@ void CFindDlg::OnRootChosen(int index) {
         m_driveList->setCurrentIndex(m_lastRoot);
         return;
     }
-    const std::string root = QFile::encodeName(folder).toStdString();
+    AddRoot(QFile::encodeName(folder).toStdString());
+}
+
+void CFindDlg::AddRoot(const std::string& root) {
     m_places.driveRoots.push_back(root);
     const int at = m_driveList->count() - 1;
     m_driveList->insertItem(at, DisplayText(root));
+    m_driveList->setItemData(at, DisplayText(root), Qt::ToolTipRole);
     m_driveList->setCurrentIndex(at);
     m_lastRoot = at;
+}
+
+void CFindDlg::RestoreLastSearch() {
+    m_fileNameEdit->setText(ReadGuiSetting(kLastNameKey).toString());
+    const QByteArray last = ReadGuiSetting(kLastPlaceKey).toByteArray();
+    if (last.isEmpty() || m_driveList->count() == 0) {
+        return;
+    }
+    const std::string root = last.toStdString();
+    const auto known = std::find(m_places.driveRoots.begin(), m_places.driveRoots.end(), root);
+    if (known != m_places.driveRoots.end()) {
+        m_lastRoot = static_cast<int>(known - m_places.driveRoots.begin());
+        m_driveList->setCurrentIndex(m_lastRoot);
+    } else if (QFileInfo(QFile::decodeName(last)).isDir()) {
+        // A folder chosen last time is offered again while it is there.
+        AddRoot(root);
+    }
+}
+
+void CFindDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int dx = std::max(0, width() - m_firstSize.width());
+    const int dy = std::max(0, height() - m_firstSize.height());
+    for (const Anchor& anchor : m_anchors) {
+        QRect rect = anchor.first;
+        rect.translate(anchor.moveX ? dx : 0, anchor.moveY ? dy : 0);
+        rect.setWidth(rect.width() + (anchor.growX ? dx : 0));
+        rect.setHeight(rect.height() + (anchor.growY ? dy : 0));
+        anchor.widget->setGeometry(rect);
+    }
+    // A wider dialog carries the banner's right edge on to its own.
+    if (const int wide = m_banner->width();
+        !m_bannerImage.isNull() && wide > m_bannerImage.width()) {
+        QPixmap banner(wide, m_bannerImage.height());
+        banner.fill(Qt::white);
+        QPainter painter(&banner);
+        painter.drawImage(0, 0, m_bannerImage);
+        const int edge = m_bannerImage.width() - 1;
+        painter.drawImage(QRect(edge, 0, wide - edge, m_bannerImage.height()), m_bannerImage,
+                          QRect(edge, 0, 1, m_bannerImage.height()));
+        painter.end();
+        m_banner->setPixmap(banner);
+    }
 }
 
 void CFindDlg::ListIdentityFiles() {
@@ -374,6 +450,8 @@ void CFindDlg::StartOrStopSearch() {
         return;
     }
     request.pattern = CMailboxSearch::PatternFor(QFile::encodeName(text).toStdString());
+    WriteGuiSetting(kLastNameKey, text);
+    WriteGuiSetting(kLastPlaceKey, QByteArray::fromStdString(request.root));
 
     // The run is marked busy here, before the worker exists, so that a second click can only
     // stop it and never starts another.
@@ -484,9 +562,11 @@ void CFindDlg::reject() {
 }
 
 void CFindDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter is the dialog's default OK: it closes without taking the ticked rows.
+    // Enter searches for the name typed; it never closes the dialog (OK takes the ticked rows).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
+        if (!m_searching) {
+            StartOrStopSearch();
+        }
         return;
     }
     QDialog::keyPressEvent(event);

@@ -28,7 +28,9 @@ class QTableWidget;
 // lets the user tick the ones to recover. OK appends the ticked rows' full paths to the caller's
 // list.
 //
-// Use: construct with the caller's list and parent, exec(). While a search runs, OK, Cancel,
+// Use: construct with the caller's list and parent, exec(). Enter starts a search; the place
+// and the name of the last search are offered again the next time (kept in the GUI settings).
+// The dialog can be made bigger: the results take the room. While a search runs, OK, Cancel,
 // Enter, Esc and the close box do nothing and a click in the results only explains why; Stop
 // ends the run and keeps the rows found so far.
 //
@@ -102,11 +104,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
     void FillDriveList();
+    void RestoreLastSearch();
+    void AddRoot(const std::string& root);
     void ListIdentityFiles();
     void UpdateResultTitle();
     void AddRow(const FindHit& hit);
@@ -118,6 +123,7 @@ private:
     std::array<QImage, 4> m_checkImages;
 
     QLabel* m_banner = nullptr;
+    QImage m_bannerImage;
     QGroupBox* m_optionGroup = nullptr;
     QLabel* m_driveLabel = nullptr;
     QComboBox* m_driveList = nullptr;
@@ -137,4 +143,13 @@ private:
     int m_lastRoot = 0;
     // The last run's job: joined when the next run starts or the dialog goes.
     std::unique_ptr<SearchJob> m_job;
+
+    // How a control follows the dialog's size from its first one: by growing, by moving.
+    struct Anchor {
+        QWidget* widget;
+        QRect first;
+        bool growX, growY, moveX, moveY;
+    };
+    QSize m_firstSize;
+    std::vector<Anchor> m_anchors;
 };

@@ -2,13 +2,13 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QProgressBar>
 
 #include <algorithm>
 
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/desktop/CMessageBox.h"
 #include "gui/recovery/MailboxRunJob.h"
 
 namespace {
@@ -31,7 +31,8 @@ CDlgProgress::CDlgProgress(MailboxRunJob& job, QWidget* parent)
       m_stop(new GradientButton(this, IDC_STOP)),
       m_percent(MakeText(this, IDC_PERCENT, "progressPercent", QRect(392, 86, 60, 24))),
       m_sourceLabel(MakeText(this, IDC_SOURCE_LABEL, "progressSourceLabel", QRect(16, 16, 96, 24))),
-      m_sourcePath(MakeText(this, IDC_SOURCE_PATH, "progressSourcePath", QRect(112, 16, 340, 36))) {
+      m_sourcePath(MakeText(this, IDC_SOURCE_PATH, "progressSourcePath", QRect(112, 16, 340, 36))),
+      m_count(MakeText(this, IDC_COUNT, "progressCount", QRect(16, 122, 320, 24))) {
     setObjectName("dlgProgress");
     setWindowTitle("Recovery is in progress");
     setModal(true);
@@ -67,7 +68,8 @@ CDlgProgress::CDlgProgress(MailboxRunJob& job, QWidget* parent)
     m_sourcePath->SetText(path);
     m_sourcePath->setToolTip(path);
     m_status->SetText({});
-    m_percent->SetText("0 %");
+    m_percent->SetText("0%");
+    m_count->SetText({});
 
     connect(&m_job, &MailboxRunJob::progressChanged, this, &CDlgProgress::ShowProgress);
     connect(&m_job, &MailboxRunJob::listingStarted, this,
@@ -89,9 +91,14 @@ void CDlgProgress::showEvent(QShowEvent* event) {
 }
 
 void CDlgProgress::ShowProgress() {
-    if (const std::optional<int> percent = m_job.TakeProgress()) {
-        m_percent->SetText(QString::number(*percent) + "%");
-        m_progress->setValue(*percent);
+    if (const std::optional<MailboxRunProgress> progress = m_job.TakeProgress()) {
+        m_percent->SetText(QString::number(progress->percent) + "%");
+        m_progress->setValue(progress->percent);
+        if (progress->rows > 0) {
+            const auto rows = static_cast<qulonglong>(progress->rows);
+            m_count->SetText(QLocale(QLocale::English).toString(rows) +
+                             (rows == 1 ? " message listed" : " messages listed"));
+        }
     }
 }
 
@@ -102,14 +109,13 @@ void CDlgProgress::OnJobFinished() {
 }
 
 void CDlgProgress::OnStop() {
-    if (CMessageBox::Question(this, "Do you want to stop the recovery process?")) {
-        // A second Stop, after the split was stopped, ends the listing of what it found.
-        if (m_job.StopRequested()) {
-            m_job.StopListing();
-        } else {
-            m_job.RequestStop();
-        }
+    // A second Stop, after the split was stopped, ends the listing of what it found.
+    if (m_job.StopRequested()) {
+        m_job.StopListing();
+    } else {
+        m_job.RequestStop();
     }
+    m_status->SetText("Stopping...");
 }
 
 void CDlgProgress::reject() {
@@ -134,4 +140,7 @@ QString CDlgProgress::PercentText() const {
 }
 int CDlgProgress::ProgressValue() const {
     return m_progress->value();
+}
+QString CDlgProgress::CountText() const {
+    return m_count->Text();
 }

@@ -8,8 +8,10 @@ class CTxStaticWnd;
 class QProgressBar;
 
 // "Recovery is in progress": the modal dialog over one MailboxRunJob (split, then list). It
-// shows the mailbox's path, the split's percent and what the job is doing. Stop asks, then
-// asks the job to stop: the split, or the listing that follows it (the rows so far stay).
+// shows the mailbox's path, one bar for the split and the listing together (by bytes), the
+// messages listed so far and what the job is doing. Stop stops at once, asking nothing (the
+// worker never runs on behind an open question): the split, whose messages found so far are
+// then listed, or the listing (the rows so far stay).
 //
 // Calling order: the page makes the job (and takes its rows), constructs the dialog over it,
 // exec(). The dialog starts the job when first shown, closes itself on the job's finished
@@ -25,6 +27,7 @@ public:
         IDC_PERCENT = 1020,
         IDC_SOURCE_LABEL = 1045,
         IDC_SOURCE_PATH = 1057,
+        IDC_COUNT = 1058,
     };
 
     CDlgProgress(MailboxRunJob& job, QWidget* parent);
@@ -34,7 +37,9 @@ public:
     [[nodiscard]] QString StatusText() const;
     [[nodiscard]] QString PercentText() const;
     [[nodiscard]] int ProgressValue() const;
-    // Stop: asks, then stops the split, or the listing after a stopped split.
+    // "1,234 messages listed"; empty before the listing.
+    [[nodiscard]] QString CountText() const;
+    // Stop: stops the split, or the listing (after a stopped split too).
     void OnStop();
     [[nodiscard]] GradientButton* StopButton() const { return m_stop; }
 
@@ -57,4 +62,5 @@ private:
     CTxStaticWnd* m_percent;
     CTxStaticWnd* m_sourceLabel;
     CTxStaticWnd* m_sourcePath;
+    CTxStaticWnd* m_count;
 };

@@ -1,6 +1,8 @@
 #include "gui/recovery/MailboxRunJob.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/indexes/IndexLedger.h"
 #include "engine/indexes/MessageIndex.h"
@@ -79,6 +81,28 @@ void MailboxRunJob::ListMessages(OpenedMailbox& mailbox,
     }
 }
 
+int MailboxRunJob::SplitPercent(int splitPercent) {
+    return std::clamp(splitPercent, 0, 100) * kSplitShare / 100;
+}
+
+int MailboxRunJob::ListingPercent(uint64_t listedBytes, uint64_t totalBytes) {
+    if (totalBytes == 0) {
+        return kSplitShare;
+    }
+    const double listed =
+        static_cast<double>(std::min(listedBytes, totalBytes)) / static_cast<double>(totalBytes);
+    return std::min(99, kSplitShare + static_cast<int>(listed * (100 - kSplitShare)));
+}
+
+size_t MailboxRunJob::EstimateCount(size_t found, uint64_t doneBytes, uint64_t totalBytes) {
+    if (doneBytes == 0 || doneBytes >= totalBytes) {
+        return found;
+    }
+    return static_cast<size_t>(
+        std::llround(static_cast<double>(found) * static_cast<double>(totalBytes) /
+                     static_cast<double>(doneBytes)));
+}
+
 std::vector<MessageRow> MailboxRunJob::IndexOnlyRows(OpenedMailbox& mailbox,
                                                      const std::string& path, size_t firstIndex) {
     // An index that is missing or cannot be read costs no mail: the mailbox's rows stand.
@@ -155,6 +179,7 @@ void MailboxRunJob::Run() {
                 if (m_rows.Add(std::move(rows))) {
                     emit rowsReady();
                 }
+                Report(100);
                 m_opened = std::move(opened);
                 m_outcome = MailboxRunOutcome::Listed;
                 return;
@@ -167,17 +192,35 @@ void MailboxRunJob::Run() {
     // A stop that ended the split asks for the messages found to be listed; a later one ends
     // the listing.
     const bool splitStopped = StopRequested();
-    const auto addRows = [this](std::vector<MessageRow> rows) {
+    const auto [found, totalBytes] = opened->With([](MailboxMessages& messages) {
+        uint64_t bytes = 0;
+        for (const MessageSpan& span : messages.Spans()) {
+            bytes += span.length;
+        }
+        return std::pair(messages.Count(), bytes);
+    });
+    // The bar goes on from where the split left it, by the bytes of the messages listed.
+    m_listedBytes = 0;
+    Report(ListingPercent(0, totalBytes));
+    const auto addRows = [this, total = totalBytes](std::vector<MessageRow> rows) {
+        m_listed.rows += rows.size();
+        for (const MessageRow& row : rows) {
+            m_listedBytes += row.span.length;
+        }
         if (m_rows.Add(std::move(rows))) {
             emit rowsReady();
         }
+        Report(ListingPercent(m_listedBytes, total));
     };
     const auto listingStopped = [this, splitStopped] {
         return m_stopListing.load(std::memory_order_relaxed) || (!splitStopped && StopRequested());
     };
     ListMessages(*opened, addRows, listingStopped);
+    m_listingStopped = splitStopped || listingStopped();
+    m_estimatedCount =
+        splitStopped ? EstimateCount(found, static_cast<uint64_t>(m_splitPercent), 100) : found;
     // Only a whole split and a whole listing tell which messages the mailbox lost.
-    if (!splitStopped && m_reason.empty() && !listingStopped()) {
+    if (!m_listingStopped && m_reason.empty()) {
         const size_t count =
             opened->With([](MailboxMessages& messages) { return messages.Count(); });
         if (std::vector<MessageRow> rows = IndexOnlyRows(*opened, m_mailbox.path, count);
@@ -185,12 +228,23 @@ void MailboxRunJob::Run() {
             addRows(std::move(rows));
         }
     }
+    if (!m_listingStopped) {
+        Report(100);
+    }
     m_opened = std::move(opened);
     m_outcome = MailboxRunOutcome::Listed;
 }
 
 void MailboxRunJob::OnProgress(int percent) {
-    if (m_progress.Set(percent)) {
+    m_splitPercent = percent;
+    Report(SplitPercent(percent));
+}
+
+void MailboxRunJob::Report(int percent) {
+    // The newest value only: the rows count goes with it, so a percent that stands still while
+    // rows come is still reported.
+    m_listed.percent = percent;
+    if (m_progress.Set(m_listed)) {
         emit progressChanged();
     }
 }

@@ -23,14 +23,25 @@ enum class MailboxRunOutcome {
     Listed,      // opened and listed (also after a stop, with the messages found so far)
 };
 
+// Where a run stands, for its progress bar.
+struct MailboxRunProgress {
+    // Of the split and the listing together, by bytes: the split fills the first
+    // kSplitShare percent, the listing the rest by the bytes of the messages listed. 100 only
+    // once everything was listed.
+    int percent = 0;
+    size_t rows = 0;  // listed so far
+    friend bool operator==(const MailboxRunProgress&, const MailboxRunProgress&) = default;
+};
+
 // One run over a mailbox on a worker: opens it once (an mbox file is split), then lists its
 // messages through that same open, then the messages only its index still knows (index-only
-// rows, after the mailbox's own). Reports the split's percent (progressChanged,
-// TakeProgress), the start of the listing (listingStarted) and the rows in batches (rowsReady,
-// TakeRows). RequestStop ends the split early (the messages found so far are listed) or, once
-// the listing has begun, the listing; StopListing ends the listing after a stopped split. A
-// stopped listing ends between two messages and keeps the rows listed so far. Once finished:
-// Outcome, Reason and TakeMailbox, the opened mailbox for the previews.
+// rows, after the mailbox's own). Reports the percent of the split and the listing together
+// with the rows listed so far (progressChanged, TakeProgress), the start of the listing
+// (listingStarted) and the rows in batches (rowsReady, TakeRows). RequestStop ends the split
+// early (the messages found so far are listed) or, once the listing has begun, the listing;
+// StopListing ends the listing after a stopped split. A stopped listing ends between two
+// messages and keeps the rows listed so far. Once finished: Outcome, Reason, ListingStopped
+// with ListedCount and EstimatedCount, and TakeMailbox, the opened mailbox for the previews.
 class MailboxRunJob final : public WorkerJob, private ProgressSink {
     Q_OBJECT
 
@@ -44,6 +55,9 @@ public:
     // repainting it.
     static constexpr size_t kBatchRows = 10000;
     static constexpr int kBatchMilliseconds = 100;
+    // The split reads every byte once with little work per byte; the listing parses each
+    // message's head and structure and takes the most time: the bar gives the split this share.
+    static constexpr int kSplitShare = 20;
 
     explicit MailboxRunJob(MailboxRef mailbox, Opener opener = {});
     ~MailboxRunJob() override;
@@ -63,13 +77,21 @@ public:
                                                                size_t firstIndex);
     // The list's row of an engine row: one line per cell, the date's moment parsed.
     [[nodiscard]] static MessageRow ToListRow(const MessageListRow& row);
+    // The bar's percent after the split reached splitPercent, or after listedBytes of the
+    // totalBytes the split found were listed. Never 100: only the end of the run says that.
+    [[nodiscard]] static int SplitPercent(int splitPercent);
+    [[nodiscard]] static int ListingPercent(uint64_t listedBytes, uint64_t totalBytes);
+    // How many messages a mailbox holds when found of them took doneBytes of totalBytes: found
+    // itself when nothing or everything was read.
+    [[nodiscard]] static size_t EstimateCount(size_t found, uint64_t doneBytes,
+                                              uint64_t totalBytes);
 
     [[nodiscard]] const std::string& Path() const { return m_mailbox.path; }
     // Any thread.
     void StopListing() { m_stopListing.store(true, std::memory_order_relaxed); }
 
     // GUI thread.
-    [[nodiscard]] std::optional<int> TakeProgress() { return m_progress.Take(); }
+    [[nodiscard]] std::optional<MailboxRunProgress> TakeProgress() { return m_progress.Take(); }
     [[nodiscard]] std::vector<MessageRow> TakeRows();
     // GUI thread, after finished.
     [[nodiscard]] MailboxRunOutcome Outcome() const { return m_outcome; }
@@ -78,6 +100,12 @@ public:
     [[nodiscard]] const std::string& Reason() const { return m_reason; }
     // The opened mailbox; null unless listed.
     [[nodiscard]] std::shared_ptr<OpenedMailbox> TakeMailbox();
+    // The user stopped the run before every message was listed; ListedCount messages of the
+    // mailbox's own were, of about EstimatedCount (from the bytes the split had read when it
+    // was stopped, else the messages it found).
+    [[nodiscard]] bool ListingStopped() const { return m_listingStopped; }
+    [[nodiscard]] size_t ListedCount() const { return m_listed.rows; }
+    [[nodiscard]] size_t EstimatedCount() const { return m_estimatedCount; }
 
     // The same flag as RequestStop raises, for the engine that polls it.
     [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
@@ -92,14 +120,21 @@ protected:
 
 private:
     void OnProgress(int percent) override;
+    void Report(int percent);
 
     const MailboxRef m_mailbox;
     const Opener m_open;
     std::atomic<bool> m_stopListing{false};
-    LatestReport<int> m_progress;
+    LatestReport<MailboxRunProgress> m_progress;
+    // Worker only.
+    int m_splitPercent = 0;
+    uint64_t m_listedBytes = 0;
     ReportBatch<std::vector<MessageRow>> m_rows;
     // Written by Run only; read after finished.
     MailboxRunOutcome m_outcome = MailboxRunOutcome::NoMailbox;
     std::string m_reason;
+    MailboxRunProgress m_listed;
+    bool m_listingStopped = false;
+    size_t m_estimatedCount = 0;
     std::shared_ptr<OpenedMailbox> m_opened;
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QShortcut>
@@ -65,6 +66,7 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
       m_listNoteBar(new QWidget),
       m_listNote(new QLabel),
       m_retry(new QPushButton("Retry")),
+      m_continue(new QPushButton("Continue")),
       m_tree(new FolderTreeView),
       m_listPanel(new MessageListPanel),
       m_list(m_listPanel->List()),
@@ -110,12 +112,15 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
     m_listNote->show();
     m_retry->setObjectName("retryButton");
     connect(m_retry, &QPushButton::clicked, this, &RecoveryPage::Retry);
+    m_continue->setObjectName("continueButton");
+    connect(m_continue, &QPushButton::clicked, this, &RecoveryPage::Retry);
     m_listNoteBar->setObjectName("listNoteBar");
     auto* noteLayout = new QHBoxLayout(m_listNoteBar);
     noteLayout->setContentsMargins(0, 0, 0, 0);
     noteLayout->setSpacing(4);
     noteLayout->addWidget(m_listNote, 1);
     noteLayout->addWidget(m_retry, 0, Qt::AlignVCenter);
+    noteLayout->addWidget(m_continue, 0, Qt::AlignVCenter);
     m_listNoteBar->hide();
 
     auto* side = new QWidget;
@@ -273,9 +278,10 @@ QString RecoveryPage::SourceNote() const {
     return m_sourceNote->isVisibleTo(this) ? m_sourceNote->text() : QString();
 }
 
-void RecoveryPage::ShowListNote(const QString& text, bool offerRetry) {
+void RecoveryPage::ShowListNote(const QString& text, NoteAction action) {
     m_listNote->setText(text);
-    m_retry->setVisible(offerRetry);
+    m_retry->setVisible(action == NoteAction::Retry);
+    m_continue->setVisible(action == NoteAction::Continue);
     m_listNoteBar->setVisible(!text.isEmpty());
 }
 
@@ -370,12 +376,12 @@ void RecoveryPage::ShowOutcome(const MailboxRunJob& job) {
             // An index file gets the engine's reason: it names the file to pick instead.
             ShowListNote(QString::fromStdString(refused));
         } else if (!QFileInfo::exists(QString::fromStdString(job.Path()))) {
-            ShowListNote(QStringLiteral("%1 no longer exists.").arg(name), true);
+            ShowListNote(QStringLiteral("%1 no longer exists.").arg(name), NoteAction::Retry);
         } else {
             ShowListNote(QStringLiteral("%1 could not be opened: it may be in use by another"
                                         " program (%2).")
                              .arg(name, QString::fromStdString(job.Reason())),
-                         true);
+                         NoteAction::Retry);
         }
         return;
     }
@@ -386,10 +392,18 @@ void RecoveryPage::ShowOutcome(const MailboxRunJob& job) {
         return std::pair(messages.Count(), messages.DamageText());
     });
     // A listing cut short counts only part of the mailbox.
-    if (!job.StopRequested()) {
+    if (!job.ListingStopped()) {
         m_shell.SetListedCount(job.Path(), static_cast<uint64_t>(count));
     }
-    if (!job.Reason().empty()) {
+    if (job.ListingStopped()) {
+        const QLocale english(QLocale::English);
+        const auto listed = static_cast<qulonglong>(job.ListedCount());
+        const auto estimated =
+            static_cast<qulonglong>(std::max(job.EstimatedCount(), job.ListedCount()));
+        ShowListNote(QStringLiteral("Stopped after %1 of about %2 messages.")
+                         .arg(english.toString(listed), english.toString(estimated)),
+                     NoteAction::Continue);
+    } else if (!job.Reason().empty()) {
         ShowListNote(QStringLiteral("%1 could not be split in full (%2); the messages"
                                     " found before that are listed.")
                          .arg(name, QString::fromStdString(job.Reason())));

@@ -31,7 +31,8 @@ class QTabBar;
 // A mailbox opened in the tree (or through OpenMailbox) is opened once, under the progress
 // dialog: split and listed by a MailboxRunJob. The page then keeps the opened mailbox and hands
 // it to every preview. A mailbox that cannot be opened is a state of the page: a line above the
-// list says why, with Retry where trying again may help.
+// list says why, with Retry where trying again may help. A listing the user stopped is marked
+// there too ("Stopped after N of about M messages."), with Continue.
 //
 // Tab and Shift+Tab move from pane to pane, F6 and Shift+F6 cycle through them; the arrows
 // move within a pane.
@@ -74,6 +75,8 @@ public:
     [[nodiscard]] QWidget* SourcePage() const { return m_sourcePage.data(); }
     // Shown with the list note when opening the mailbox again may help.
     [[nodiscard]] QPushButton* RetryButton() const { return m_retry; }
+    // Shown with the note of a listing the user stopped: lists the mailbox again, in full.
+    [[nodiscard]] QPushButton* ContinueButton() const { return m_continue; }
     // The dialog of the run in progress, else null.
     [[nodiscard]] CDlgProgress* Progress() const { return m_progress; }
     [[nodiscard]] QSplitter* SideSplitter() const { return m_sideSplitter; }
@@ -97,7 +100,8 @@ private:
     void PlaceHeaderAndBody();
     void PlaceSourcePage();
     void SaveSplitters() const;
-    void ShowListNote(const QString& text, bool offerRetry = false);
+    enum class NoteAction { None, Retry, Continue };
+    void ShowListNote(const QString& text, NoteAction action = NoteAction::None);
 
     AppShell& m_shell;
     const SourceTabFactories m_tabs;
@@ -111,6 +115,7 @@ private:
     QWidget* m_listNoteBar;
     QLabel* m_listNote;
     QPushButton* m_retry;
+    QPushButton* m_continue;
     QPointer<QWidget> m_sourcePage;
     FolderTreeView* m_tree;
     MessageListPanel* m_listPanel;

@@ -1,6 +1,33 @@
 #include "gui/recovery/SaveJob.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
 #include "engine/mailbox/MailboxSplitter.h"
+
+namespace {
+
+// The bytes a mailbox's save writes: its file, or the files of a one-file-per-message folder.
+uint64_t MailboxBytes(const std::string& path) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    const QFileInfo info(name);
+    if (info.isFile()) {
+        return static_cast<uint64_t>(info.size());
+    }
+    uint64_t bytes = 0;
+    if (info.isDir()) {
+        QDirIterator files(name, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            bytes += static_cast<uint64_t>(files.nextFileInfo().size());
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
 
 SaveJob::SaveJob(SaveRequest request) : m_request(std::move(request)) {}
 
@@ -22,9 +49,14 @@ void SaveJob::Run() {
 
 void SaveJob::SaveMailboxes() {
     const size_t count = m_request.mailboxes.size();
+    for (const MailboxRef& mailbox : m_request.mailboxes) {
+        m_totalBytes += MailboxBytes(mailbox.path);
+    }
     size_t index = 0;
     SaveWalkHooks hooks;
     hooks.splitMailbox = [this, &index, count](const MailboxRef& mailbox) {
+        m_bytesBefore += m_currentBytes;
+        m_currentBytes = MailboxBytes(mailbox.path);
         SetCurrentItem(mailbox.relativePath, index++, count);
         m_exporting = false;
         std::unique_ptr<MailboxSplitter> splitter = SplitMailboxFile(mailbox.path, this);
@@ -60,11 +92,29 @@ void SaveJob::SetCurrentItem(std::string item, size_t index, size_t count) {
     OnProgress(0);
 }
 
+int64_t SaveJob::MsecsLeft(uint64_t doneBytes, uint64_t totalBytes, int64_t elapsedMsecs) {
+    if (totalBytes == 0 || doneBytes * 100 < totalBytes) {
+        return -1;
+    }
+    const double done = static_cast<double>(std::min(doneBytes, totalBytes));
+    return static_cast<int64_t>(static_cast<double>(elapsedMsecs) *
+                                (static_cast<double>(totalBytes) - done) / done);
+}
+
 void SaveJob::OnProgress(int percent) {
     m_current.percent = percent;
-    // Each mailbox counts as two equal steps (split, export): the share done so far, spread
-    // over the time taken, gives the time left.
-    if (m_current.count > 0) {
+    if (m_totalBytes > 0) {
+        // The bytes written so far against those of every ticked mailbox: one big mailbox after
+        // many small ones is most of the work, however few mailboxes it is.
+        const uint64_t written =
+            m_bytesBefore + (m_exporting
+                                 ? static_cast<uint64_t>(static_cast<double>(m_currentBytes) *
+                                                         std::clamp(percent, 0, 100) / 100.0)
+                                 : 0);
+        m_current.msecsLeft = MsecsLeft(written, m_totalBytes, m_clock.elapsed());
+    } else if (m_current.count > 0) {
+        // Work that names no sizes (files found on a drive) counts items, each as two equal
+        // steps (split, export).
         const double step = (m_exporting ? 50.0 : 0.0) + percent / 2.0;
         const double done = (static_cast<double>(m_current.index) + step / 100.0) /
                             static_cast<double>(m_current.count);

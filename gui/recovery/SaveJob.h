@@ -77,6 +77,11 @@ public:
 
     [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
 
+    // The time left of work of totalBytes of which doneBytes took elapsedMsecs, at the same
+    // pace; -1 until a hundredth is done (too early to tell) or when there is nothing to do.
+    [[nodiscard]] static int64_t MsecsLeft(uint64_t doneBytes, uint64_t totalBytes,
+                                           int64_t elapsedMsecs);
+
 signals:
     void rowsReady();
     void progressChanged();
@@ -96,6 +101,10 @@ private:
     SaveProgress m_current;
     bool m_exporting = false;
     QElapsedTimer m_clock;
+    // Of the mailboxes: all of them, those saved before the current one, the current one.
+    uint64_t m_totalBytes = 0;
+    uint64_t m_bytesBefore = 0;
+    uint64_t m_currentBytes = 0;
     // Written by Run; read after finished.
     bool m_stopped = false;
 };

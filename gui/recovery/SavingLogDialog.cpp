@@ -24,6 +24,9 @@
 namespace {
 
 const QColor kAlternateRow(232, 232, 244);
+const QColor kNoticeText(3, 31, 105);
+// The reason column keeps at least this much of a narrow log, when a row has one.
+constexpr int kReasonMinimum = 140;
 const QColor kFailText(255, 0, 0);
 const QColor kStoppedText(170, 100, 0);
 
@@ -80,9 +83,10 @@ SavingLogDialog::SavingLogDialog(AppShell& shell, QWidget* parent, std::string o
     m_notice->setObjectName("savingNotice");
     m_notice->setFont(MakeFont(16, 400));
     m_notice->setWordWrap(true);
-    QPalette red = m_notice->palette();
-    red.setColor(QPalette::WindowText, kFailText);
-    m_notice->setPalette(red);
+    // Advice, not a failure: only failures are red.
+    QPalette notice = m_notice->palette();
+    notice.setColor(QPalette::WindowText, kNoticeText);
+    m_notice->setPalette(notice);
     m_notice->setText(ImportNotice(m_job != nullptr ? m_job->Format() : SaveFormat::EmlFiles));
 
     auto* logGroup = new QGroupBox("Saving log", this);
@@ -112,6 +116,16 @@ SavingLogDialog::SavingLogDialog(AppShell& shell, QWidget* parent, std::string o
     m_log->setColumnWidth(kResultColumn, cells.horizontalAdvance("Success") + 24);
     m_log->setColumnWidth(kMailboxColumn, 250);
     m_log->setColumnWidth(kOutputColumn, 300);
+    for (const int column : {kMailboxColumn, kOutputColumn, kReasonColumn}) {
+        m_widest[column] = header->sectionSizeHint(column);
+    }
+    m_log->viewport()->installEventFilter(this);
+    // A column the user sizes stays as sized.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_fitting && (column == kMailboxColumn || column == kOutputColumn)) {
+            m_sizedByUser = true;
+        }
+    });
 
     m_totals = new QLabel(logGroup);
     m_totals->setObjectName("savingTotals");
@@ -263,10 +277,38 @@ void SavingLogDialog::AddRows() {
             // The whole text, however narrow the column.
             item->setToolTip(texts[column]);
             m_log->setItem(row, column, item);
+            m_widest[column] =
+                std::max(m_widest[column],
+                         QFontMetrics(m_log->font()).horizontalAdvance(texts[column]) + 16);
         }
         m_totals->setText(TotalsText());
         m_log->scrollToBottom();
     }
+    FitColumns();
+}
+
+bool SavingLogDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_log->viewport() && event->type() == QEvent::Resize) {
+        FitColumns();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SavingLogDialog::FitColumns() {
+    if (m_sizedByUser) {
+        return;
+    }
+    // The output folder comes first: it ends with the mailbox's own path, so the mailbox column
+    // may be cut sooner. The reason, last, takes what is left, and a sixth at least once a row
+    // has one.
+    const int room = m_log->viewport()->width() - m_log->columnWidth(kResultColumn);
+    const int reason = std::min(m_widest[kReasonColumn], std::max(kReasonMinimum, room / 6));
+    const int output = std::max(80, std::min(m_widest[kOutputColumn], room - reason - room / 5));
+    const int mailbox = std::max(60, std::min(m_widest[kMailboxColumn], room - output - reason));
+    m_fitting = true;
+    m_log->setColumnWidth(kMailboxColumn, mailbox);
+    m_log->setColumnWidth(kOutputColumn, output);
+    m_fitting = false;
 }
 
 void SavingLogDialog::ShowProgress() {

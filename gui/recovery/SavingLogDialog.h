@@ -67,6 +67,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +76,7 @@ private:
     void AddRows();
     void ShowProgress();
     void OnSavingComplete();
+    void FitColumns();
 
     AppShell& m_shell;
     std::string m_outputRoot;
@@ -94,4 +96,9 @@ private:
     GradientButton* m_stop = nullptr;
     GradientButton* m_openFolder = nullptr;
     GradientButton* m_import = nullptr;
+    // The widest text of each column so far, in pixels; the columns are fitted to them until
+    // the user sizes one.
+    int m_widest[kColumns] = {};
+    bool m_fitting = false;
+    bool m_sizedByUser = false;
 };

@@ -72,6 +72,28 @@ void PageHost::ShowPage(PageId id) {
     }
     m_page = page;
     m_current = id;
+    FocusFirstControl(page);
+}
+
+void PageHost::FocusFirstControl(QWidget* page) {
+    // The control that had the keyboard (Next) is gone or hidden with the page it was on; the
+    // keyboard goes to the new page's first control rather than wherever the chain falls (a
+    // banner button). A page that chose its own control keeps it.
+    if (page == nullptr) {
+        return;
+    }
+    QWidget* focused = window()->focusWidget();
+    if (focused != nullptr && page->isAncestorOf(focused) && focused->isVisible()) {
+        return;
+    }
+    for (QWidget* next = page->nextInFocusChain(); next != nullptr && next != page;
+         next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) != 0 &&
+            next->isVisible() && next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void PageHost::DiscardKeptPages() {

@@ -61,6 +61,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FocusFirstControl(QWidget* page);
+
     AppShell& m_shell;
     PageId m_current = PageId::None;
     QPointer<QWidget> m_page;

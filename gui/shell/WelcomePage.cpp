@@ -79,8 +79,8 @@ QString WelcomePage::DescriptionText() {
            "database files.\n\n" +
            bullet + "Recover lost / deleted emails and attachments.\n" + bullet +
            "Recover and save many mailboxes at once.\n" + bullet +
-           "Recover emails either from profile or a specified location.\n" + bullet +
-           "Preview of emails before saving.\n" + bullet +
+           "Recover emails from a Thunderbird profile or from files you choose.\n" + bullet +
+           "Preview emails before saving them.\n" + bullet +
            "Saved emails keep the folder structure of the profile.\n" + bullet +
            "Read-only, safe and easy to use.\n\n\n\n";
 }
@@ -99,12 +99,11 @@ void WelcomePage::SetUp() {
     m_driveOption->SetTextFont(22, "Segoe UI", 700, kDarkBlue);
     m_description->SetText(DescriptionText());
     m_description->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
-    m_pressNext->SetText("Press \"Next\" button to continue with Email Recovery");
+    m_pressNext->SetText("Press \"Next\" to continue with the email recovery.");
     m_pressNext->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     m_driveDescription->SetText(
-        "This is new and unique feature. This option recovers lost file recovery, file which has "
-        "been lost due to format of system or accidently deleted and does not exist on your "
-        "disk. ");
+        "Finds mail files that were deleted, or lost when the disk was formatted, and no longer "
+        "show on the disk.");
     m_driveDescription->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     FitDescription();
 

@@ -4,10 +4,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,7 +30,11 @@ using testing_support::CTempDir;
 
 class FindDlgTest : public testing::Test {
 protected:
-    void SetUp() override { CMessageBox::ResetTestSeam(); }
+    void SetUp() override {
+        CMessageBox::ResetTestSeam();
+        // Every test starts without a remembered search.
+        QSettings("Mailvane", "mailvane").clear();
+    }
     void TearDown() override {
         CFindDlg::SetSearchRunner({});
         CMessageBox::ResetTestSeam();
@@ -249,21 +255,77 @@ TEST_F(FindDlgTest, OkFollowsTheRowJustTickedAndTakesEveryTickedRow) {
     EXPECT_EQ(m_target, (std::vector<std::string>{folder + "/a.DBX", folder + "/b.DBX"}));
 }
 
-TEST_F(FindDlgTest, EnterWhileIdleClosesWithOkAndAddsNothing) {
-    CTempDir identities;
-    identities.Write("a.DBX", "");
-    auto dialog = MakeDialog(identities.Path().string());
+TEST_F(FindDlgTest, EnterSearchesAndNeverClosesTheDialog) {
+    m_dir.Write("Inbox", "");
+    auto dialog = MakeDialog();
+    auto* name = dialog->findChild<QLineEdit*>("findFileName");
+    name->setText("Inbox");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_FALSE(dialog->SearchIdle()) << "Enter started a search";
+    ASSERT_TRUE(WaitUntilIdle(*dialog));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Column(*dialog, 2), (std::vector<std::string>{Drive() + "/Inbox"}));
+    // Enter on the results, once ticked, searches again rather than taking them.
+    QTest::qWait(static_cast<int>(CFindDlg::kRestartGuardMs) + 50);
     ClickStateImage(*dialog, 0);
-    QTest::keyClick(dialog->findChild<QLineEdit*>("findFileName"), Qt::Key_Return);
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    QTest::keyClick(Results(*dialog), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilIdle(*dialog));
+    EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(m_target.empty());
+}
+
+// The next search starts where the last one looked, for the same name; a folder picked then
+// is offered again while it exists.
+TEST_F(FindDlgTest, TheNextDialogOffersTheLastPlaceAndName) {
+    m_dir.Write("picked/Inbox", "");
+    const QString picked = QString::fromStdString(Drive() + "/picked");
+    {
+        auto dialog = MakeDialog();
+        auto* roots = dialog->findChild<QComboBox*>("findDriveList");
+        CFileDialogs::PushFolderAnswer(picked);
+        roots->setCurrentIndex(1);
+        dialog->OnRootChosen(1);
+        StartSearch(*dialog, "Inb");
+        ASSERT_TRUE(WaitUntilIdle(*dialog));
+    }
+    auto dialog = MakeDialog();
+    auto* roots = dialog->findChild<QComboBox*>("findDriveList");
+    EXPECT_EQ(roots->currentText(), picked);
+    EXPECT_EQ(roots->toolTip(), picked);
+    EXPECT_EQ(roots->count(), 3);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("findFileName")->text(), "Inb");
+    QTest::mouseClick(Button(*dialog, "findSearch"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(*dialog));
+    EXPECT_EQ(Column(*dialog, 2), (std::vector<std::string>{Drive() + "/picked/Inbox"}));
+
+    // Gone since: the drive list stands as it is.
+    dialog.reset();
+    std::filesystem::remove_all(m_dir.Path() / "picked");
+    dialog = MakeDialog();
+    EXPECT_EQ(dialog->findChild<QComboBox*>("findDriveList")->currentText().toStdString(), Drive());
+    EXPECT_EQ(dialog->findChild<QComboBox*>("findDriveList")->count(), 2);
+}
+
+TEST_F(FindDlgTest, GrowsWithTheResultsTakingTheRoom) {
+    auto dialog = MakeDialog();
+    const QSize first = dialog->size();
+    EXPECT_EQ(dialog->minimumSize(), first);
+    const QTableWidget* list = Results(*dialog);
+    const QRect listBefore = list->geometry();
+    const QRect okBefore = Button(*dialog, "findOk")->geometry();
+    dialog->resize(first + QSize(400, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(list->geometry().size(), listBefore.size() + QSize(400, 200));
+    EXPECT_EQ(Button(*dialog, "findOk")->geometry(), okBefore.translated(400, 200));
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2),
+              list->viewport()->width())
+        << "the path column takes the new width";
 }
 
 TEST_F(FindDlgTest, OpensWithTheTemplatesTextsAndRefusesAnEmptyName) {
     auto dialog = MakeDialog();
     EXPECT_EQ(dialog->windowTitle(), "Search");
-    EXPECT_EQ(dialog->size(), QSize(695, 514));
+    EXPECT_EQ(dialog->size(), QSize(695, 514)) << "its first size";
     EXPECT_EQ(GroupTitle(*dialog), "Found files");
     EXPECT_EQ(dialog->findChild<QGroupBox*>("findOptionGroup")->title(), "Search option");
     const QTableWidget* list = Results(*dialog);

@@ -3,14 +3,18 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -421,7 +425,85 @@ TEST(MessageListRowsTest, DeletedAndDamagedComeFromTheEngine) {
     EXPECT_FALSE(rows[2].deleted || rows[2].damaged);
 }
 
-TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFar) {
+// The bar runs once through the split and the listing, by bytes: it never goes back, stays
+// below its end while rows come in, and reaches 100 with the last row.
+TEST(MailboxRunProgressTest, OneBarThroughSplitAndListingByBytesWithTheRowsBesideIt) {
+    CTempDir dir;
+    std::string mailbox;
+    constexpr int kMessages = 30000;
+    for (int i = 0; i < kMessages; ++i) {
+        mailbox +=
+            "From - Mon Jan 01 00:00:00 2024\r\nSubject: " + std::to_string(i) + "\r\n\r\nbody\r\n";
+    }
+    const std::string path = dir.Write("Big", mailbox).string();
+    MailboxRunJob job(MailboxRef{path, path, MailboxKind::PickedFile});
+    QObject context;
+    std::vector<MailboxRunProgress> seen;
+    QObject::connect(&job, &MailboxRunJob::progressChanged, &context, [&] {
+        if (const auto progress = job.TakeProgress()) {
+            seen.push_back(*progress);
+        }
+    });
+    QObject::connect(&job, &MailboxRunJob::rowsReady, &context, [&] { (void)job.TakeRows(); });
+    QEventLoop loop;
+    QObject::connect(&job, &WorkerJob::finished, &loop, &QEventLoop::quit);
+    job.Start();
+    loop.exec();
+    if (const auto last = job.TakeProgress()) {
+        seen.push_back(*last);
+    }
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i].percent, seen[i - 1].percent) << "report " << i;
+        EXPECT_GE(seen[i].rows, seen[i - 1].rows) << "report " << i;
+    }
+    EXPECT_EQ(seen.back().percent, 100);
+    EXPECT_EQ(seen.back().rows, static_cast<size_t>(kMessages));
+    const bool listingShown = std::any_of(seen.begin(), seen.end(), [](const auto& progress) {
+        return progress.rows > 0 && progress.rows < kMessages &&
+               progress.percent >= MailboxRunJob::kSplitShare && progress.percent < 100;
+    });
+    EXPECT_TRUE(listingShown) << "the listing moves the bar with rows beside it";
+}
+
+struct BarRow {
+    const char* name;
+    uint64_t listed;
+    uint64_t total;
+    int percent;
+};
+
+class ListingPercentTest : public testing::TestWithParam<BarRow> {};
+
+TEST_P(ListingPercentTest, FollowsTheBytesListedAndLeavesTheEndToTheEnd) {
+    EXPECT_EQ(MailboxRunJob::ListingPercent(GetParam().listed, GetParam().total),
+              GetParam().percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bar, ListingPercentTest,
+    testing::Values(
+        BarRow{"nothing_listed_yet_starts_after_the_split", 0, 1000, MailboxRunJob::kSplitShare},
+        BarRow{"half_the_bytes_is_half_the_listing", 500, 1000,
+               MailboxRunJob::kSplitShare + (100 - MailboxRunJob::kSplitShare) / 2},
+        // One huge message after many small ones: most rows, few bytes.
+        BarRow{"many_small_rows_are_few_bytes", 10, 1'000'000, MailboxRunJob::kSplitShare},
+        BarRow{"everything_listed_is_still_not_the_end", 1000, 1000, 99},
+        BarRow{"an_empty_mailbox", 0, 0, MailboxRunJob::kSplitShare},
+        BarRow{"beyond_four_gibibytes", 3ull << 32, 4ull << 32,
+               MailboxRunJob::kSplitShare + (100 - MailboxRunJob::kSplitShare) * 3 / 4}),
+    testing_support::RowName());
+
+TEST(MailboxRunEstimateTest, ScalesTheMessagesFoundByTheShareOfBytesRead) {
+    EXPECT_EQ(MailboxRunJob::EstimateCount(2000, 50, 100), 4000u);
+    EXPECT_EQ(MailboxRunJob::EstimateCount(7, 0, 100), 7u) << "nothing read: no guess";
+    EXPECT_EQ(MailboxRunJob::EstimateCount(7, 100, 100), 7u) << "all read: what was found";
+    EXPECT_EQ(MailboxRunJob::SplitPercent(100), MailboxRunJob::kSplitShare);
+}
+
+// Stop ends the listing at once: the rows so far stay, the bar stops short of its end, the list
+// is marked with what it holds of the whole, and Continue lists the mailbox whole.
+TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFarMarksThemAndContinues) {
     CMessageBox::ResetTestSeam();
     CTempDir dir;
     std::string mailbox;
@@ -436,13 +518,18 @@ TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFar) {
     page.resize(1000, 700);
     page.show();
     QTest::qWait(0);
-    CMessageBox::PushAnswer(QMessageBox::Yes);
-    // Clicks Stop once the first rows are in, from inside the dialog's modal loop.
+    // Clicks Stop once the first rows are in, from inside the dialog's modal loop, and notes
+    // where the bar stood when the dialog closed.
     QTimer stopper;
     bool clicked = false;
+    int lastValue = -1;
     QObject::connect(&stopper, &QTimer::timeout, &page, [&] {
         CDlgProgress* progress = page.Progress();
-        if (!clicked && progress != nullptr && page.List()->model()->rowCount() > 0) {
+        if (progress == nullptr) {
+            return;
+        }
+        lastValue = progress->ProgressValue();
+        if (!clicked && page.List()->model()->rowCount() > 0) {
             clicked = true;
             progress->OnStop();
         }
@@ -451,6 +538,8 @@ TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFar) {
     page.OpenMailbox({path, path, MailboxKind::PickedFile});
     stopper.stop();
     ASSERT_TRUE(clicked);
+    EXPECT_TRUE(CMessageBox::Shown().empty()) << "Stop asks nothing";
+    EXPECT_LT(lastValue, 100);
     ASSERT_NE(page.Mailbox(), nullptr);
     EXPECT_EQ(page.Mailbox()->With([](MailboxMessages& messages) { return messages.Count(); }),
               static_cast<size_t>(kMessages))
@@ -460,6 +549,16 @@ TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFar) {
     EXPECT_LT(rows, kMessages) << "the listing stopped";
     EXPECT_EQ(page.List()->model()->index(rows - 1, 3).data().toString(),
               QString::number(rows - 1));
+    EXPECT_EQ(page.ListNote(), QString("Stopped after %1 of about 60,000 messages.")
+                                   .arg(QLocale(QLocale::English).toString(rows)));
+    EXPECT_TRUE(page.ContinueButton()->isVisibleTo(&page));
+    EXPECT_FALSE(page.RetryButton()->isVisibleTo(&page));
+    EXPECT_TRUE(shell.ListedCounts().empty()) << "a part is not the mailbox's count";
+
+    QTest::mouseClick(page.ContinueButton(), Qt::LeftButton);
+    EXPECT_EQ(page.List()->model()->rowCount(), kMessages);
+    EXPECT_EQ(page.ListNote(), "");
+    EXPECT_FALSE(page.ContinueButton()->isVisibleTo(&page));
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QLocale>
 #include <QMap>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
@@ -426,43 +428,41 @@ TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {
     EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
 }
 
-TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes) {
-    // One percent per message, from the start of its separator: 0, then two more.
+TEST_F(RecoveryPageTest, TheProgressDialogShowsTheRunWholeAndStopsAtOnceWithoutAsking) {
     {
         MailboxRunJob job(MailboxRef{m_mailbox, m_mailbox, MailboxKind::PickedFile});
         CDlgProgress dialog(job, &m_page);
         EXPECT_EQ(dialog.windowTitle(), "Recovery is in progress");
-        EXPECT_EQ(dialog.PercentText(), "0 %");
+        EXPECT_EQ(dialog.PercentText(), "0%");
+        EXPECT_EQ(dialog.CountText(), "");
         EXPECT_EQ(dialog.findChild<CTxStaticWnd*>("progressSourcePath")->Text(),
                   QString::fromStdString(m_mailbox));
         dialog.reject();
         EXPECT_FALSE(dialog.IsClosable()) << "only the end of the job makes it closable";
         dialog.exec();
         EXPECT_TRUE(dialog.IsClosable());
-        EXPECT_GT(dialog.ProgressValue(), 50);
-        EXPECT_EQ(dialog.PercentText(), QString::number(dialog.ProgressValue()) + "%");
+        EXPECT_EQ(dialog.ProgressValue(), 100) << "split and listed whole";
+        EXPECT_EQ(dialog.PercentText(), "100%");
+        EXPECT_EQ(dialog.CountText(), "3 messages listed");
         EXPECT_EQ(dialog.StatusText(), "Displaying email information. Please wait...");
         ASSERT_NE(job.TakeMailbox(), nullptr);
         EXPECT_EQ(job.Outcome(), MailboxRunOutcome::Listed);
+        EXPECT_FALSE(job.ListingStopped());
     }
 
     MailboxRunJob job(MailboxRef{m_mailbox, m_mailbox, MailboxKind::PickedFile});
     CDlgProgress dialog(job, &m_page);
     CMessageBox::ResetTestSeam();
-    CMessageBox::PushAnswer(QMessageBox::No);
-    dialog.StopButton()->click();
-    EXPECT_FALSE(job.StopRequested());
-    CMessageBox::PushAnswer(QMessageBox::Yes);
     dialog.StopButton()->click();
     EXPECT_TRUE(job.StopRequested());
-    ASSERT_EQ(CMessageBox::Shown().size(), 2u);
-    EXPECT_EQ(CMessageBox::Shown()[0].text, "Do you want to stop the recovery process?");
-    EXPECT_EQ(CMessageBox::Shown()[0].caption, "Confirmation");
+    EXPECT_TRUE(CMessageBox::Shown().empty()) << "nothing to answer while the worker runs on";
     dialog.exec();
     const std::shared_ptr<OpenedMailbox> mailbox = job.TakeMailbox();
     ASSERT_NE(mailbox, nullptr);
     EXPECT_LT(mailbox->With([](MailboxMessages& messages) { return messages.Count(); }), 3u)
         << "stopped at its first report";
+    EXPECT_TRUE(job.ListingStopped());
+    EXPECT_LT(dialog.ProgressValue(), 100) << "a stopped run does not claim its end";
 }
 
 TEST_F(RecoveryPageTest, TheProgressDialogShowsALongPathWholeOnOneLineWithItsFileName) {
@@ -514,13 +514,13 @@ TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
                           CHoldPastHalf holding(progress);
                           return messages.Open(file, &holding, reason);
                       });
-    CMessageBox::PushAnswer(QMessageBox::Yes);
     // Clicks Stop once the split has passed half-way, from inside the dialog's modal loop.
     QTimer stopper;
     bool clicked = false;
     QObject::connect(&stopper, &QTimer::timeout, &page, [&] {
         CDlgProgress* progress = page.Progress();
-        if (!clicked && progress != nullptr && progress->ProgressValue() >= 50) {
+        if (!clicked && progress != nullptr &&
+            progress->ProgressValue() >= MailboxRunJob::SplitPercent(50)) {
             clicked = true;
             progress->OnStop();
         }
@@ -534,6 +534,15 @@ TEST_F(RecoveryPageTest, StoppingHalfWayListsTheMessagesFoundSoFar) {
     EXPECT_LT(rows, kMessages);
     EXPECT_EQ(page.List()->model()->index(rows - 1, 3).data().toString(), QString::number(rows - 1))
         << "the rows are the first ones";
+    // Half of the bytes held half of the messages: the estimate is of the whole mailbox.
+    const QString note = page.ListNote();
+    const QRegularExpressionMatch mark =
+        QRegularExpression("^Stopped after ([0-9,]+) of about ([0-9,]+) messages\\.$").match(note);
+    ASSERT_TRUE(mark.hasMatch()) << note.toStdString();
+    EXPECT_EQ(QLocale(QLocale::English).toInt(mark.captured(1)), rows);
+    const int estimate = QLocale(QLocale::English).toInt(mark.captured(2));
+    EXPECT_GE(estimate, kMessages * 9 / 10);
+    EXPECT_LE(estimate, kMessages * 11 / 10);
 }
 
 // The list and every preview read through the one open of the split: a mailbox locked by

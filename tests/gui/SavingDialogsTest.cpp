@@ -328,6 +328,35 @@ TEST_F(SaveFlowTest, ProgressNamesEachMailboxAndReachesOneHundredForIt) {
     EXPECT_FALSE(job.Stopped());
 }
 
+struct TimeLeftRow {
+    const char* name;
+    uint64_t done;
+    uint64_t total;
+    int64_t elapsedMsecs;
+    int64_t msecsLeft;
+};
+
+class SaveTimeLeftTest : public testing::TestWithParam<TimeLeftRow> {};
+
+TEST_P(SaveTimeLeftTest, ComesFromTheBytesWrittenOfTheBytesToWrite) {
+    const TimeLeftRow& row = GetParam();
+    EXPECT_EQ(SaveJob::MsecsLeft(row.done, row.total, row.elapsedMsecs), row.msecsLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Save, SaveTimeLeftTest,
+    testing::Values(
+        TimeLeftRow{"a_quarter_in_one_second_leaves_three", 250, 1000, 1000, 3000},
+        // Two small mailboxes of three saved: by count two thirds, by bytes next to nothing.
+        TimeLeftRow{"small_mailboxes_before_a_big_one_are_not_most_of_the_work", 2'000,
+                    1'000'002'000, 1000, -1},
+        TimeLeftRow{"the_big_one_half_written", 500'001'000, 1'000'002'000, 10'000, 10'000},
+        TimeLeftRow{"too_early_to_tell", 9, 1000, 50, -1},
+        TimeLeftRow{"all_written", 1000, 1000, 4000, 0},
+        TimeLeftRow{"nothing_to_write", 0, 0, 10, -1},
+        TimeLeftRow{"beyond_four_gibibytes", 2ull << 32, 8ull << 32, 60'000, 180'000}),
+    testing_support::RowName());
+
 TEST_F(SaveFlowTest, AMailboxLockedElsewhereGetsARedFailRowWhileTheOthersAreSaved) {
     Tick({"Inbox", "Sent", "Work"});
     ASSERT_EQ(m_checked.size(), 3u);
@@ -660,6 +689,42 @@ TEST(RecoveredItemsDialog, ColumnsShowResultMailboxOutputAndReason) {
                 << name.toStdString() << " cuts its caption";
         }
     }
+}
+
+// Only failures are red; at 1200 pixels a whole output folder is shown, not shortened, and a
+// column the user sized stays as sized.
+TEST(RecoveredItemsDialog, OutputFoldersGetTheWidthAndOnlyFailuresAreRed) {
+    const std::string output =
+        "/home/ann/Recovered mail/Recovered_Emails_9_5_7/Mail/Local Folders/Inbox.sbd/Projects";
+    testing_support::CShellStandIn shell;
+    auto job = std::make_unique<SaveJob>([&output](SaveJob& save) {
+        save.AddRow({"Mail/Local Folders/Inbox.sbd/Projects", "/home/ann/Recovered mail", true, "",
+                     12, true, output, false});
+        save.AddRow({"Mail/Local Folders/Sent", "/home/ann/Recovered mail", false,
+                     "cannot open: in use", 0, false, "", false});
+    });
+    SavingLogDialog dialog(shell, nullptr, "/home/ann/Recovered mail", std::move(job));
+    dialog.resize(1200, 600);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
+    QApplication::processEvents();
+    auto* log = dialog.findChild<QTableWidget*>("savingLog");
+    const int needed = QFontMetrics(log->font()).horizontalAdvance(QString::fromStdString(output));
+    EXPECT_GT(log->columnWidth(SavingLogDialog::kOutputColumn), needed);
+    EXPECT_GE(log->columnWidth(SavingLogDialog::kReasonColumn),
+              QFontMetrics(log->font()).horizontalAdvance("cannot open: in use"));
+    const QColor notice =
+        dialog.findChild<QLabel*>("savingNotice")->palette().color(QPalette::WindowText);
+    EXPECT_NE(notice, QColor(Qt::red)) << "advice is no failure";
+    for (int column = 0; column < SavingLogDialog::kColumns; ++column) {
+        EXPECT_NE(log->item(0, column)->foreground().color(), QColor(Qt::red)) << column;
+        EXPECT_EQ(log->item(1, column)->foreground().color(), QColor(Qt::red)) << column;
+    }
+
+    log->horizontalHeader()->resizeSection(SavingLogDialog::kOutputColumn, 200);
+    dialog.resize(1300, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(log->columnWidth(SavingLogDialog::kOutputColumn), 200);
 }
 
 }  // namespace

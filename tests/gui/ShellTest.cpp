@@ -2,7 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "engine/platform/Paths.h"
 #include "gui/app/CMainFrame.h"
@@ -80,9 +84,9 @@ TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
     EXPECT_EQ(title->TextColour(), QColor(3, 31, 105));
     EXPECT_TRUE(welcome->findChild<CTxStaticWnd*>("welcomeDescription")
                     ->Text()
-                    .contains(QString(QChar(0x25CF)) + "  Preview of emails before saving.\n"));
+                    .contains(QString(QChar(0x25CF)) + "  Preview emails before saving them.\n"));
     EXPECT_EQ(welcome->findChild<CTxStaticWnd*>("welcomePressNext")->Text(),
-              "Press \"Next\" button to continue with Email Recovery");
+              "Press \"Next\" to continue with the email recovery.");
     auto* drive = welcome->findChild<CTxCtrlCheckBox*>("welcomeDriveOption");
     ASSERT_NE(drive, nullptr);
     EXPECT_TRUE(drive->isHidden());
@@ -252,6 +256,55 @@ TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
     CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_NE(m_frame->Help(), nullptr);
     EXPECT_TRUE(m_frame->Help()->isVisible());
+}
+
+// Import Recovered Emails in the modal saving log: the help comes in front of the log and takes
+// input, and is modeless again when opened from the main window.
+TEST_F(MainFrameTest, HelpAskedForFromAModalDialogComesInFrontOfIt) {
+    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    m_frame->show();
+    QDialog log(m_frame.get());
+    QWidget* inFront = nullptr;
+    bool helpShown = false;
+    QTimer::singleShot(0, &log, [&] {
+        m_frame->OpenImportHelp();
+        helpShown = m_frame->Help() != nullptr && m_frame->Help()->isVisible();
+        inFront = QApplication::activeModalWidget();
+        m_frame->Help()->close();
+        log.reject();
+    });
+    log.exec();
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    EXPECT_TRUE(helpShown);
+    EXPECT_NE(inFront, &log) << "the help is not left behind the log";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_frame->Help(), nullptr);
+
+    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    Action("actionHelpManual")->trigger();
+    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    ASSERT_NE(m_frame->Help(), nullptr);
+    EXPECT_EQ(m_frame->Help()->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// After Next the keyboard is on the new page's first control, not on a banner button.
+TEST_F(MainFrameTest, NextPutsTheKeyboardOnThePagesFirstControl) {
+    PageHost::SetPageFactory(PageId::Recovery, [](PageHost* host, AppShell&) {
+        auto* page = new QWidget(host);
+        auto* first = new QLineEdit(page);
+        first->setObjectName("firstControl");
+        new QPushButton("Later", page);
+        return page;
+    });
+    m_frame->show();
+    QApplication::setActiveWindow(m_frame.get());
+    QTest::keyClick(Host()->Welcome()->findChild<QWidget*>("welcomeNext"), Qt::Key_Return);
+    ASSERT_EQ(m_frame->CurrentPage(), PageId::Recovery);
+    const QWidget* focused = m_frame->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), "firstControl");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Back and Next bring the same recovery page back, with whatever the user chose on it.

@@ -52,7 +52,9 @@
 #include "gui/find/CFindView.h"
 #include "gui/find/CProfileView.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
+#include "gui/recovery/CDlgProgress.h"
 #include "gui/recovery/FolderTreeView.h"
+#include "gui/recovery/MailboxRunJob.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryPage.h"
@@ -598,6 +600,37 @@ QModelIndex FindItem(const QAbstractItemModel* model, const QString& text,
     return {};
 }
 
+// The progress window part way through listing a big mailbox: one bar for the split and the
+// listing, the messages listed so far beside it.
+void ProgressDialogShot() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Inbox");
+    QFile mailbox(path);
+    if (!mailbox.open(QIODevice::WriteOnly)) {
+        ++g_failures;
+        return;
+    }
+    for (int i = 0; i < 200000; ++i) {
+        mailbox.write(QStringLiteral("From - Mon Jan 01 00:00:00 2024\r\nFrom: ann@example.org\r\n"
+                                     "Subject: Report %1\r\n\r\nThe figures of week %1.\r\n")
+                          .arg(i)
+                          .toUtf8());
+    }
+    mailbox.close();
+    const std::string file = path.toStdString();
+    MailboxRunJob job(MailboxRef{file, file, MailboxKind::PickedFile});
+    CDlgProgress dialog(job, nullptr);
+    dialog.show();  // starts the job
+    while (!dialog.IsClosable() && (dialog.CountText().isEmpty() || dialog.ProgressValue() < 50)) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    Save(dialog, "progress-dialog");
+    dialog.OnStop();
+    while (!dialog.IsClosable()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
 // The recovery page in the main window: a profile of corpus mailboxes, its Inbox opened and
 // listed, and then a message with attachments previewed.
 void RecoveryPageShot() {
@@ -699,6 +732,7 @@ int main(int argc, char* argv[]) {
         SavingDialogs(frame);
     }
     RecoveryPageShot();
+    ProgressDialogShot();
     GradientButtons();
     PictureButtons();
     CheckBoxes();
