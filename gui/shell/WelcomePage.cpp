@@ -79,7 +79,7 @@ QString WelcomePage::DescriptionText() {
            "database files.\n\n" +
            bullet + "Recover lost / deleted emails and attachments.\n" + bullet +
            "Recover and save many mailboxes at once.\n" + bullet +
-           "Recover emails from a Thunderbird profile or from files you choose.\n" + bullet +
+           "Recover emails from a profile or from files you choose.\n" + bullet +
            "Preview emails before saving them.\n" + bullet +
            "Saved emails keep the folder structure of the profile.\n" + bullet +
            "Read-only, safe and easy to use.\n\n\n\n";

@@ -513,6 +513,10 @@ void FindDialog() {
     dialog.OnResultClick(dialog.StateImageRect(2).center());
     QApplication::processEvents();
     Save(dialog, "find-dialog");
+    // Made wider, the paths show whole.
+    dialog.resize(1000, 560);
+    QApplication::processEvents();
+    Save(dialog, "find-dialog-wide");
 }
 
 // A real run over "/" for a name nobody has, caught while it walks.
