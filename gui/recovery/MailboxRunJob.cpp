@@ -28,6 +28,12 @@ QString CellText(const std::string& text) {
 MailboxRunJob::MailboxRunJob(MailboxRef mailbox, Opener opener)
     : m_mailbox(std::move(mailbox)), m_open(opener ? std::move(opener) : Opener(&EngineOpen)) {}
 
+MailboxRunJob::MailboxRunJob(std::shared_ptr<OpenedMailbox> opened, size_t firstMessage)
+    : m_mailbox(opened->Ref()),
+      m_open(&EngineOpen),
+      m_resume(std::move(opened)),
+      m_first(firstMessage) {}
+
 MailboxRunJob::~MailboxRunJob() {
     StopAndJoin();
 }
@@ -55,14 +61,14 @@ MessageRow MailboxRunJob::ToListRow(const MessageListRow& row) {
 
 void MailboxRunJob::ListMessages(OpenedMailbox& mailbox,
                                  const std::function<void(std::vector<MessageRow>)>& addRows,
-                                 const std::function<bool()>& stopRequested) {
+                                 const std::function<bool()>& stopRequested, size_t first) {
     using Clock = std::chrono::steady_clock;
     MessageRowReader reader;
     std::vector<MessageRow> batch;
     batch.reserve(kBatchRows);
     Clock::time_point handedOver = Clock::now();
     const size_t count = mailbox.With([](MailboxMessages& messages) { return messages.Count(); });
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = first; i < count; ++i) {
         if (stopRequested && stopRequested()) {
             break;
         }
@@ -162,12 +168,17 @@ void MailboxRunJob::Run() {
     if (m_mailbox.path.empty()) {
         return;
     }
-    auto opened = std::make_shared<OpenedMailbox>(m_mailbox);
-    const bool open = opened->With([this](MailboxMessages& messages) {
-        return m_open(messages, m_mailbox.path, *this, m_reason) ||
-               // A split that ran out of memory part way lists what it found.
-               !messages.SplitError().empty();
-    });
+    // A run that goes on uses the mailbox the run before it opened and split.
+    std::shared_ptr<OpenedMailbox> opened = m_resume;
+    bool open = true;
+    if (opened == nullptr) {
+        opened = std::make_shared<OpenedMailbox>(m_mailbox);
+        open = opened->With([this](MailboxMessages& messages) {
+            return m_open(messages, m_mailbox.path, *this, m_reason) ||
+                   // A split that ran out of memory part way lists what it found.
+                   !messages.SplitError().empty();
+        });
+    }
     if (!open) {
         // A mailbox gone while its index stayed lists what the index remembers; a file that is
         // there but unreadable keeps its error.
@@ -191,17 +202,22 @@ void MailboxRunJob::Run() {
     emit listingStarted();
     // A stop that ended the split asks for the messages found to be listed; a later one ends
     // the listing.
-    const bool splitStopped = StopRequested();
-    const auto [found, totalBytes] = opened->With([](MailboxMessages& messages) {
-        uint64_t bytes = 0;
-        for (const MessageSpan& span : messages.Spans()) {
-            bytes += span.length;
+    const bool splitStopped = m_resume == nullptr && StopRequested();
+    uint64_t totalBytes = 0;
+    const size_t found = opened->With([&](MailboxMessages& messages) {
+        const std::vector<MessageSpan>& spans = messages.Spans();
+        for (size_t i = 0; i < spans.size(); ++i) {
+            totalBytes += spans[i].length;
+            // A run that goes on counts what the one before it listed.
+            if (i < m_first) {
+                m_listedBytes += spans[i].length;
+            }
         }
-        return std::pair(messages.Count(), bytes);
+        return spans.size();
     });
+    m_listed.rows = std::min(m_first, found);
     // The bar goes on from where the split left it, by the bytes of the messages listed.
-    m_listedBytes = 0;
-    Report(ListingPercent(0, totalBytes));
+    Report(ListingPercent(m_listedBytes, totalBytes));
     const auto addRows = [this, total = totalBytes](std::vector<MessageRow> rows) {
         m_listed.rows += rows.size();
         for (const MessageRow& row : rows) {
@@ -215,8 +231,11 @@ void MailboxRunJob::Run() {
     const auto listingStopped = [this, splitStopped] {
         return m_stopListing.load(std::memory_order_relaxed) || (!splitStopped && StopRequested());
     };
-    ListMessages(*opened, addRows, listingStopped);
+    ListMessages(*opened, addRows, listingStopped, m_first);
     m_listingStopped = splitStopped || listingStopped();
+    if (m_listingStopped && !splitStopped && m_reason.empty()) {
+        m_resumableFrom = m_listed.rows;
+    }
     m_estimatedCount =
         splitStopped ? EstimateCount(found, static_cast<uint64_t>(m_splitPercent), 100) : found;
     // Only a whole split and a whole listing tell which messages the mailbox lost.

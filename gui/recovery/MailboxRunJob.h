@@ -60,15 +60,18 @@ public:
     static constexpr int kSplitShare = 20;
 
     explicit MailboxRunJob(MailboxRef mailbox, Opener opener = {});
+    // Goes on listing a mailbox opened and split whole by an earlier run, from its message
+    // firstMessage on (Continue after a stopped listing).
+    MailboxRunJob(std::shared_ptr<OpenedMailbox> opened, size_t firstMessage);
     ~MailboxRunJob() override;
 
     [[nodiscard]] static bool EngineOpen(MailboxMessages& messages, const std::string& path,
                                          ProgressSink& progress, std::string& reason);
-    // Lists the messages of mailbox, handing rows to addRows in batches, until every message
-    // is listed or stopRequested says so (checked between messages).
+    // Lists the messages of mailbox from first on, handing rows to addRows in batches, until
+    // every message is listed or stopRequested says so (checked between messages).
     static void ListMessages(OpenedMailbox& mailbox,
                              const std::function<void(std::vector<MessageRow>)>& addRows,
-                             const std::function<bool()>& stopRequested = {});
+                             const std::function<bool()>& stopRequested = {}, size_t first = 0);
     // The rows of the messages that the index beside the mailbox at path remembers and the
     // mailbox no longer holds, numbered on from firstIndex; none when there is no readable
     // index. Reads every message's head once: a worker's work.
@@ -106,6 +109,9 @@ public:
     [[nodiscard]] bool ListingStopped() const { return m_listingStopped; }
     [[nodiscard]] size_t ListedCount() const { return m_listed.rows; }
     [[nodiscard]] size_t EstimatedCount() const { return m_estimatedCount; }
+    // After a stopped listing of a whole split: the first message not listed, where a next run
+    // over the same opened mailbox may go on. Empty otherwise.
+    [[nodiscard]] std::optional<size_t> ResumableFrom() const { return m_resumableFrom; }
 
     // The same flag as RequestStop raises, for the engine that polls it.
     [[nodiscard]] bool StopRequested() const override { return WorkerJob::StopRequested(); }
@@ -124,6 +130,8 @@ private:
 
     const MailboxRef m_mailbox;
     const Opener m_open;
+    std::shared_ptr<OpenedMailbox> m_resume;
+    const size_t m_first = 0;
     std::atomic<bool> m_stopListing{false};
     LatestReport<MailboxRunProgress> m_progress;
     // Worker only.
@@ -136,5 +144,6 @@ private:
     MailboxRunProgress m_listed;
     bool m_listingStopped = false;
     size_t m_estimatedCount = 0;
+    std::optional<size_t> m_resumableFrom;
     std::shared_ptr<OpenedMailbox> m_opened;
 };

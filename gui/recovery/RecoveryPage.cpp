@@ -113,7 +113,7 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
     m_retry->setObjectName("retryButton");
     connect(m_retry, &QPushButton::clicked, this, &RecoveryPage::Retry);
     m_continue->setObjectName("continueButton");
-    connect(m_continue, &QPushButton::clicked, this, &RecoveryPage::Retry);
+    connect(m_continue, &QPushButton::clicked, this, &RecoveryPage::Continue);
     m_listNoteBar->setObjectName("listNoteBar");
     auto* noteLayout = new QHBoxLayout(m_listNoteBar);
     noteLayout->setContentsMargins(0, 0, 0, 0);
@@ -356,6 +356,21 @@ void RecoveryPage::OpenMailbox(const MailboxRef& mailbox) {
     m_opened.reset();
     ShowListNote({});
     MailboxRunJob job(mailbox, m_opener);
+    RunJob(job);
+}
+
+void RecoveryPage::Continue() {
+    if (m_opened == nullptr || !m_resumeFrom) {
+        Retry();
+        return;
+    }
+    ShowListNote({});
+    MailboxRunJob job(m_opened, *m_resumeFrom);
+    RunJob(job);
+}
+
+void RecoveryPage::RunJob(MailboxRunJob& job) {
+    m_resumeFrom.reset();
     connect(&job, &MailboxRunJob::rowsReady, m_list,
             [this, &job] { m_list->Model()->Append(job.TakeRows()); });
     {
@@ -366,6 +381,7 @@ void RecoveryPage::OpenMailbox(const MailboxRef& mailbox) {
     }
     m_opened = job.TakeMailbox();
     m_list->Preview()->SetMailbox(m_opened);
+    m_resumeFrom = job.ResumableFrom();
     ShowOutcome(job);
 }
 

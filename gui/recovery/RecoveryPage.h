@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "engine/mailbox/MailboxRef.h"
 #include "gui/recovery/MailboxRunJob.h"
@@ -54,6 +55,9 @@ public:
     void OpenMailbox(const MailboxRef& mailbox);
     // Opens the mailbox of the last OpenMailbox again (Retry).
     void Retry();
+    // After a stopped listing: lists the rest of the mailbox (from where it stopped when its
+    // split was whole, else all of it again).
+    void Continue();
     // Empties tree, list and panes, then builds the tab's source page (when it has a factory).
     void SelectTab(int index);
     // A line in the page telling why the tree or the list is empty (no profile, a missing
@@ -75,7 +79,7 @@ public:
     [[nodiscard]] QWidget* SourcePage() const { return m_sourcePage.data(); }
     // Shown with the list note when opening the mailbox again may help.
     [[nodiscard]] QPushButton* RetryButton() const { return m_retry; }
-    // Shown with the note of a listing the user stopped: lists the mailbox again, in full.
+    // Shown with the note of a listing the user stopped: lists the rest.
     [[nodiscard]] QPushButton* ContinueButton() const { return m_continue; }
     // The dialog of the run in progress, else null.
     [[nodiscard]] CDlgProgress* Progress() const { return m_progress; }
@@ -96,6 +100,9 @@ private:
     // F6 and Shift+F6: focus the next or previous shown pane (tree, filter bar, list, body,
     // attachments), round the end.
     void FocusPane(bool forward);
+    // Runs job under the progress dialog, appending its rows to the list, then shows how it
+    // ended.
+    void RunJob(MailboxRunJob& job);
     void ShowOutcome(const MailboxRunJob& job);
     void PlaceHeaderAndBody();
     void PlaceSourcePage();
@@ -125,4 +132,6 @@ private:
     CDlgProgress* m_progress = nullptr;
     MailboxRef m_mailbox;
     std::shared_ptr<OpenedMailbox> m_opened;
+    // Where Continue goes on in m_opened; empty when it has to open the mailbox again.
+    std::optional<size_t> m_resumeFrom;
 };

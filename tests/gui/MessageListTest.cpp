@@ -502,7 +502,7 @@ TEST(MailboxRunEstimateTest, ScalesTheMessagesFoundByTheShareOfBytesRead) {
 }
 
 // Stop ends the listing at once: the rows so far stay, the bar stops short of its end, the list
-// is marked with what it holds of the whole, and Continue lists the mailbox whole.
+// is marked with what it holds of the whole, and Continue lists the rest.
 TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFarMarksThemAndContinues) {
     CMessageBox::ResetTestSeam();
     CTempDir dir;
@@ -555,8 +555,14 @@ TEST(MessageListStopTest, StopWhileListingKeepsTheRowsSoFarMarksThemAndContinues
     EXPECT_FALSE(page.RetryButton()->isVisibleTo(&page));
     EXPECT_TRUE(shell.ListedCounts().empty()) << "a part is not the mailbox's count";
 
+    // Continue goes on where the listing stopped, in the mailbox opened before.
+    const OpenedMailbox* opened = page.Mailbox().get();
     QTest::mouseClick(page.ContinueButton(), Qt::LeftButton);
-    EXPECT_EQ(page.List()->model()->rowCount(), kMessages);
+    EXPECT_EQ(page.Mailbox().get(), opened);
+    ASSERT_EQ(page.List()->model()->rowCount(), kMessages);
+    for (const int row : {rows - 1, rows, kMessages - 1}) {
+        EXPECT_EQ(page.List()->model()->index(row, 3).data().toString(), QString::number(row));
+    }
     EXPECT_EQ(page.ListNote(), "");
     EXPECT_FALSE(page.ContinueButton()->isVisibleTo(&page));
 }
