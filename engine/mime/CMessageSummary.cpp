@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/mime/CMimeMessage.h"
@@ -223,10 +224,10 @@ void CMessageSummary::Summarise(SummaryMode mode) {
 void CMessageSummary::ListAttachments() {
     HtmlReferences references = FindHtmlReferences(m_htmlBody);
     m_remote = std::move(references.remote);
-    const std::vector<std::string>& shown = references.contentIds;
+    const std::unordered_set<std::string> shown(references.contentIds.begin(),
+                                                references.contentIds.end());
     for (NamedPart& part : m_namedParts) {
-        if (!part.inlineId.empty() &&
-            std::find(shown.begin(), shown.end(), part.inlineId) != shown.end()) {
+        if (!part.inlineId.empty() && shown.contains(part.inlineId)) {
             continue;
         }
         m_attachments.push_back(std::move(part.name));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/base/NumberText.h"
@@ -159,8 +160,13 @@ public:
                 ++end;
             }
             std::string_view address = srcset.substr(p, end - p);
+            // A comma right after the address ends the candidate; else its descriptor runs to
+            // the next comma.
             if (address.ends_with(',')) {
                 address.remove_suffix(1);
+                Add(address);
+                p = end;
+                continue;
             }
             Add(address);
             const size_t comma = srcset.find(',', end);
@@ -186,13 +192,16 @@ private:
         return out;
     }
 
-    static void AddOnce(std::vector<std::string>& list, std::string value) {
-        if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) {
+    // Once each, in order; the set keeps a body of many thousand addresses linear.
+    void AddOnce(std::vector<std::string>& list, std::string value) {
+        if (!value.empty() &&
+            m_seen.insert((&list == &m_found.remote ? "r" : "c") + value).second) {
             list.push_back(std::move(value));
         }
     }
 
     HtmlReferences m_found;
+    std::unordered_set<std::string> m_seen;
 };
 
 bool IsNameChar(char c) {

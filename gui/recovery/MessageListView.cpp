@@ -252,6 +252,12 @@ MessageWindow* MessageListView::OpenInWindow(int sourceRow) {
     return window;
 }
 
+void MessageListView::ReleaseWindowFiles() {
+    for (MessageWindow* window : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
+        window->ReleaseFile();
+    }
+}
+
 MessageSourceWindow* MessageListView::ViewSource(int sourceRow) {
     if (!HasOwnBytes(sourceRow)) {
         return nullptr;

@@ -64,6 +64,9 @@ public:
     // when closed.
     MessageWindow* OpenInWindow(int sourceRow);
     MessageSourceWindow* ViewSource(int sourceRow);
+    // Closes the mailbox files the open message windows hold (before a save, which opens each
+    // mailbox exclusively).
+    void ReleaseWindowFiles();
     // True while a Save As is being written.
     [[nodiscard]] bool IsSaving() const { return m_saving > 0; }
 

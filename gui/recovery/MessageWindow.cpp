@@ -5,6 +5,7 @@
 
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
+#include "gui/recovery/OpenedMailbox.h"
 #include "gui/recovery/PreviewController.h"
 
 MessageWindow::MessageWindow(std::shared_ptr<OpenedMailbox> mailbox, const MessageRow& row,
@@ -32,3 +33,9 @@ MessageWindow::MessageWindow(std::shared_ptr<OpenedMailbox> mailbox, const Messa
 }
 
 MessageWindow::~MessageWindow() = default;
+
+void MessageWindow::ReleaseFile() {
+    if (const std::shared_ptr<OpenedMailbox>& mailbox = m_preview->Mailbox()) {
+        mailbox->With([](MailboxMessages& messages) { messages.ReleaseFile(); });
+    }
+}

@@ -27,6 +27,9 @@ public:
     [[nodiscard]] MessageHeaderPane* Header() const { return m_header; }
     [[nodiscard]] CMailBodyView* Body() const { return m_body; }
     [[nodiscard]] PreviewController* Preview() const { return m_preview; }
+    // Closes the mailbox file the window reads (a save takes it exclusively); the window's next
+    // read opens it again.
+    void ReleaseFile();
 
 private:
     MessageHeaderPane* m_header;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/FileIo.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
 #include "gui/recovery/CMailBodyView.h"
@@ -134,6 +135,14 @@ TEST_F(MessageActionsTest, ViewSourceShowsTheExactBytesWithTheirOffsetAndLength)
     EXPECT_FALSE(message->isModal());
     EXPECT_EQ(message->Header()->SubjectText(), "Plain");
     EXPECT_TRUE(message->Body()->toPlainText().contains("and <b>http://not.loaded/</b>"));
+
+    // The window keeps its mailbox when the page opens another; a save, which takes each
+    // mailbox exclusively, gets it all the same.
+    const std::string other = m_dir.Write("Other", kSecond).string();
+    m_page.OpenMailbox({other, other, MailboxKind::PickedFile});
+    EXPECT_FALSE(OpenFile(m_mailbox, OpenKind::Exclusive).IsOpen()) << "held by the window";
+    m_shell.ReleaseOpenedMailbox();
+    EXPECT_TRUE(OpenFile(m_mailbox, OpenKind::Exclusive).IsOpen());
     message->close();
 }
 

@@ -51,13 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
                       V{"https://s.example/a.css", "http://s.example/b.css",
                         "http://s.example/bg.png", "http://s.example/d.png"},
                       {}},
-        ReferenceCase{"BackgroundSrcsetAndPoster",
-                      "<table background=\"http://a.example/t.png\"><img "
-                      "srcset=\"http://a.example/1x.png 1x, http://a.example/2x.png 2x\">"
-                      "<video poster=\"ftp://a.example/p.jpg\"></video>",
-                      V{"http://a.example/t.png", "http://a.example/1x.png",
-                        "http://a.example/2x.png", "ftp://a.example/p.jpg"},
-                      {}},
+        ReferenceCase{
+            "BackgroundSrcsetAndPoster",
+            "<table background=\"http://a.example/t.png\"><img "
+            "srcset=\"http://a.example/1x.png 1x, http://a.example/2x.png 2x\">"
+            "<img srcset=\"http://a.example/s.png, http://a.example/m.png 600w\">"
+            "<video poster=\"ftp://a.example/p.jpg\"></video>",
+            V{"http://a.example/t.png", "http://a.example/1x.png", "http://a.example/2x.png",
+              "http://a.example/s.png", "http://a.example/m.png", "ftp://a.example/p.jpg"},
+            {}},
         ReferenceCase{"CharacterReferencesDecoded",
                       "<img src=\"http://a.example/i?a=1&amp;b=2&#38;c=3\">",
                       V{"http://a.example/i?a=1&b=2&c=3"},
