@@ -109,7 +109,7 @@ MessageHeaderPane::MessageHeaderPane(QWidget* parent)
     m_attachments->setIconSize(QSize(16, 16));
     m_attachments->setSelectionMode(QAbstractItemView::SingleSelection);
     m_attachments->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_attachments->setToolTip("Double-click to open; right-click to open or save");
+    m_attachments->setToolTip("Double-click to open; right-click to open, save or save all");
     connect(m_attachments, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { OpenAttachment(m_attachments->row(item)); });
     connect(m_attachments, &QWidget::customContextMenuRequested, this,
@@ -367,12 +367,18 @@ void MessageHeaderPane::SaveAllAttachments() {
         --m_savingAll;
         const QString where = QDir::toNativeSeparators(job->Folder());
         if (job->Errors().isEmpty()) {
+            // The names the files got, which may differ from the listed ones; a long list is cut.
+            constexpr int kNamesTold = 10;
+            QString names = job->Saved().mid(0, kNamesTold).join(", ");
+            if (job->Saved().size() > kNamesTold) {
+                names += QString(" and %1 more").arg(job->Saved().size() - kNamesTold);
+            }
             CMessageBox::Information(
                 this, QString("%1 saved in %2: %3.")
                           .arg(job->Saved().size() == 1
                                    ? QString("1 attachment was")
                                    : QString("%1 attachments were").arg(job->Saved().size()))
-                          .arg(where, job->Saved().join(", ")));
+                          .arg(where, names));
         } else {
             CMessageBox::Error(this, QString("%1 of %2 attachments were saved in %3.\n\n%4")
                                          .arg(job->Saved().size())
