@@ -231,7 +231,7 @@ bool MessageListView::HasOwnBytes(int sourceRow) const {
 void MessageListView::keyPressEvent(QKeyEvent* event) {
     const int row = SelectedSourceRow();
     if (row >= 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         OpenInWindow(row);
     } else if (row >= 0 && event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_O)) {
         OpenInWindow(row);
