@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/mime/CMimeMessage.h"
 #include "engine/mime/DisplayText.h"
 #include "engine/mime/HeaderText.h"
+#include "engine/mime/HtmlReferences.h"
 #include "engine/mime/MimeChar.h"
 #include "engine/mime/PlainTextHtml.h"
 
@@ -81,11 +83,33 @@ std::string TrimAngles(std::string_view id) {
     return std::string(id);
 }
 
+// The Content-ID by which the HTML may show body as an inline image; empty when it has none or
+// its Content-Disposition makes it an attachment (RFC 2183), which stays listed.
+std::string InlineContentId(const CMimeBody& body) {
+    const char* id = body.FieldValue("Content-ID");
+    if (id == nullptr) {
+        return {};
+    }
+    if (const char* disposition = body.FieldValue("Content-Disposition")) {
+        std::string_view kind(disposition);
+        while (!kind.empty() && MimeChar::IsWhitespaceChar(kind.front())) {
+            kind.remove_prefix(1);
+        }
+        if (MimeChar::StartsWithNoCase(kind, "attachment")) {
+            return {};
+        }
+    }
+    return TrimAngles(id);
+}
+
 }  // namespace
 
 void CMessageSummary::ClearFor(SummaryMode mode) {
     m_hasAttachments = false;
     m_attachments.clear();
+    m_attachmentParts.clear();
+    m_namedParts.clear();
+    m_remote.clear();
     if (mode == SummaryMode::Light) {
         m_status = {};
         m_fromText.clear();
@@ -193,7 +217,23 @@ void CMessageSummary::Summarise(SummaryMode mode) {
     if (mode == SummaryMode::Full) {
         Compose(sections, m_lineBreak);
         AddLeftOutNote(m_lineBreak);
+        ListAttachments();
     }
+}
+
+void CMessageSummary::ListAttachments() {
+    HtmlReferences references = FindHtmlReferences(m_htmlBody);
+    m_remote = std::move(references.remote);
+    const std::unordered_set<std::string> shown(references.contentIds.begin(),
+                                                references.contentIds.end());
+    for (NamedPart& part : m_namedParts) {
+        if (!part.inlineId.empty() && shown.contains(part.inlineId)) {
+            continue;
+        }
+        m_attachments.push_back(std::move(part.name));
+        m_attachmentParts.push_back(part.index);
+    }
+    m_namedParts.clear();
 }
 
 void CMessageSummary::AddLeftOutNote(std::string_view nl) {
@@ -231,10 +271,12 @@ void CMessageSummary::Walk(const CMimeBody& body, SummaryMode mode, std::vector<
     if (body.AttachmentName(name, nameCharset)) {
         m_hasAttachments = true;
         if (mode == SummaryMode::Full) {
-            m_attachments.push_back(
-                nameCharset.empty()
-                    ? HeaderText::Decode(std::string_view(name.c_str()), m_bodyCharset)
-                    : ToDisplayText(std::string_view(name.c_str()), nameCharset));
+            const size_t index = m_namedParts.size();
+            m_namedParts.push_back(
+                {nameCharset.empty()
+                     ? HeaderText::Decode(std::string_view(name.c_str()), m_bodyCharset)
+                     : ToDisplayText(std::string_view(name.c_str()), nameCharset),
+                 index, InlineContentId(body)});
         }
     }
     if (const CMimeBody* inner = body.EmbeddedMessage()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,10 @@ enum class SummaryMode {
 // Content-Disposition "filename", else Content-Type "name" (RFC 2231 forms included); a text
 // part with a name is shown and listed. A forwarded message (message/rfc822) is opened: its
 // attachments join the list and count for the flag, and its text follows the outer text as a
-// forwarded block (a title line, its From, Subject and Date, then its body).
+// forwarded block (a title line, its From, Subject and Date, then its body). An inline image (a
+// named part whose Content-ID the HTML body shows through a "cid:" link, not marked as an
+// attachment by its Content-Disposition) belongs to the body: the preview does not list it,
+// though it counts for the list's flag, which reads no bodies.
 class CMessageSummary {
 public:
     // Reads the span from file (an open handle of the mailbox, which stays the caller's),
@@ -73,6 +78,12 @@ public:
     // Each attachment name followed by "???#".
     [[nodiscard]] std::string AttachmentNames() const;
     [[nodiscard]] const std::vector<std::string>& AttachmentList() const { return m_attachments; }
+    // For each entry of AttachmentList, its place among the message's named parts: the index
+    // AttachmentContent and EachAttachmentContent use (full mode).
+    [[nodiscard]] const std::vector<size_t>& AttachmentParts() const { return m_attachmentParts; }
+    // The remote addresses the HTML body refers to (FindHtmlReferences), none of which the
+    // preview loads (full mode).
+    [[nodiscard]] const std::vector<std::string>& RemoteAddresses() const { return m_remote; }
     [[nodiscard]] bool HasAttachments() const { return m_hasAttachments; }
     // Thunderbird's flags of the message (light mode): the X-Mozilla-Status field of its first
     // header block; no flags without a valid one.
@@ -90,9 +101,23 @@ public:
     // The same, read through a file already open (the opened mailbox's own handle).
     [[nodiscard]] static bool AttachmentContent(const FileHandle& file, const MessageSpan& span,
                                                 size_t index, std::string& bytes);
+    // Hands take the decoded bytes of every named part of the message at span, in order, with
+    // its index, from one read of the message; take returns false to stop. Messages longer
+    // than maxLength are not read. False when the message was not read (too long, unreadable,
+    // out of memory) or take stopped.
+    using AttachmentSink = std::function<bool(size_t index, std::string_view bytes)>;
+    [[nodiscard]] static bool EachAttachmentContent(const FileHandle& file, const MessageSpan& span,
+                                                    uint64_t maxLength, const AttachmentSink& take);
 
 private:
     struct Section;
+    // A named part met by a full Walk, before inline images are told apart.
+    struct NamedPart {
+        std::string name;
+        size_t index;
+        std::string inlineId;  // its Content-ID unless it is marked as an attachment
+    };
+    void ListAttachments();
     void Walk(const CMimeBody& body, SummaryMode mode, std::vector<Section>& sections,
               size_t section);
     void Compose(std::vector<Section>& sections, std::string_view nl);
@@ -111,6 +136,9 @@ private:
     std::string m_plainBody;
     std::string m_htmlBody;
     std::vector<std::string> m_attachments;
+    std::vector<size_t> m_attachmentParts;
+    std::vector<NamedPart> m_namedParts;
+    std::vector<std::string> m_remote;
     bool m_hasAttachments = false;
     MozillaStatus m_status;
     std::string m_bodyCharset;              // of the message being summarised

@@ -12,9 +12,11 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/mime/PlainTextHtml.h"
+#include "gui/recovery/RemoteContentBar.h"
 
 QVariant CMailDocument::loadResource(int type, const QUrl& name) {
     if (type != QTextDocument::ImageResource) {
@@ -38,7 +40,9 @@ QVariant CMailDocument::loadResource(int type, const QUrl& name) {
 }
 
 CMailBodyView::CMailBodyView(QWidget* parent)
-    : QTextBrowser(parent), m_document(new CMailDocument(this)) {
+    : QTextBrowser(parent),
+      m_document(new CMailDocument(this)),
+      m_remoteBar(new RemoteContentBar(this)) {
     setObjectName("mailBodyView");
     setDocument(m_document);
     setOpenLinks(false);
@@ -51,6 +55,29 @@ CMailBodyView::CMailBodyView(QWidget* parent)
     // the pane acts on the few keys it knows itself.
     installEventFilter(this);
     viewport()->installEventFilter(this);
+    connect(m_remoteBar, &RemoteContentBar::heightChanged, this, &CMailBodyView::PlaceRemoteBar);
+    // The scroll bar runs the whole height beside the bar: the bar stops where it starts.
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this,
+            &CMailBodyView::PlaceRemoteBar);
+}
+
+void CMailBodyView::SetRemoteAddresses(const QStringList& addresses) {
+    m_remoteBar->SetAddresses(addresses);
+}
+
+void CMailBodyView::resizeEvent(QResizeEvent* event) {
+    QTextBrowser::resizeEvent(event);
+    PlaceRemoteBar();
+}
+
+void CMailBodyView::PlaceRemoteBar() {
+    // Above the text, inside the frame: the text starts below it and scrolls beneath nothing.
+    const int frame = frameWidth();
+    const int height = m_remoteBar->isHidden() ? 0 : m_remoteBar->sizeHint().height();
+    setViewportMargins(0, height, 0, 0);
+    const QScrollBar* bar = verticalScrollBar();
+    const int scroll = bar->isVisibleTo(this) ? bar->width() : 0;
+    m_remoteBar->setGeometry(frame, frame, std::max(0, width() - 2 * frame - scroll), height);
 }
 
 std::optional<QString> CMailBodyView::PlainToHtml(const QString& text) {
@@ -102,6 +129,7 @@ void CMailBodyView::WriteDocument(const QString& html) {
 }
 
 void CMailBodyView::Clear() {
+    m_remoteBar->SetAddresses({});
     m_document->SetCidResolver({});
     m_shownHtml.clear();
     m_document->clear();

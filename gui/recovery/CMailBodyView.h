@@ -5,6 +5,7 @@
 
 class QKeyEvent;
 class QMenu;
+class RemoteContentBar;
 
 #include <functional>
 #include <optional>
@@ -37,8 +38,8 @@ private:
 // as HTML, or its plain text turned into HTML. Its text can be selected and copied (Ctrl+C,
 // Ctrl+A, the context menu); the page keys and arrows scroll it, Tab moves on to the next pane.
 // It runs no script and follows no link: a link shows its target on hover, and the context menu
-// copies it. Any other key is swallowed.
-//
+// copies it. Any other key is swallowed. Remote content the body refers to is never loaded; a
+// bar above the text says how much was blocked and can list the addresses.
 class CMailBodyView final : public QTextBrowser {
     Q_OBJECT
 
@@ -53,8 +54,12 @@ public:
     // it was. The resolver answers the cid:
     // images of this body; an empty one shows none.
     void ShowBody(const QString& text, bool isHtml, CMailDocument::CidResolver resolver = {});
-    // Shows an empty page.
+    // Shows an empty page (and no remote-content bar).
     void Clear();
+    // The remote addresses the shown body refers to, none of them loaded: the bar above the
+    // text tells them, or is hidden for none.
+    void SetRemoteAddresses(const QStringList& addresses);
+    [[nodiscard]] RemoteContentBar* RemoteBar() const { return m_remoteBar; }
 
     // The HTML that plain text becomes, or nothing when it is too long to show.
     [[nodiscard]] static std::optional<QString> PlainToHtml(const QString& text);
@@ -67,6 +72,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // The browser's own resource loading is closed as well.
     QVariant loadResource(int type, const QUrl& name) override;
 
@@ -74,6 +80,7 @@ private:
     // Scrolls, copies, selects all or moves on; other keys do nothing.
     void HandleKey(const QKeyEvent& key);
     void ShowLinkTarget(const QUrl& link);
+    void PlaceRemoteBar();
     void WritePendingHtml();
     void WriteDocument(const QString& html);
 
@@ -82,4 +89,5 @@ private:
     QString m_pendingHtml;
     QString m_shownHtml;
     CMailDocument* m_document;
+    RemoteContentBar* m_remoteBar;
 };

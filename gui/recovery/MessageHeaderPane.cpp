@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/base/NumberText.h"
 #include "engine/mime/AttachmentFileName.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
 #include "gui/desktop/CShellOpen.h"
+#include "gui/recovery/AttachmentsSaveJob.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ const QString kBlank = QStringLiteral(" ");
 constexpr int kMargin = 8;
 constexpr int kGap = 6;
 constexpr int kListRows = 3;
+constexpr int kNameRole = Qt::UserRole;
 
 CTxStaticWnd* MakeCaption(QWidget* parent, const char* name, const QString& text,
                           const QString& face, int height, int weight) {
@@ -106,7 +109,7 @@ MessageHeaderPane::MessageHeaderPane(QWidget* parent)
     m_attachments->setIconSize(QSize(16, 16));
     m_attachments->setSelectionMode(QAbstractItemView::SingleSelection);
     m_attachments->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_attachments->setToolTip("Double-click to open; right-click to open or save");
+    m_attachments->setToolTip("Double-click to open; right-click to open, save or save all");
     connect(m_attachments, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { OpenAttachment(m_attachments->row(item)); });
     connect(m_attachments, &QWidget::customContextMenuRequested, this,
@@ -202,17 +205,30 @@ void MessageHeaderPane::AddPreviewItem(const QString& text, int kind) {
         case kDate:
             SetValue(m_date, text);
             break;
-        case kAttachment: {
-            m_attachmentCaption->SetText("Attachments:");
-            auto* item = new QListWidgetItem(FileTypeIcon(text), text);
-            item->setToolTip(text);
-            m_attachments->addItem(item);
-            break;
-        }
+        case kAttachment:
+            AddAttachment(text, -1);
+            return;
         default:
             break;
     }
     if (wasTall != (m_attachments->count() > 0) || hadCc != !m_cc->isHidden()) {
+        LayOut();
+        emit heightChanged();
+    }
+}
+
+void MessageHeaderPane::AddAttachment(const QString& name, int64_t size) {
+    const bool wasTall = m_attachments->count() > 0;
+    m_attachmentCaption->SetText("Attachments:");
+    const QString label =
+        size < 0 ? name
+                 : name + "  (" +
+                       QString::fromStdString(FormatFileSize(static_cast<uint64_t>(size))) + ")";
+    auto* item = new QListWidgetItem(FileTypeIcon(name), label);
+    item->setData(kNameRole, name);
+    item->setToolTip(label);
+    m_attachments->addItem(item);
+    if (!wasTall) {
         LayOut();
         emit heightChanged();
     }
@@ -234,6 +250,7 @@ void MessageHeaderPane::Clear() {
     m_attachmentCaption->SetText(kBlank);
     m_attachments->clear();
     m_reader = {};
+    m_saveAllMaker = {};
     LayOut();
     if (wasTall || hadCc) {
         emit heightChanged();
@@ -250,6 +267,8 @@ void MessageHeaderPane::ShowContextMenu(const QPoint& at) {
     menu.setObjectName("attachmentMenu");
     menu.addAction("&Open", this, [this, index] { OpenAttachment(index); });
     menu.addAction("&Save As...", this, [this, index] { SaveAttachment(index); });
+    menu.addAction("Save A&ll...", this, &MessageHeaderPane::SaveAllAttachments)
+        ->setEnabled(m_saveAllMaker != nullptr);
     menu.exec(m_attachments->viewport()->mapToGlobal(at));
 }
 
@@ -290,7 +309,8 @@ void MessageHeaderPane::OpenAttachment(int index) {
     QString error = "no private folder could be made";
     if (!root.isEmpty() && QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ExeOwner)) {
-        const QString path = folder + "/" + SafeFileName(m_attachments->item(index)->text());
+        const QString path =
+            folder + "/" + SafeFileName(m_attachments->item(index)->data(kNameRole).toString());
         if (WriteOwnerOnly(path, bytes, error)) {
             if (CShellOpen::Open(path)) {
                 return;
@@ -308,7 +328,7 @@ void MessageHeaderPane::SaveAttachment(int index) {
     if (index < 0 || index >= m_attachments->count()) {
         return;
     }
-    const QString name = SafeFileName(m_attachments->item(index)->text());
+    const QString name = SafeFileName(m_attachments->item(index)->data(kNameRole).toString());
     const QString start =
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/" + name;
     const QString path = CFileDialogs::SaveFile(this, "Save Attachment", start);
@@ -328,6 +348,46 @@ void MessageHeaderPane::SaveAttachment(int index) {
         CMessageBox::Error(
             this, "The attachment could not be saved to " + path + ": " + file.errorString() + ".");
     }
+}
+
+void MessageHeaderPane::SaveAllAttachments() {
+    if (!m_saveAllMaker || m_attachments->count() == 0) {
+        return;
+    }
+    const QString folder = CFileDialogs::BrowseForFolder(
+        this, "Save All Attachments",
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    if (folder.isEmpty()) {
+        return;
+    }
+    AttachmentsSaveJob* job = m_saveAllMaker(folder);
+    job->setParent(this);
+    ++m_savingAll;
+    connect(job, &WorkerJob::finished, this, [this, job] {
+        --m_savingAll;
+        const QString where = QDir::toNativeSeparators(job->Folder());
+        if (job->Errors().isEmpty()) {
+            // The names the files got, which may differ from the listed ones; a long list is cut.
+            constexpr int kNamesTold = 10;
+            QString names = job->Saved().mid(0, kNamesTold).join(", ");
+            if (job->Saved().size() > kNamesTold) {
+                names += QString(" and %1 more").arg(job->Saved().size() - kNamesTold);
+            }
+            CMessageBox::Information(
+                this, QString("%1 saved in %2: %3.")
+                          .arg(job->Saved().size() == 1
+                                   ? QString("1 attachment was")
+                                   : QString("%1 attachments were").arg(job->Saved().size()))
+                          .arg(where, names));
+        } else {
+            CMessageBox::Error(this, QString("%1 of %2 attachments were saved in %3.\n\n%4")
+                                         .arg(job->Saved().size())
+                                         .arg(job->Saved().size() + job->Errors().size())
+                                         .arg(where, job->Errors().join("\n")));
+        }
+        job->deleteLater();
+    });
+    job->Start();
 }
 
 QString MessageHeaderPane::SubjectText() const {
@@ -358,7 +418,7 @@ QString MessageHeaderPane::AttachmentCaption() const {
 QStringList MessageHeaderPane::AttachmentNames() const {
     QStringList names;
     for (int i = 0; i < m_attachments->count(); ++i) {
-        names << m_attachments->item(i)->text();
+        names << m_attachments->item(i)->data(kNameRole).toString();
     }
     return names;
 }

@@ -5,15 +5,17 @@
 #include <functional>
 #include <string>
 
+class AttachmentsSaveJob;
 class CTxStaticWnd;
 class QListWidget;
 class QListWidgetItem;
 
 // The header pane of the recovery page (object name "attachmentView"): the previewed message's
 // subject, then From, To, Cc (only when the message has copy recipients) and Date, and the
-// names of its attachments with the icons of their file types, at least three rows tall. A
-// double-click on an attachment opens a private copy with the desktop's handler; the context
-// menu opens or saves it (decoded). The bytes come from the reader the preview hands in.
+// names of its attachments with the icons of their file types and their decoded sizes, at least
+// three rows tall. A double-click on an attachment opens a private copy with the desktop's
+// handler; the context menu opens or saves it (decoded), or saves all of them into a chosen
+// folder. The bytes come from the reader and the Save All job the preview hands in.
 //
 // Its height follows what it shows (PreferredHeight); the page places it. GUI thread only.
 class MessageHeaderPane final : public QWidget {
@@ -31,6 +33,8 @@ public:
     // The decoded bytes of the attachment at index of the shown message; false when they
     // cannot be read.
     using AttachmentReader = std::function<bool(int index, std::string& bytes)>;
+    // Makes the job that writes every listed attachment into folder; the pane owns it.
+    using SaveAllJobMaker = std::function<AttachmentsSaveJob*(const QString& folder)>;
 
     explicit MessageHeaderPane(QWidget* parent = nullptr);
 
@@ -39,7 +43,10 @@ public:
     // Shows text in the row of its kind (a subject starts a new attachment list); any kind
     // sets the row captions.
     void AddPreviewItem(const QString& text, int kind);
+    // Lists an attachment with its decoded size (none shown when size is negative: unknown).
+    void AddAttachment(const QString& name, int64_t size);
     void SetAttachmentReader(AttachmentReader reader) { m_reader = std::move(reader); }
+    void SetSaveAllJobMaker(SaveAllJobMaker maker) { m_saveAllMaker = std::move(maker); }
     void Clear();
 
     // The height that shows every row; taller while attachments are listed.
@@ -49,6 +56,10 @@ public:
     // say what went wrong in a box.
     void OpenAttachment(int index);
     void SaveAttachment(int index);
+    // Asks for a folder and writes every listed attachment into it on a worker; the outcome is
+    // told in a box.
+    void SaveAllAttachments();
+    [[nodiscard]] bool IsSavingAll() const { return m_savingAll > 0; }
     // The folder private copies are written to (owner-only); created on first use.
     [[nodiscard]] static QString PrivateCopyFolder();
     // A file name that is safe to create from an attachment's name.
@@ -62,6 +73,7 @@ public:
     [[nodiscard]] QString CcText() const;
     [[nodiscard]] QString DateText() const;
     [[nodiscard]] QString AttachmentCaption() const;
+    // The names as the message gives them (the list adds the sizes).
     [[nodiscard]] QStringList AttachmentNames() const;
     [[nodiscard]] QListWidget* AttachmentList() const { return m_attachments; }
 
@@ -91,6 +103,8 @@ private:
     CTxStaticWnd* m_attachmentCaption;
     QListWidget* m_attachments;
     AttachmentReader m_reader;
+    SaveAllJobMaker m_saveAllMaker;
+    int m_savingAll = 0;
 };
 
 // The small icon of a file of that name, after its extension only (the file need not exist);

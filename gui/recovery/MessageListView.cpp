@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -19,6 +20,8 @@
 #include "gui/desktop/CMessageBox.h"
 #include "gui/recovery/MessageListFilter.h"
 #include "gui/recovery/MessageSaveJob.h"
+#include "gui/recovery/MessageSourceWindow.h"
+#include "gui/recovery/MessageWindow.h"
 #include "gui/recovery/PreviewController.h"
 
 namespace {
@@ -115,6 +118,8 @@ MessageListView::MessageListView(QWidget* parent)
     connect(m_filter, &QAbstractItemModel::layoutChanged, this, &MessageListView::SyncPreview);
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &MessageListView::SyncPreview);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &MessageListView::SyncPreview);
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& at) { OpenInWindow(m_filter->SourceRow(at.row())); });
 }
 
 MessageListView::~MessageListView() = default;
@@ -216,6 +221,54 @@ void MessageListView::contextMenuEvent(QContextMenuEvent* event) {
     menu->exec(where);
 }
 
+bool MessageListView::HasOwnBytes(int sourceRow) const {
+    // A row that is not a whole message of the mailbox has no bytes of its own.
+    return sourceRow >= 0 && sourceRow < m_model->rowCount() &&
+           m_model->Row(sourceRow).note.isEmpty() && m_preview != nullptr &&
+           m_preview->Mailbox() != nullptr;
+}
+
+void MessageListView::keyPressEvent(QKeyEvent* event) {
+    const int row = SelectedSourceRow();
+    if (row >= 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        OpenInWindow(row);
+    } else if (row >= 0 && event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_O)) {
+        OpenInWindow(row);
+    } else if (row >= 0 && event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_U)) {
+        ViewSource(row);
+    } else {
+        QTableView::keyPressEvent(event);
+    }
+}
+
+MessageWindow* MessageListView::OpenInWindow(int sourceRow) {
+    if (m_preview == nullptr || sourceRow < 0 || sourceRow >= m_model->rowCount()) {
+        return nullptr;
+    }
+    auto* window =
+        new MessageWindow(m_preview->Mailbox(), m_model->Row(sourceRow), sourceRow, this);
+    window->show();
+    return window;
+}
+
+void MessageListView::ReleaseWindowFiles() {
+    for (MessageWindow* window : findChildren<MessageWindow*>(Qt::FindDirectChildrenOnly)) {
+        window->ReleaseFile();
+    }
+}
+
+MessageSourceWindow* MessageListView::ViewSource(int sourceRow) {
+    if (!HasOwnBytes(sourceRow)) {
+        return nullptr;
+    }
+    const MessageRow& row = m_model->Row(sourceRow);
+    auto* window =
+        new MessageSourceWindow(m_preview->Mailbox(), row.index, sourceRow + 1, row.subject, this);
+    window->show();
+    return window;
+}
+
 QMenu* MessageListView::MakeRowMenu(int sourceRow) {
     auto* menu = new QMenu(this);
     menu->setObjectName("messageRowMenu");
@@ -223,10 +276,19 @@ QMenu* MessageListView::MakeRowMenu(int sourceRow) {
         return menu;
     }
     const MessageRow& row = m_model->Row(sourceRow);
+    const bool ownBytes = HasOwnBytes(sourceRow);
+    QAction* open =
+        menu->addAction("&Open in Window", this, [this, sourceRow] { OpenInWindow(sourceRow); });
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    open->setEnabled(m_preview != nullptr);
+    QAction* source =
+        menu->addAction("View &Source", this, [this, sourceRow] { ViewSource(sourceRow); });
+    source->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    source->setEnabled(ownBytes);
+    menu->addSeparator();
     QAction* save =
         menu->addAction("&Save As...", this, [this, sourceRow] { SaveMessageAs(sourceRow); });
-    // A row that is not a whole message of the mailbox has no bytes of its own to save.
-    save->setEnabled(row.note.isEmpty() && m_preview != nullptr && m_preview->Mailbox() != nullptr);
+    save->setEnabled(ownBytes);
     menu->addSeparator();
     const QString subject = row.subject;
     const QString from = row.from;

@@ -8,6 +8,8 @@ class CMailBodyView;
 class QMenu;
 class MessageHeaderPane;
 class MessageListFilter;
+class MessageSourceWindow;
+class MessageWindow;
 class PreviewController;
 
 // The message list of the recovery page (control id 32786, object name "listCtrlView"): one
@@ -19,8 +21,10 @@ class PreviewController;
 // any key, sorting, filtering): the preview controller reads it on a worker. With no row
 // selected the panes are empty.
 //
-// A right click (or the menu key) on a row offers Save As... (the message's bytes as an .eml
-// file, read on a worker through the opened mailbox), Copy Subject and Copy From.
+// A right click (or the menu key) on a row offers Open in Window (also Enter, Ctrl+O or a
+// double-click: the message in a window of its own), View Source (also Ctrl+U: its raw bytes),
+// Save As... (the message's bytes as an .eml file, read on a worker through the opened
+// mailbox), Copy Subject and Copy From.
 //
 // The rows come from the recovery page's mailbox runs, appended to Model(); Model()->Clear()
 // empties it. GUI thread only.
@@ -55,12 +59,21 @@ public:
     // Asks where to save the message at sourceRow and saves it there on a worker; a failure is
     // told in a message box.
     void SaveMessageAs(int sourceRow);
+    // Shows the message at sourceRow in a window of its own, or its raw bytes; null when there
+    // is no such message (or, for the source, no bytes of its own). The window deletes itself
+    // when closed.
+    MessageWindow* OpenInWindow(int sourceRow);
+    MessageSourceWindow* ViewSource(int sourceRow);
+    // Closes the mailbox files the open message windows hold (before a save, which opens each
+    // mailbox exclusively).
+    void ReleaseWindowFiles();
     // True while a Save As is being written.
     [[nodiscard]] bool IsSaving() const { return m_saving > 0; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Home and End go to the first and the last message, as in mail programs.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
@@ -68,6 +81,8 @@ private:
     void SetColumnWidths();
     // Asks for the preview of the selected row when it is not the one asked for last.
     void SyncPreview();
+    // True when the row at sourceRow is a whole message of the open mailbox.
+    [[nodiscard]] bool HasOwnBytes(int sourceRow) const;
 
     CMessageListModel* m_model;
     MessageListFilter* m_filter;

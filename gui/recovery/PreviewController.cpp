@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "engine/mime/CMessageSummary.h"
+#include "gui/recovery/AttachmentsSaveJob.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/PreviewJob.h"
@@ -102,11 +103,18 @@ void PreviewController::OnFinished() {
     const MessageRow& row = done->row;
     ShowHeader(row, preview);
     std::shared_ptr<const CMessageSummary> summary = preview.summary;
-    m_header->SetAttachmentReader(
-        [mailbox = m_mailbox, message = row.index](int index, std::string& bytes) {
-            return mailbox != nullptr && index >= 0 &&
-                   PreviewJob::ReadAttachment(*mailbox, message, static_cast<size_t>(index), bytes);
-        });
+    m_header->SetAttachmentReader([mailbox = m_mailbox, message = row.index,
+                                   parts = preview.attachmentParts](int index, std::string& bytes) {
+        return mailbox != nullptr && index >= 0 && static_cast<size_t>(index) < parts.size() &&
+               PreviewJob::ReadAttachment(*mailbox, message, parts[static_cast<size_t>(index)],
+                                          bytes);
+    });
+    m_header->SetSaveAllJobMaker([mailbox = m_mailbox, message = row.index,
+                                  parts = preview.attachmentParts,
+                                  names = m_header->AttachmentNames()](const QString& folder) {
+        return new AttachmentsSaveJob({mailbox, message, parts, names, folder});
+    });
+    m_body->SetRemoteAddresses(preview.remoteAddresses);
     m_body->ShowBody(preview.body, preview.isHtml,
                      [summary](std::string_view cid, std::string& bytes) {
                          return summary && summary->ContentById(cid, bytes);
@@ -125,8 +133,10 @@ void PreviewController::ShowHeader(const MessageRow& row, const PreviewResult& p
                                  ? row.date
                                  : CMessageListModel::DateCell(row) + "  (" + row.date + ")",
                              MessageHeaderPane::kDate);
-    for (const std::string& name : preview.attachmentNames) {
-        m_header->AddPreviewItem(QString::fromStdString(name), MessageHeaderPane::kAttachment);
+    for (size_t i = 0; i < preview.attachmentNames.size(); ++i) {
+        m_header->AddAttachment(
+            QString::fromStdString(preview.attachmentNames[i]),
+            i < preview.attachmentSizes.size() ? preview.attachmentSizes[i] : -1);
     }
 }
 

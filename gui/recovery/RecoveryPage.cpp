@@ -195,6 +195,7 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
         if (m_opened != nullptr) {
             m_opened->With([](MailboxMessages& messages) { messages.ReleaseFile(); });
         }
+        m_list->ReleaseWindowFiles();
     });
 }
 

@@ -194,14 +194,15 @@ TEST_F(RecoveryPageTest, ClickingARowFillsTheHeaderAndShowsHtmlBeforePlain) {
     EXPECT_EQ(m_page.Body()->toPlainText().left(22), "a <b>not bold</b> & mo");
 }
 
-TEST_F(RecoveryPageTest, AMessageShowsItsInlineImageAndListsItsAttachments) {
+TEST_F(RecoveryPageTest, AMessageShowsItsInlineImageAndListsOnlyItsAttachments) {
     const std::string message = testing_support::ReadFile(
         testing_support::FixturePath("eml/alternative-related-attachment.eml"));
     ASSERT_FALSE(message.empty());
     Open(m_dir.Write("one", "From - Mon Jan 01 00:00:00 2024\n" + message).string());
     ASSERT_EQ(m_page.List()->model()->rowCount(), 1);
     ClickRow(0);
-    EXPECT_EQ(m_page.Header()->AttachmentNames(), (QStringList{"inline.png", "attached.png"}));
+    EXPECT_EQ(m_page.Header()->AttachmentNames(), QStringList{"attached.png"})
+        << "the picture the HTML shows is the body's";
     const QString cid = "cid:part1.inline@example.org";
     ASSERT_TRUE(m_page.Body()->ShownHtml().contains(cid));
     const QImage image = m_page.Body()

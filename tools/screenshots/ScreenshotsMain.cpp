@@ -2,6 +2,7 @@
 // the offscreen platform: mailvane_screenshots [FOLDER] (default docs/screenshots).
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -10,19 +11,23 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/RecoveredRoot.h"
@@ -53,11 +58,15 @@
 #include "gui/find/CProfileView.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CDlgProgress.h"
+#include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MailboxRunJob.h"
 #include "gui/recovery/MessageListView.h"
+#include "gui/recovery/MessageSourceWindow.h"
+#include "gui/recovery/MessageWindow.h"
 #include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryPage.h"
+#include "gui/recovery/RemoteContentBar.h"
 #include "gui/recovery/SavingLogDialog.h"
 #include "gui/recovery/SourcePanes.h"
 #include "gui/shell/CAboutDlg.h"
@@ -698,6 +707,128 @@ void RecoveryPageShot() {
     qputenv("HOME", savedHome);
 }
 
+// A newsletter with pictures from the Internet, one picture of its own and two attachments, for
+// the actions on one message: the row's menu, the remote-content bar, View Source and the
+// message in a window of its own.
+void MessageActionShots() {
+    QTemporaryDir dir;
+    // A user of its own, so the Profiles tab names no account of the machine.
+    const QByteArray savedHome = qgetenv("HOME");
+    QDir(dir.path()).mkpath("users/ann");
+    qputenv("HOME", QFile::encodeName(dir.filePath("users/ann")));
+    QImage picture(48, 48, QImage::Format_RGB32);
+    picture.fill(QColor(3, 31, 105));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QString path = dir.filePath("Newsletters");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ++g_failures;
+        return;
+    }
+    file.write(
+        "From - Thu Mar 07 08:30:00 2024\r\n"
+        "From: Garden Club <news@garden.example>\r\n"
+        "To: ann@example.org\r\n"
+        "Subject: Spring meeting and seed swap\r\n"
+        "Date: Thu, 07 Mar 2024 08:30:00 +0100\r\n"
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"mix\"\r\n\r\n"
+        "--mix\r\nContent-Type: multipart/related; boundary=\"rel\"\r\n\r\n"
+        "--rel\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<html><body><img src=\"https://cdn.garden.example/banner.jpg\">"
+        "<h2>Spring meeting</h2><p><img src=\"cid:logo@garden.example\"> Dear members, the "
+        "spring meeting is on Saturday at ten in the community hall. Bring seeds to swap!</p>"
+        "<p>The agenda and a map are attached.</p>"
+        "<img src=\"https://track.garden.example/open.gif?id=4711\" width=\"1\">"
+        "</body></html>\r\n"
+        "--rel\r\nContent-Type: image/png; name=\"logo.png\"\r\nContent-ID: "
+        "<logo@garden.example>\r\n"
+        "Content-Disposition: inline; filename=\"logo.png\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        png.toBase64() +
+        "\r\n--rel--\r\n"
+        "--mix\r\nContent-Type: application/pdf; name=\"agenda.pdf\"\r\n"
+        "Content-Disposition: attachment; filename=\"agenda.pdf\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        QByteArray(18000, 'A').toBase64() +
+        "\r\n--mix\r\nContent-Type: image/jpeg; name=\"map.jpg\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        QByteArray(250000, 'B').toBase64() + "\r\n--mix--\r\n");
+    file.close();
+
+    RegisterPages();
+    CMainFrame frame;
+    frame.resize(1100, 900);
+    frame.show();
+    frame.View()->ShowFirstPage();
+    frame.ShowPage(PageId::Recovery);
+    QApplication::processEvents();
+    auto* page = frame.View()->Host()->PageAs<RecoveryPage>();
+    if (page == nullptr) {
+        ++g_failures;
+        qputenv("HOME", savedHome);
+        return;
+    }
+    page->OpenMailbox({path.toStdString(), path.toStdString(), MailboxKind::PickedFile});
+    MessageListView* list = page->List();
+    // Room for the message: the list above needs only a few rows.
+    for (QSplitter* splitter : page->findChildren<QSplitter*>()) {
+        if (splitter->orientation() == Qt::Vertical) {
+            splitter->setSizes({150, 2000});
+        }
+    }
+    list->ShowMessage(0);
+    while (list->Preview()->IsBusy()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QApplication::processEvents();
+    Save(frame, "message-remote-content");
+    page->Body()->RemoteBar()->ShowButton()->click();
+    QApplication::processEvents();
+    Save(frame, "message-remote-addresses");
+    page->Body()->RemoteBar()->ShowButton()->click();
+
+    // The row's menu, drawn over the window where it opens.
+    std::unique_ptr<QMenu> menu(list->MakeRowMenu(0));
+    const QPoint at =
+        list->viewport()->mapTo(&frame, list->visualRect(list->model()->index(0, 3)).center());
+    menu->popup(frame.mapToGlobal(at));
+    QApplication::processEvents();
+    QPixmap shot = frame.grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(at, menu->grab());
+    }
+    menu->close();
+    const QString menuPath = QDir(g_folder).filePath("message-row-menu.png");
+    if (shot.save(menuPath)) {
+        std::printf("%s\n", qPrintable(menuPath));
+    } else {
+        ++g_failures;
+    }
+
+    if (MessageSourceWindow* source = list->ViewSource(0)) {
+        while (source->IsReading()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        QApplication::processEvents();
+        Save(*source, "message-source-window");
+        source->close();
+    }
+    if (MessageWindow* window = list->OpenInWindow(0)) {
+        while (window->Preview()->IsBusy()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        QApplication::processEvents();
+        Save(*window, "message-window");
+        window->close();
+    }
+    qputenv("HOME", savedHome);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -737,6 +868,7 @@ int main(int argc, char* argv[]) {
     }
     RecoveryPageShot();
     ProgressDialogShot();
+    MessageActionShots();
     GradientButtons();
     PictureButtons();
     CheckBoxes();

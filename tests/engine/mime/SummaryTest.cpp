@@ -329,6 +329,55 @@ TEST(SummaryLoad, AttachmentContentIsReadAgainFromTheFile) {
         CMessageSummary::AttachmentContent((dir.Path() / "gone").string(), span, 0, bytes));
 }
 
+// An image the HTML shows through its Content-ID is part of the body, not an attachment; an
+// image with a Content-ID that the HTML never shows, or that is marked as an attachment, stays
+// listed (else nothing would show it). Each listed entry keeps the place of its part, so that
+// reading it again gets its own bytes; the HTML's remote images are named, never loaded.
+TEST(SummaryLoad, InlineImagesAreNotListedAndListedPartsKeepTheirPlace) {
+    const std::string message =
+        kMixed +
+        "--x\r\nContent-Type: text/html\r\n\r\n<img src=\"cid:shown@x\"><img "
+        "src=\"cid:marked@x\"><img src=\"http://t.example/p.gif\">\r\n"
+        "--x\r\nContent-Type: image/png; name=\"shown.png\"\r\nContent-ID: <shown@x>\r\n"
+        "Content-Disposition: inline\r\n\r\nS\r\n"
+        "--x\r\nContent-Type: image/png; name=\"unshown.png\"\r\nContent-ID: <unshown@x>\r\n"
+        "\r\nU\r\n"
+        "--x\r\nContent-Type: image/png; name=\"marked.png\"\r\nContent-ID: <marked@x>\r\n"
+        "Content-Disposition: attachment\r\n\r\nM\r\n--x--\r\n";
+    CTempDir dir;
+    const std::string path = dir.Write("Inbox", message).string();
+    const MessageSpan span{0, message.size()};
+    CMessageSummary summary;
+    summary.Load(path, span, SummaryMode::Full);
+    EXPECT_EQ(summary.AttachmentList(), (std::vector<std::string>{"unshown.png", "marked.png"}));
+    EXPECT_EQ(summary.AttachmentParts(), (std::vector<size_t>{1, 2}));
+    EXPECT_TRUE(summary.HasAttachments());
+    EXPECT_EQ(summary.RemoteAddresses(), std::vector<std::string>{"http://t.example/p.gif"});
+    std::string bytes;
+    ASSERT_TRUE(
+        CMessageSummary::AttachmentContent(path, span, summary.AttachmentParts()[0], bytes));
+    EXPECT_EQ(bytes, "U");
+
+    // Every named part from one read, in the same order, and nothing past the length cap.
+    const FileHandle file = OpenFile(path, OpenKind::Raw);
+    std::vector<std::string> all;
+    EXPECT_TRUE(CMessageSummary::EachAttachmentContent(
+        file, span, message.size(), [&all](size_t index, std::string_view content) {
+            EXPECT_EQ(index, all.size());
+            all.emplace_back(content);
+            return true;
+        }));
+    EXPECT_EQ(all, (std::vector<std::string>{"S", "U", "M"}));
+    EXPECT_FALSE(CMessageSummary::EachAttachmentContent(
+        file, span, message.size() - 1, [](size_t, std::string_view) { return true; }));
+    EXPECT_FALSE(CMessageSummary::EachAttachmentContent(
+        file, span, message.size(), [](size_t, std::string_view) { return false; }))
+        << "a sink that stops is told";
+
+    summary.LoadBytes("From: a@b\r\n\r\nplain http://t.example/p.gif\r\n", SummaryMode::Full);
+    EXPECT_TRUE(summary.RemoteAddresses().empty()) << "plain text loads nothing";
+}
+
 TEST(DisplayText, ConvertsDeclaredCharsetsAndFallsBack) {
     EXPECT_EQ(ToDisplayText("caf\xE9", "ISO-8859-1"), "caf\xC3\xA9");
     EXPECT_EQ(ToDisplayText("\x1B$B$3$s\x1B(B", "iso-2022-jp"), "\xE3\x81\x93\xE3\x82\x93");
@@ -457,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Foo Bar <foo@example.com>", "html with an attachment", "check.pdf???#"},
             CorpusCase{"AlternativeRelatedAndAttachment", "alternative-related-attachment.eml",
                        "ann@example.org", "plain text + (HTML + inline image) + attachment",
-                       "inline.png???#attached.png???#"},
+                       "attached.png???#"},
             CorpusCase{"AttachedMessage", "attached-message.eml", "ann@example.org",
                        "a message with an attached message", "attached-message.eml???#"},
             CorpusCase{"UpperCaseNameParameter", "upper-case-name-parameter.eml",
@@ -491,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "eml/tb/10-plaintext-html-embedded-image-attachment.eml",
                                    "test@example.com",
                                    "10 plaintext + (HTML + embedded image) + attachment",
-                                   "kigaaldcbanejcbi.png???#attach2.png???#"},
+                                   "attach2.png???#"},
                         CorpusCase{"AttachedMessage", "eml/tb/multipart-message-4.eml",
                                    "test@example.com", "Test message with attached message",
                                    "attached-message.eml???#"},
