@@ -14,11 +14,12 @@ class QWidget;
 
 // The pages the page host can show.
 enum class PageId {
-    None,        // before the first page, while the host switches, or a page nobody registered
-    Welcome,     // the welcome page
-    Drives,      // the machine's drives, for the DBX scan
-    FoundFiles,  // the scan of the chosen drive and its hits
-    Recovery,    // the mailbox folders, the message list and the preview
+    None,          // before the first page, while the host switches, or a page nobody registered
+    Welcome,       // the welcome page
+    Drives,        // the machine's drives, for the DBX scan
+    FoundFiles,    // the scan of the chosen drive and its hits
+    Recovery,      // the mailbox folders, the message list and the preview
+    DiskRecovery,  // deleted mail on a drive or disk image: choose, search, the findings
 };
 
 // What a page or a dialog may ask of the main window. The main window implements it and hands

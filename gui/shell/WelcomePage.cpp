@@ -39,20 +39,16 @@ WelcomePage::WelcomePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_
     m_pressNext->setObjectName("welcomePressNext");
     m_pressNext->setGeometry(400, 420, 560, 30);
 
-    // The drive road's option, its description and their frame keep their places in the
-    // layout but are never shown.
+    // The drive road's option, its description and their frame, below the description.
     m_frame = new QGroupBox(this);
     m_frame->setObjectName("welcomeDriveFrame");
     m_frame->setGeometry(390, 330, 580, 120);
-    m_frame->hide();
     m_driveOption = new CTxCtrlCheckBox(this, IDC_DRIVE_OPTION);
     m_driveOption->setObjectName("welcomeDriveOption");
-    m_driveOption->setGeometry(400, 345, 420, 30);
-    m_driveOption->hide();
+    m_driveOption->setGeometry(400, 345, 560, 30);
     m_driveDescription = new CTxStaticWnd(this, IDC_DRIVE_DESCRIPTION);
     m_driveDescription->setObjectName("welcomeDriveDescription");
     m_driveDescription->setGeometry(420, 380, 540, 60);
-    m_driveDescription->hide();
 
     m_next = new GradientButton(this, IDC_NEXT);
     m_next->setObjectName("welcomeNext");
@@ -95,16 +91,15 @@ void WelcomePage::SetUp() {
     m_next->SetFont(18, "Segoe UI", 400);
     m_title->SetText("Brivane Mailvane");
     m_title->SetTextFont(35, "Segoe UI", 400, kDarkBlue, Qt::white);
-    m_driveOption->SetText("Recover Deleted and Lost DBX File");
+    m_driveOption->SetText("Find deleted mail on a drive or disk image");
     m_driveOption->SetTextFont(22, "Segoe UI", 700, kDarkBlue);
     m_description->SetText(DescriptionText());
     m_description->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     m_pressNext->SetText("Press \"Next\" button to continue with Email Recovery");
     m_pressNext->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     m_driveDescription->SetText(
-        "This is new and unique feature. This option recovers lost file recovery, file which has "
-        "been lost due to format of system or accidently deleted and does not exist on your "
-        "disk. ");
+        "Mail files deleted, or lost to a reinstall or a format, read back from a drive or a disk "
+        "image without writing to it; messages are also found in its free space.");
     m_driveDescription->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     FitDescription();
 
@@ -144,6 +139,11 @@ void WelcomePage::SelectMailboxOption() {
 }
 
 void WelcomePage::SelectDriveOption() {
+    // The click has toggled the tick: ticked off again, Next leads to the mailboxes.
+    if (!m_driveOption->GetCheck()) {
+        SelectMailboxOption();
+        return;
+    }
     m_shell.SetNextEnabled(true);
     m_driveOption->SetCheck(true);
     m_next->Enable(true);
@@ -151,7 +151,7 @@ void WelcomePage::SelectDriveOption() {
 
 void WelcomePage::GoNext() {
     // The host deletes this page: nothing of it may be touched afterwards.
-    m_shell.ShowPage(IsDriveOptionTicked() ? PageId::Drives : PageId::Recovery);
+    m_shell.ShowPage(IsDriveOptionTicked() ? PageId::DiskRecovery : PageId::Recovery);
 }
 
 void WelcomePage::paintEvent(QPaintEvent*) {

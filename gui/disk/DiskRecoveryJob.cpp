@@ -1,0 +1,57 @@
+#include "gui/disk/DiskRecoveryJob.h"
+
+#include <utility>
+
+DiskRecoveryJob::DiskRecoveryJob(DiskJobRequest request) : m_request(std::move(request)) {}
+
+DiskRecoveryJob::~DiskRecoveryJob() {
+    StopAndJoin();
+}
+
+void DiskRecoveryJob::Stop() {
+    m_stops.fetch_add(1, std::memory_order_relaxed);
+    RequestStop();
+}
+
+bool DiskRecoveryJob::StopRequested() const {
+    // The copies stop on a stop asked for after the reading ended.
+    const int needed = m_copying.load(std::memory_order_relaxed)
+                           ? m_stopsBeforeCopy.load(std::memory_order_relaxed) + 1
+                           : 1;
+    return m_stops.load(std::memory_order_relaxed) >= needed;
+}
+
+void DiskRecoveryJob::OnDiskProgress(const DiskProgress& progress) {
+    if (m_progress.Set({progress, false, 0})) {
+        emit progressChanged();
+    }
+}
+
+void DiskRecoveryJob::OnProgress(int percent) {
+    // While the disk is read, OnDiskProgress carries the same percent with more.
+    if (m_copying.load(std::memory_order_relaxed) && m_progress.Set({{}, true, percent})) {
+        emit progressChanged();
+    }
+}
+
+void DiskRecoveryJob::Run() {
+    DiskRequest request;
+    request.source = m_request.source;
+    DiskSession session = RunDiskRecovery(request, *this);
+    if (session.source == nullptr) {
+        m_error = session.error;
+        return;
+    }
+    const DiskRecoveryResult& found = session.result;
+    m_readingStopped = found.outcome == DiskRecoveryResult::Outcome::Stopped;
+    m_foundFiles = found.files.size();
+    m_duplicates = found.duplicatesDropped;
+    for (const ByteRange& range : found.unreadable) {
+        m_unreadableBytes += range.length;
+    }
+    m_stopsBeforeCopy.store(m_stops.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    m_copying.store(true, std::memory_order_relaxed);
+    m_laid =
+        WriteDiskWorkFolder(*session.source, found, {m_request.source, m_request.workFolder}, this);
+    m_error = m_laid.error;
+}
