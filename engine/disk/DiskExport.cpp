@@ -23,25 +23,31 @@ std::string OutcomeReason(const RecoveredFileCopy& copy, const std::string& extr
 
 }  // namespace
 
+std::string FolderOnSourceProblem(const std::string& sourceName, const std::string& folder,
+                                  const std::string& what) {
+    FileHandle scanned = OpenFile(sourceName, OpenKind::Raw);
+    const SameFile onSource =
+        scanned.IsOpen() ? FolderIsOnSource(scanned, folder) : SameFile::Unknown;
+    if (onSource == SameFile::No) {
+        return {};
+    }
+    return what + " " + folder + " lies on " + sourceName +
+           (onSource == SameFile::Yes ? ", the disk being recovered"
+                                      : " or cannot be told apart from it") +
+           "; writing there could overwrite what is being recovered";
+}
+
 DiskExportResult ExportDiskFindings(DiskSource& source, const DiskRecoveryResult& found,
                                     const DiskExportRequest& request,
                                     const std::function<void(const DiskExportItem&)>& onItem,
                                     ProgressSink* progress) {
     DiskExportResult result;
     // The check runs on the destination before anything is made; it fails closed.
-    {
-        FileHandle scanned = OpenFile(request.sourceName, OpenKind::Raw);
-        const SameFile onSource =
-            scanned.IsOpen() ? FolderIsOnSource(scanned, request.destination) : SameFile::Unknown;
-        if (onSource != SameFile::No) {
-            result.error = "the destination " + request.destination + " lies on " +
-                           request.sourceName +
-                           (onSource == SameFile::Yes ? ", the disk being recovered"
-                                                      : " or cannot be told apart from it") +
-                           "; saving there could overwrite what is being recovered: choose a "
-                           "folder on another disk";
-            return result;
-        }
+    result.error =
+        FolderOnSourceProblem(request.sourceName, request.destination, "the destination");
+    if (!result.error.empty()) {
+        result.error += ": choose a folder on another disk";
+        return result;
     }
     const NewRecoveredRoot made = CreateRecoveredRoot(request.destination, request.clock);
     OutputFolder root;

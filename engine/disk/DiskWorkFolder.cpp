@@ -6,13 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/disk/DiskExport.h"
 #include "engine/disk/FoundPath.h"
 #include "engine/drives/RecoveredFileCopy.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/OutputLayout.h"
-#include "engine/platform/FileIo.h"
 #include "engine/platform/OutputFiles.h"
-#include "engine/platform/VolumeIdentity.h"
 
 namespace {
 
@@ -89,18 +88,11 @@ DiskWorkFolderResult WriteDiskWorkFolder(DiskSource& source, const DiskRecoveryR
                                          const DiskWorkFolderRequest& request,
                                          ProgressSink* progress) {
     DiskWorkFolderResult result;
-    {
-        FileHandle scanned = OpenFile(request.sourceName, OpenKind::Raw);
-        const SameFile onSource =
-            scanned.IsOpen() ? FolderIsOnSource(scanned, request.folder) : SameFile::Unknown;
-        if (onSource != SameFile::No) {
-            result.error = "the work folder " + request.folder + " lies on " + request.sourceName +
-                           (onSource == SameFile::Yes ? ", the disk being recovered"
-                                                      : " or cannot be told apart from it") +
-                           "; copies for the list written there could overwrite what is being "
-                           "recovered";
-            return result;
-        }
+    // Copies on the scanned disk could land in the free space being recovered.
+    result.error = FolderOnSourceProblem(request.sourceName, request.folder,
+                                         "the private work folder for the list");
+    if (!result.error.empty()) {
+        return result;
     }
     OutputFolder work;
     if (!work.Open(request.folder)) {

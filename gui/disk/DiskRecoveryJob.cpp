@@ -5,6 +5,8 @@
 DiskRecoveryJob::DiskRecoveryJob(DiskJobRequest request) : m_request(std::move(request)) {}
 
 DiskRecoveryJob::~DiskRecoveryJob() {
+    // The copies would go on after a single stop; nobody waits for them now.
+    StopEverything();
     StopAndJoin();
 }
 
@@ -13,7 +15,15 @@ void DiskRecoveryJob::Stop() {
     RequestStop();
 }
 
+void DiskRecoveryJob::StopEverything() {
+    m_stopEverything.store(true, std::memory_order_relaxed);
+    RequestStop();
+}
+
 bool DiskRecoveryJob::StopRequested() const {
+    if (m_stopEverything.load(std::memory_order_relaxed)) {
+        return true;
+    }
     // The copies stop on a stop asked for after the reading ended.
     const int needed = m_copying.load(std::memory_order_relaxed)
                            ? m_stopsBeforeCopy.load(std::memory_order_relaxed) + 1

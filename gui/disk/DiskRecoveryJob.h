@@ -40,6 +40,8 @@ public:
 
     // Any thread.
     void Stop();
+    // Ends the reading and the copies alike, for a page that goes away.
+    void StopEverything();
     // Whether the work on hand (the reading, or the copies after it) is asked to stop; the
     // engine polls it.
     [[nodiscard]] bool StopRequested() const override;
@@ -67,6 +69,7 @@ private:
 
     const DiskJobRequest m_request;
     std::atomic<int> m_stops{0};
+    std::atomic<bool> m_stopEverything{false};
     // Written by Run only.
     std::atomic<bool> m_copying{false};
     std::atomic<int> m_stopsBeforeCopy{0};

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include <cmath>
 
+#include "engine/disk/DiskExport.h"
 #include "engine/disk/DiskSource.h"
 #include "engine/drives/FormatDriveSize.h"
 #include "gui/controls/ControlFonts.h"
@@ -381,16 +383,18 @@ void DiskRecoveryPage::OnSearchFinished() {
     if (laid.root.empty()) {
         m_work.reset();
         m_find->setEnabled(!m_source.isEmpty() && DiskSupportAvailable());
-        ShowChooseStep(QStringLiteral("Nothing could be read from %1: %2.")
+        ShowChooseStep(QStringLiteral("%1 could not be searched: %2.")
                            .arg(source, QString::fromStdString(job->Error())));
         return;
     }
     const bool stopped = job->ReadingStopped() || laid.stopped;
-    QString summary = QStringLiteral("%1\n%2, %3 (%4 deleted)\n%5")
-                          .arg(source, Plural(job->FoundFiles(), "file found", "files found"),
-                               Plural(laid.mailboxes, "mailbox", "mailboxes"))
-                          .arg(laid.deletedMailboxes)
-                          .arg(Plural(laid.carvedMessages, "carved message", "carved messages"));
+    QString summary =
+        QStringLiteral("%1\n%2, %3 (%4 deleted)\n%5")
+            .arg(QFileInfo(m_source).fileName(),
+                 Plural(job->FoundFiles(), "Thunderbird file named", "Thunderbird files named"),
+                 Plural(laid.mailboxes, "mailbox", "mailboxes"))
+            .arg(laid.deletedMailboxes)
+            .arg(Plural(laid.carvedMessages, "carved message", "carved messages"));
     QStringList notes;
     if (stopped) {
         notes << "The search was stopped: only what was found before that is shown.";
@@ -423,8 +427,10 @@ void DiskRecoveryPage::ShowResults(const QString& summary, const QString& note) 
     tabs.profilesTitle = QStringLiteral("Found on the disk");
     tabs.findTitle.clear();
     const std::string folder = m_findings.toStdString();
-    tabs.profiles = [summary, note, folder](QWidget* parent, SourcePanes& panes) {
+    tabs.profiles = [summary, note, folder, source = m_source](QWidget* parent,
+                                                               SourcePanes& panes) {
         auto* label = new QLabel(summary, parent);
+        label->setToolTip(QDir::toNativeSeparators(source));
         label->setObjectName("diskFindingsSummary");
         label->setFont(MakeFont(15, 400));
         label->setWordWrap(true);
@@ -435,12 +441,18 @@ void DiskRecoveryPage::ShowResults(const QString& summary, const QString& note) 
         return label;
     };
     m_results = new RecoveryPage(m_shell, nullptr, std::move(tabs));
+    // A save of the findings must not write onto the drive they come from.
+    m_shell.SetSaveDestinationCheck(
+        [source = m_source.toStdString()](const std::string& destination) {
+            return FolderOnSourceProblem(source, destination, "the destination");
+        });
     m_steps->addWidget(m_results);
     m_steps->setCurrentWidget(m_results);
 }
 
 void DiskRecoveryPage::DropResults() {
     if (!m_results.isNull()) {
+        m_shell.SetSaveDestinationCheck({});
         m_steps->removeWidget(m_results);
         delete m_results.data();
     }
@@ -478,10 +490,7 @@ void DiskRecoveryPage::showEvent(QShowEvent* event) {
 
 void DiskRecoveryPage::closeEvent(QCloseEvent* event) {
     // The next page may come at once: the run stops and is joined now.
-    if (m_job != nullptr) {
-        m_job->Stop();
-        m_job.reset();
-    }
+    m_job.reset();  // stops everything and joins
     m_inventory.reset();
     QWidget::closeEvent(event);
 }

@@ -68,6 +68,14 @@ public:
     virtual void SetListedCount(const std::string& path, uint64_t messages) = 0;
     [[nodiscard]] virtual std::map<std::string, uint64_t> ListedCounts() const = 0;
 
+    // A check of a save's destination beyond the engine's own: the disk page hands one in while
+    // its findings are shown (a save must not write onto the drive being recovered) and an empty
+    // one when they go. It answers why the destination is refused, or empty when it is fine.
+    using SaveDestinationCheck = std::function<std::string(const std::string& destination)>;
+    virtual void SetSaveDestinationCheck(SaveDestinationCheck check) = 0;
+    [[nodiscard]] virtual std::string SaveDestinationProblem(
+        const std::string& destination) const = 0;
+
     // The main window: the parent of the dialogs the shell's commands open.
     [[nodiscard]] virtual QWidget* Window() = 0;
 };

@@ -39,16 +39,17 @@ WelcomePage::WelcomePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_
     m_pressNext->setObjectName("welcomePressNext");
     m_pressNext->setGeometry(400, 420, 560, 30);
 
-    // The drive road's option, its description and their frame, below the description.
+    // The drive road's option, its description and their frame: below the press-Next line,
+    // beside the Next button (FitDescription places them once the text is measured).
     m_frame = new QGroupBox(this);
     m_frame->setObjectName("welcomeDriveFrame");
-    m_frame->setGeometry(390, 330, 580, 120);
+    m_frame->setGeometry(390, 460, 430, 84);
     m_driveOption = new CTxCtrlCheckBox(this, IDC_DRIVE_OPTION);
     m_driveOption->setObjectName("welcomeDriveOption");
-    m_driveOption->setGeometry(400, 345, 560, 30);
+    m_driveOption->setGeometry(398, 466, 416, 26);
     m_driveDescription = new CTxStaticWnd(this, IDC_DRIVE_DESCRIPTION);
     m_driveDescription->setObjectName("welcomeDriveDescription");
-    m_driveDescription->setGeometry(420, 380, 540, 60);
+    m_driveDescription->setGeometry(420, 494, 394, 46);
 
     m_next = new GradientButton(this, IDC_NEXT);
     m_next->setObjectName("welcomeNext");
@@ -92,15 +93,15 @@ void WelcomePage::SetUp() {
     m_title->SetText("Brivane Mailvane");
     m_title->SetTextFont(35, "Segoe UI", 400, kDarkBlue, Qt::white);
     m_driveOption->SetText("Find deleted mail on a drive or disk image");
-    m_driveOption->SetTextFont(22, "Segoe UI", 700, kDarkBlue);
+    m_driveOption->SetTextFont(18, "Segoe UI", 700, kDarkBlue);
     m_description->SetText(DescriptionText());
     m_description->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     m_pressNext->SetText("Press \"Next\" button to continue with Email Recovery");
     m_pressNext->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     m_driveDescription->SetText(
-        "Mail files deleted, or lost to a reinstall or a format, read back from a drive or a disk "
-        "image without writing to it; messages are also found in its free space.");
-    m_driveDescription->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
+        "Deleted mail files and messages left in the free space, read without writing to the "
+        "drive.");
+    m_driveDescription->SetTextFont(15, "Segoe UI", 100, Qt::black, Qt::white);
     FitDescription();
 
     m_next->Enable(false);
@@ -126,6 +127,13 @@ void WelcomePage::FitDescription() {
     m_pressNext->resize(
         m_pressNext->width(),
         std::max(m_pressNext->height(), QFontMetrics(m_pressNext->TextFont()).lineSpacing() + 4));
+    // The drive option follows the press-Next line down, and stays beside the Next button.
+    const int frameTop = std::max(m_frame->y(), m_pressNext->geometry().bottom() + 6);
+    const int shift = frameTop - m_frame->y();
+    for (QWidget* part : {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_driveOption),
+                          static_cast<QWidget*>(m_driveDescription)}) {
+        part->move(part->x(), part->y() + shift);
+    }
 }
 
 bool WelcomePage::IsDriveOptionTicked() const {

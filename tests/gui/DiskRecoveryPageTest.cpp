@@ -222,7 +222,14 @@ TEST_F(DiskRecoveryPageTest, FindsListsPreviewsAndSavesDeletedAndCarvedMail) {
     }
     EXPECT_EQ(saved, expected);
     EXPECT_TRUE(fs::exists(fs::path(root.path) / "Carved/Not in a known file"));
-    EXPECT_EQ(testing_support::ReadFile(Image().toStdString()), before);
+    EXPECT_EQ(testing_support::ReadFile(Image().toStdString()), before) << "only read";
+
+    // While the findings are shown, a save's destination is checked against the image: an
+    // ordinary folder passes; once the image cannot be told apart (it is gone), none does.
+    EXPECT_EQ(m_shell.SaveDestinationProblem(out.Path().string()), "");
+    fs::rename(Image().toStdString(), Image().toStdString() + ".moved");
+    EXPECT_NE(m_shell.SaveDestinationProblem(out.Path().string()).find("lies on"),
+              std::string::npos);
 
     // Back asks, then lets the findings and their work folder go.
     const QString work = page.FindingsFolder();
@@ -230,6 +237,7 @@ TEST_F(DiskRecoveryPageTest, FindsListsPreviewsAndSavesDeletedAndCarvedMail) {
     EXPECT_TRUE(page.GoBack());
     EXPECT_EQ(page.Results(), nullptr);
     EXPECT_FALSE(fs::exists(work.toStdString()));
+    EXPECT_FALSE(m_shell.destinationCheck) << "the check goes with the findings";
     EXPECT_FALSE(page.GoBack()) << "from the choose step Back is the shell's";
 }
 
@@ -239,9 +247,9 @@ TEST_F(DiskRecoveryPageTest, ASourceThatCannotBeOpenedIsNamedWithTheReason) {
     const QString missing = QString::fromStdString((m_dir.Path() / "no such.img").string());
     Search(page, missing);
     EXPECT_EQ(page.Results(), nullptr);
-    EXPECT_TRUE(page.Note().startsWith("Nothing could be read from " + missing + ": "))
+    EXPECT_TRUE(page.Note().startsWith(missing + " could not be searched: "))
         << page.Note().toStdString();
-    EXPECT_GT(page.Note().size(), ("Nothing could be read from " + missing + ": .").size());
+    EXPECT_GT(page.Note().size(), (missing + " could not be searched: .").size());
     EXPECT_TRUE(fs::is_empty(m_dir.Path() / "work")) << "the work folder went with the failure";
 }
 
