@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/disk/DiskExport.h"
+
 DiskRecoveryJob::DiskRecoveryJob(DiskJobRequest request) : m_request(std::move(request)) {}
 
 DiskRecoveryJob::~DiskRecoveryJob() {
@@ -45,6 +47,15 @@ void DiskRecoveryJob::OnProgress(int percent) {
 }
 
 void DiskRecoveryJob::Run() {
+    // A work folder the findings could not be copied to is refused before the disk is read,
+    // not after an hour of reading; a source that cannot be opened keeps its own reason.
+    if (std::string problem = FolderOnSourceProblem(m_request.source, m_request.workFolder,
+                                                    "the private work folder for the list");
+        !problem.empty()) {
+        std::string error;
+        m_error = OpenDiskSource(m_request.source, error) == nullptr ? error : problem;
+        return;
+    }
     DiskRequest request;
     request.source = m_request.source;
     DiskSession session = RunDiskRecovery(request, *this);

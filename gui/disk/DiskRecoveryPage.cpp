@@ -322,18 +322,24 @@ void DiskRecoveryPage::StartSearch() {
     const QString parent = m_inputs.workParent.empty()
                                ? QDir::tempPath()
                                : QString::fromStdString(m_inputs.workParent);
-    // Private (0700) and removed with the results.
-    m_work = std::make_unique<QTemporaryDir>(parent + "/mailvane-disk-XXXXXX");
-    if (!m_work->isValid()) {
-        const QString error = m_work->errorString();
-        m_work.reset();
-        ShowChooseStep(QStringLiteral("Nothing was read: no private work folder could be made in"
-                                      " %1 (%2).")
-                           .arg(QDir::toNativeSeparators(parent), error));
-        return;
+    // Not even the empty work folder is made on the drive being searched: the job then refuses
+    // its parent before reading anything (or names why the source itself cannot be opened).
+    const bool onSource =
+        !FolderOnSourceProblem(m_source.toStdString(), parent.toStdString(), "").empty();
+    if (!onSource) {
+        // Private (0700) and removed with the results.
+        m_work = std::make_unique<QTemporaryDir>(parent + "/mailvane-disk-XXXXXX");
+        if (!m_work->isValid()) {
+            const QString error = m_work->errorString();
+            m_work.reset();
+            ShowChooseStep(QStringLiteral("Nothing was read: no private work folder could be made"
+                                          " in %1 (%2).")
+                               .arg(QDir::toNativeSeparators(parent), error));
+            return;
+        }
     }
-    m_job = std::make_unique<DiskRecoveryJob>(
-        DiskJobRequest{m_source.toStdString(), m_work->path().toStdString()});
+    m_job = std::make_unique<DiskRecoveryJob>(DiskJobRequest{
+        m_source.toStdString(), onSource ? parent.toStdString() : m_work->path().toStdString()});
     connect(m_job.get(), &DiskRecoveryJob::progressChanged, this, [this] {
         if (m_job != nullptr) {
             if (const std::optional<DiskJobProgress> progress = m_job->TakeProgress()) {

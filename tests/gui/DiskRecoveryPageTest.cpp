@@ -249,8 +249,44 @@ TEST_F(DiskRecoveryPageTest, ASourceThatCannotBeOpenedIsNamedWithTheReason) {
     EXPECT_EQ(page.Results(), nullptr);
     EXPECT_TRUE(page.Note().startsWith(missing + " could not be searched: "))
         << page.Note().toStdString();
+    EXPECT_EQ(page.Note().indexOf("work folder"), -1) << "the source's own reason comes first";
     EXPECT_GT(page.Note().size(), (missing + " could not be searched: .").size());
     EXPECT_TRUE(fs::is_empty(m_dir.Path() / "work")) << "the work folder went with the failure";
+}
+
+// A work folder on a file system mounted from the image being searched is refused before the
+// image is read: copies there could land in the free space being recovered.
+TEST_F(DiskRecoveryPageTest, AWorkFolderInsideTheSearchedImageIsRefusedFirst) {
+    // ext4, which the kernel here mounts where it mounts anything.
+    const QString image = QString::fromStdString((m_dir.Path() / "ext.img").string());
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(8 << 20));
+    }
+    if (Tool("mkfs.ext4").isEmpty() || !RunTool(Tool("mkfs.ext4"), {"-q", "-F", image})) {
+        GTEST_SKIP() << "mkfs.ext4 is needed to make the image";
+    }
+    const fs::path mounted = m_dir.Path() / "mnt";
+    fs::create_directories(mounted);
+    if (Tool("mount").isEmpty() ||
+        !RunTool(Tool("mount"), {"-o", "loop", image, QString::fromStdString(mounted.string())})) {
+        GTEST_SKIP() << "cannot loop-mount here (needs root and a loop device)";
+    }
+    m_inputs.workParent = mounted.string();
+    {
+        DiskRecoveryPage page(m_shell, nullptr, m_inputs);
+        Search(page, image);
+        EXPECT_EQ(page.Results(), nullptr);
+        EXPECT_NE(page.Note().indexOf("the private work folder for the list"), -1)
+            << page.Note().toStdString();
+        EXPECT_NE(page.Note().indexOf("lies on"), -1) << page.Note().toStdString();
+    }
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mounted)) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::set<std::string>{"lost+found"}) << "nothing was made there";
+    EXPECT_TRUE(RunTool(Tool("umount"), {QString::fromStdString(mounted.string())}));
 }
 
 // Stop ends the reading of a large image long before its end, and what was found is shown
