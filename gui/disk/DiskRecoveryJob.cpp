@@ -53,7 +53,8 @@ void DiskRecoveryJob::Run() {
                                                     "the private work folder for the list");
         !problem.empty()) {
         std::string error;
-        m_error = OpenDiskSource(m_request.source, error) == nullptr ? error : problem;
+        m_workFolderRefused = OpenDiskSource(m_request.source, error) != nullptr;
+        m_error = m_workFolderRefused ? problem : error;
         return;
     }
     DiskRequest request;

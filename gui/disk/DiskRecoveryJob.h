@@ -53,6 +53,8 @@ public:
     [[nodiscard]] const std::string& Error() const { return m_error; }
     [[nodiscard]] const DiskWorkFolderResult& Laid() const { return m_laid; }
     [[nodiscard]] bool ReadingStopped() const { return m_readingStopped; }
+    // The source could be read, but the work folder lies on it: nothing was read.
+    [[nodiscard]] bool WorkFolderRefused() const { return m_workFolderRefused; }
     [[nodiscard]] size_t FoundFiles() const { return m_foundFiles; }
     [[nodiscard]] uint64_t DuplicatesDropped() const { return m_duplicates; }
     [[nodiscard]] uint64_t UnreadableBytes() const { return m_unreadableBytes; }
@@ -78,6 +80,7 @@ private:
     std::string m_error;
     DiskWorkFolderResult m_laid;
     bool m_readingStopped = false;
+    bool m_workFolderRefused = false;
     size_t m_foundFiles = 0;
     uint64_t m_duplicates = 0;
     uint64_t m_unreadableBytes = 0;

@@ -93,11 +93,13 @@ DiskRecoveryPage::DiskRecoveryPage(AppShell& shell, QWidget* parent, DiskPageInp
       m_imagePath(new QLineEdit),
       m_note(new QLabel),
       m_find(MakeButton("Find Mail", "diskFindButton")),
+      m_workButton(MakeButton("Choose a Folder for the Copies...", "diskWorkFolderButton")),
       m_runSource(new QLabel),
       m_runPhase(new QLabel),
       m_bar(new QProgressBar),
       m_runDetail(new QLabel),
-      m_stop(MakeButton("Stop", "diskStopButton")) {
+      m_stop(MakeButton("Stop", "diskStopButton")),
+      m_workParent(QString::fromStdString(m_inputs.workParent)) {
     setObjectName("diskRecoveryPage");
     m_chooseStep = BuildChooseStep();
     m_runStep = BuildRunStep();
@@ -181,9 +183,12 @@ QWidget* DiskRecoveryPage::BuildChooseStep() {
     dbxRoad->setCursor(Qt::PointingHandCursor);
     // The host deletes this page: nothing of it may be touched afterwards.
     connect(dbxRoad, &QPushButton::clicked, this, [this] { m_shell.ShowPage(PageId::Drives); });
+    m_workButton->hide();
+    connect(m_workButton, &QPushButton::clicked, this, &DiskRecoveryPage::ChooseWorkFolder);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(dbxRoad);
     buttons->addStretch(1);
+    buttons->addWidget(m_workButton);
     buttons->addWidget(m_find);
 
     auto* layout = new QVBoxLayout(step);
@@ -292,6 +297,16 @@ void DiskRecoveryPage::ChooseImageFile() {
     }
 }
 
+void DiskRecoveryPage::ChooseWorkFolder() {
+    const QString folder = CFileDialogs::BrowseForFolder(
+        this, "Choose a folder on another disk for the copies of what is found");
+    if (!folder.isEmpty()) {
+        m_workParent = folder;
+        m_workButton->hide();
+        StartSearch();
+    }
+}
+
 void DiskRecoveryPage::ChooseSource(const QString& source) {
     m_source = source;
     m_find->setEnabled(!m_source.isEmpty() && DiskSupportAvailable() && m_job == nullptr);
@@ -319,9 +334,7 @@ void DiskRecoveryPage::StartSearch() {
         return;
     }
     DropResults();
-    const QString parent = m_inputs.workParent.empty()
-                               ? QDir::tempPath()
-                               : QString::fromStdString(m_inputs.workParent);
+    const QString parent = m_workParent.isEmpty() ? QDir::tempPath() : m_workParent;
     // Not even the empty work folder is made on the drive being searched: the job then refuses
     // its parent before reading anything (or names why the source itself cannot be opened).
     const bool onSource =
@@ -389,8 +402,13 @@ void DiskRecoveryPage::OnSearchFinished() {
     if (laid.root.empty()) {
         m_work.reset();
         m_find->setEnabled(!m_source.isEmpty() && DiskSupportAvailable());
-        ShowChooseStep(QStringLiteral("%1 could not be searched: %2.")
-                           .arg(source, QString::fromStdString(job->Error())));
+        ShowChooseStep(QStringLiteral("%1 could not be searched: %2.%3")
+                           .arg(source, QString::fromStdString(job->Error()),
+                                job->WorkFolderRefused()
+                                    ? QStringLiteral(" Choose a folder on another disk for the"
+                                                     " copies the list reads.")
+                                    : QString()));
+        m_workButton->setVisible(job->WorkFolderRefused());
         return;
     }
     const bool stopped = job->ReadingStopped() || laid.stopped;

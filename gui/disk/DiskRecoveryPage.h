@@ -66,6 +66,9 @@ public:
     [[nodiscard]] RecoveryPage* Results() const { return m_results.data(); }
     [[nodiscard]] QTreeWidget* Drives() const { return m_drives; }
     [[nodiscard]] QPushButton* StopButton() const { return m_stop; }
+    // Shown when the work folder for the copies lies on the drive being searched: picks another
+    // and searches again.
+    [[nodiscard]] QPushButton* WorkFolderButton() const { return m_workButton; }
     [[nodiscard]] QString ProgressText() const;
     // The folder the results' tree shows; empty before results.
     [[nodiscard]] QString FindingsFolder() const { return m_findings; }
@@ -79,6 +82,7 @@ private:
     QWidget* BuildChooseStep();
     QWidget* BuildRunStep();
     void ChooseImageFile();
+    void ChooseWorkFolder();
     void OnDrivesListed();
     void ShowProgress(const DiskJobProgress& progress);
     void OnSearchFinished();
@@ -95,6 +99,7 @@ private:
     QLineEdit* m_imagePath;
     QLabel* m_note;
     QPushButton* m_find;
+    QPushButton* m_workButton;
     QLabel* m_runSource;
     QLabel* m_runPhase;
     QProgressBar* m_bar;
@@ -102,6 +107,8 @@ private:
     QPushButton* m_stop;
     QString m_source;
     QString m_findings;
+    // Where the work folders are made; the system's temporary folder when empty.
+    QString m_workParent;
     std::unique_ptr<InventoryJob> m_inventory;
     std::unique_ptr<DiskRecoveryJob> m_job;
     std::unique_ptr<QTemporaryDir> m_work;

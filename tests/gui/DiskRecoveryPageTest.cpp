@@ -14,6 +14,7 @@
 
 #include "engine/disk/DiskSource.h"
 #include "engine/mailbox/RecoveredRoot.h"
+#include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
 #include "gui/disk/DiskRecoveryPage.h"
 #include "gui/recovery/CFolderTreeModel.h"
@@ -72,7 +73,6 @@ protected:
             GTEST_SKIP() << "this build reads no disks (The Sleuth Kit was not found)";
         }
         CMessageBox::ResetTestSeam();
-        CMessageBox::SetTestMode(true);
         m_inputs.inventory.sysRoot = m_dir.Path() / "sys";
         m_inputs.inventory.mountInfo = m_dir.Path() / "mountinfo";
         fs::create_directories(m_dir.Path() / "sys/block");
@@ -280,6 +280,16 @@ TEST_F(DiskRecoveryPageTest, AWorkFolderInsideTheSearchedImageIsRefusedFirst) {
         EXPECT_NE(page.Note().indexOf("the private work folder for the list"), -1)
             << page.Note().toStdString();
         EXPECT_NE(page.Note().indexOf("lies on"), -1) << page.Note().toStdString();
+        // Another folder is offered, and the search runs with it.
+        ASSERT_TRUE(page.WorkFolderButton()->isVisibleTo(&page));
+        const fs::path elsewhere = m_dir.Path() / "elsewhere";
+        fs::create_directories(elsewhere);
+        CFileDialogs::PushFolderAnswer(QString::fromStdString(elsewhere.string()));
+        page.WorkFolderButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsRunning(), 60000);
+        ASSERT_NE(page.Results(), nullptr) << page.Note().toStdString();
+        EXPECT_TRUE(page.FindingsFolder().startsWith(QString::fromStdString(elsewhere.string())));
+        EXPECT_FALSE(page.WorkFolderButton()->isVisibleTo(&page));
     }
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(mounted)) {
