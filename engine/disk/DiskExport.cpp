@@ -1,9 +1,9 @@
 #include "engine/disk/DiskExport.h"
 
 #include <cerrno>
-#include <string_view>
 #include <vector>
 
+#include "engine/disk/FoundPath.h"
 #include "engine/drives/RecoveredFileCopy.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/OutputLayout.h"
@@ -12,60 +12,6 @@
 #include "engine/platform/VolumeIdentity.h"
 
 namespace {
-
-// A name read from the scanned file system as one safe path component: no separators, no
-// control characters, never "." or "..".
-std::string SafeComponent(std::string_view name) {
-    std::string safe;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        safe += byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':' ? '_' : c;
-    }
-    if (safe.empty() || safe == "." || safe == "..") {
-        safe = "_" + safe;
-    }
-    return safe;
-}
-
-std::vector<std::string> Components(std::string_view path) {
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        const size_t slash = path.find('/', pos);
-        const std::string_view part = path.substr(
-            pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
-        if (!part.empty()) {
-            parts.push_back(SafeComponent(part));
-        }
-        if (slash == std::string_view::npos) {
-            break;
-        }
-        pos = slash + 1;
-    }
-    return parts;
-}
-
-// Opens (making when missing) each folder of parts below root; false with the reason.
-bool OpenPath(const OutputFolder& root, const std::vector<std::string>& parts, OutputFolder& at,
-              std::string& reason) {
-    const OutputFolder* parent = &root;
-    OutputFolder current;
-    for (const std::string& part : parts) {
-        OutputFolder next;
-        if (!next.OpenOrMake(*parent, part, FolderAccess::OwnerOnly)) {
-            reason = "cannot create the output folder " + parent->Path() + "/" + part + ": " +
-                     OutputErrorText(errno);
-            return false;
-        }
-        current = std::move(next);
-        parent = &current;
-    }
-    if (parts.empty()) {
-        return at.Open(root.Path());
-    }
-    at = std::move(current);
-    return true;
-}
 
 std::string OutcomeReason(const RecoveredFileCopy& copy, const std::string& extra) {
     std::string reason = DescribeCopy(copy);
@@ -77,25 +23,31 @@ std::string OutcomeReason(const RecoveredFileCopy& copy, const std::string& extr
 
 }  // namespace
 
+std::string FolderOnSourceProblem(const std::string& sourceName, const std::string& folder,
+                                  const std::string& what) {
+    FileHandle scanned = OpenFile(sourceName, OpenKind::Raw);
+    const SameFile onSource =
+        scanned.IsOpen() ? FolderIsOnSource(scanned, folder) : SameFile::Unknown;
+    if (onSource == SameFile::No) {
+        return {};
+    }
+    return what + " " + folder + " lies on " + sourceName +
+           (onSource == SameFile::Yes ? ", the disk being recovered"
+                                      : " or cannot be told apart from it") +
+           "; writing there could overwrite what is being recovered";
+}
+
 DiskExportResult ExportDiskFindings(DiskSource& source, const DiskRecoveryResult& found,
                                     const DiskExportRequest& request,
                                     const std::function<void(const DiskExportItem&)>& onItem,
                                     ProgressSink* progress) {
     DiskExportResult result;
     // The check runs on the destination before anything is made; it fails closed.
-    {
-        FileHandle scanned = OpenFile(request.sourceName, OpenKind::Raw);
-        const SameFile onSource =
-            scanned.IsOpen() ? FolderIsOnSource(scanned, request.destination) : SameFile::Unknown;
-        if (onSource != SameFile::No) {
-            result.error = "the destination " + request.destination + " lies on " +
-                           request.sourceName +
-                           (onSource == SameFile::Yes ? ", the disk being recovered"
-                                                      : " or cannot be told apart from it") +
-                           "; saving there could overwrite what is being recovered: choose a "
-                           "folder on another disk";
-            return result;
-        }
+    result.error =
+        FolderOnSourceProblem(request.sourceName, request.destination, "the destination");
+    if (!result.error.empty()) {
+        result.error += ": choose a folder on another disk";
+        return result;
     }
     const NewRecoveredRoot made = CreateRecoveredRoot(request.destination, request.clock);
     OutputFolder root;
@@ -141,12 +93,12 @@ DiskExportResult ExportDiskFindings(DiskSource& source, const DiskRecoveryResult
             report(item);
             continue;
         }
-        std::vector<std::string> parts = Components(item.item);
+        std::vector<std::string> parts = SafePathComponents(item.item);
         parts.insert(parts.begin(), "Files");
         const std::string leaf = parts.back();
         parts.pop_back();
         OutputFolder folder;
-        if (!OpenPath(root, parts, folder, item.reason)) {
+        if (!OpenOutputPath(root, parts, folder, item.reason)) {
             report(item);
             continue;
         }
@@ -163,7 +115,7 @@ DiskExportResult ExportDiskFindings(DiskSource& source, const DiskRecoveryResult
     if (!found.carved.empty()) {
         OutputFolder carved;
         std::string reason;
-        if (!OpenPath(root, {"Carved"}, carved, reason)) {
+        if (!OpenOutputPath(root, {"Carved"}, carved, reason)) {
             for (const DiskCarvedMessage& message : found.carved) {
                 report({false, {}, "carved at " + std::to_string(message.offset), reason});
             }

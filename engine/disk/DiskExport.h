@@ -39,6 +39,13 @@ struct DiskExportResult {
     uint64_t failed = 0;
 };
 
+// Why writing below folder could change the scanned source named sourceName (the folder lies on
+// that device, or on a file system mounted from that image), in words, starting with what
+// ("the destination /x lies on /dev/sdb, ..."); empty when it cannot. When that cannot be told,
+// the answer is a refusal too.
+[[nodiscard]] std::string FolderOnSourceProblem(const std::string& sourceName,
+                                                const std::string& folder, const std::string& what);
+
 [[nodiscard]] DiskExportResult ExportDiskFindings(
     DiskSource& source, const DiskRecoveryResult& found, const DiskExportRequest& request,
     const std::function<void(const DiskExportItem&)>& onItem, ProgressSink* progress);

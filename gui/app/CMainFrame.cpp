@@ -16,6 +16,7 @@
 #include "gui/desktop/CMessageBox.h"
 #include "gui/desktop/CShellOpen.h"
 #include "gui/desktop/GuiSettings.h"
+#include "gui/disk/DiskRecoveryPage.h"
 #include "gui/shell/BannerView.h"
 #include "gui/shell/CAboutDlg.h"
 #include "gui/shell/HelpWindow.h"
@@ -147,6 +148,10 @@ void CMainFrame::SetSaveEnabled(bool enable) {
 
 void CMainFrame::ShowPage(PageId page) {
     if (!m_closing) {
+        if (page == PageId::DiskRecovery) {
+            // Its findings open in a recovery page of their own: the kept one goes.
+            m_view->Host()->DiscardKeptPages();
+        }
         m_view->Host()->ShowPage(page);
     }
 }
@@ -170,6 +175,11 @@ void CMainFrame::OnBack() {
                 host->ShowPage(PageId::Welcome);
             }
             break;
+        case PageId::DiskRecovery:
+            if (auto* page = host->PageAs<DiskRecoveryPage>(); page == nullptr || !page->GoBack()) {
+                host->ShowPage(PageId::Welcome);
+            }
+            break;
         case PageId::FoundFiles:
             if (CMessageBox::Question(this, "Do you want to move to last page?")) {
                 host->ShowPage(PageId::Drives);
@@ -189,7 +199,7 @@ void CMainFrame::OnNext() {
             if (drives) {
                 host->DiscardKeptPages();  // another source: the recovery page starts afresh
             }
-            host->ShowPage(drives ? PageId::Drives : PageId::Recovery);
+            host->ShowPage(drives ? PageId::DiskRecovery : PageId::Recovery);
             break;
         }
         case PageId::Drives:

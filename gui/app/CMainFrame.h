@@ -50,6 +50,13 @@ public:
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
         return m_checkedMailboxes ? m_checkedMailboxes() : std::vector<MailboxRef>{};
     }
+    void SetSaveDestinationCheck(SaveDestinationCheck check) override {
+        m_saveDestinationCheck = std::move(check);
+    }
+    [[nodiscard]] std::string SaveDestinationProblem(
+        const std::string& destination) const override {
+        return m_saveDestinationCheck ? m_saveDestinationCheck(destination) : std::string();
+    }
     void SetOpenedMailboxRelease(std::function<void()> release) override {
         m_releaseMailbox = std::move(release);
     }
@@ -96,6 +103,7 @@ protected:
 private:
     CheckedMailboxesSource m_checkedMailboxes;
     std::function<void()> m_releaseMailbox;
+    SaveDestinationCheck m_saveDestinationCheck;
     std::string m_lastOutputFolder;
     std::map<std::string, uint64_t> m_listedCounts;
     void BuildMenu();

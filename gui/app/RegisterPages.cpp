@@ -2,6 +2,7 @@
 
 #include "gui/app/CMainFrame.h"
 #include "gui/app/SaveCommand.h"
+#include "gui/disk/DiskRecoveryPage.h"
 #include "gui/drives/DrivePage.h"
 #include "gui/drives/FoundFilesPage.h"
 #include "gui/find/CFindView.h"
@@ -29,6 +30,12 @@ void RegisterPages() {
     });
     PageHost::SetPageFactory(PageId::FoundFiles, [](PageHost* host, AppShell& shell) {
         auto* page = new FoundFilesPage(shell, host);
+        page->setGeometry(host->rect());
+        page->Start();
+        return page;
+    });
+    PageHost::SetPageFactory(PageId::DiskRecovery, [](PageHost* host, AppShell& shell) {
+        auto* page = new DiskRecoveryPage(shell, host);
         page->setGeometry(host->rect());
         page->Start();
         return page;

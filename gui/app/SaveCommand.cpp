@@ -32,8 +32,11 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
         return;
     }
     // Checked once more before the first write: the folder may have gone since OK.
-    if (const std::string problem = CheckSaveDestination(destination.toStdString(), mailboxes);
-        !problem.empty()) {
+    std::string problem = CheckSaveDestination(destination.toStdString(), mailboxes);
+    if (problem.empty()) {
+        problem = shell.SaveDestinationProblem(destination.toStdString());
+    }
+    if (!problem.empty()) {
         CMessageBox::Error(shell.Window(),
                            "Nothing was saved: " + QString::fromStdString(problem) + ".");
         return;

@@ -96,8 +96,10 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
         "QTabBar::tab { height: 22px; min-width: 60px; padding: 0 6px; background: #e8e8f4;"
         " border: 1px solid #9a9ab0; }"
         " QTabBar::tab:selected { background: white; border-bottom-color: white; }");
-    m_tabBar->addTab("Profiles");
-    m_tabBar->addTab("Find");
+    m_tabBar->addTab(m_tabs.profilesTitle);
+    if (!m_tabs.findTitle.isEmpty()) {
+        m_tabBar->addTab(m_tabs.findTitle);
+    }
 
     for (QLabel* note : {m_sourceNote, m_listNote}) {
         note->setWordWrap(true);

@@ -31,8 +31,10 @@ public:
 using SourceTabFactory = std::function<QWidget*(QWidget* parent, SourcePanes& panes)>;
 
 // The source tabs of the recovery page, in tab order: "Profiles", then "Find". A tab without a
-// factory shows no page.
+// factory shows no page; a tab without a title is left out (only the second may be).
 struct SourceTabFactories {
     SourceTabFactory profiles;
     SourceTabFactory find;
+    QString profilesTitle = QStringLiteral("Profiles");
+    QString findTitle = QStringLiteral("Find");
 };

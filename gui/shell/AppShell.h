@@ -14,11 +14,12 @@ class QWidget;
 
 // The pages the page host can show.
 enum class PageId {
-    None,        // before the first page, while the host switches, or a page nobody registered
-    Welcome,     // the welcome page
-    Drives,      // the machine's drives, for the DBX scan
-    FoundFiles,  // the scan of the chosen drive and its hits
-    Recovery,    // the mailbox folders, the message list and the preview
+    None,          // before the first page, while the host switches, or a page nobody registered
+    Welcome,       // the welcome page
+    Drives,        // the machine's drives, for the DBX scan
+    FoundFiles,    // the scan of the chosen drive and its hits
+    Recovery,      // the mailbox folders, the message list and the preview
+    DiskRecovery,  // deleted mail on a drive or disk image: choose, search, the findings
 };
 
 // What a page or a dialog may ask of the main window. The main window implements it and hands
@@ -66,6 +67,14 @@ public:
     // the save option dialog. The recovery page records each mailbox it lists.
     virtual void SetListedCount(const std::string& path, uint64_t messages) = 0;
     [[nodiscard]] virtual std::map<std::string, uint64_t> ListedCounts() const = 0;
+
+    // A check of a save's destination beyond the engine's own: the disk page hands one in while
+    // its findings are shown (a save must not write onto the drive being recovered) and an empty
+    // one when they go. It answers why the destination is refused, or empty when it is fine.
+    using SaveDestinationCheck = std::function<std::string(const std::string& destination)>;
+    virtual void SetSaveDestinationCheck(SaveDestinationCheck check) = 0;
+    [[nodiscard]] virtual std::string SaveDestinationProblem(
+        const std::string& destination) const = 0;
 
     // The main window: the parent of the dialogs the shell's commands open.
     [[nodiscard]] virtual QWidget* Window() = 0;

@@ -39,20 +39,17 @@ WelcomePage::WelcomePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_
     m_pressNext->setObjectName("welcomePressNext");
     m_pressNext->setGeometry(400, 420, 560, 30);
 
-    // The drive road's option, its description and their frame keep their places in the
-    // layout but are never shown.
+    // The drive road's option, its description and their frame: below the press-Next line,
+    // beside the Next button (FitDescription places them once the text is measured).
     m_frame = new QGroupBox(this);
     m_frame->setObjectName("welcomeDriveFrame");
-    m_frame->setGeometry(390, 330, 580, 120);
-    m_frame->hide();
+    m_frame->setGeometry(390, 460, 430, 84);
     m_driveOption = new CTxCtrlCheckBox(this, IDC_DRIVE_OPTION);
     m_driveOption->setObjectName("welcomeDriveOption");
-    m_driveOption->setGeometry(400, 345, 420, 30);
-    m_driveOption->hide();
+    m_driveOption->setGeometry(398, 466, 416, 26);
     m_driveDescription = new CTxStaticWnd(this, IDC_DRIVE_DESCRIPTION);
     m_driveDescription->setObjectName("welcomeDriveDescription");
-    m_driveDescription->setGeometry(420, 380, 540, 60);
-    m_driveDescription->hide();
+    m_driveDescription->setGeometry(420, 494, 394, 46);
 
     m_next = new GradientButton(this, IDC_NEXT);
     m_next->setObjectName("welcomeNext");
@@ -95,16 +92,16 @@ void WelcomePage::SetUp() {
     m_next->SetFont(18, "Segoe UI", 400);
     m_title->SetText("Brivane Mailvane");
     m_title->SetTextFont(35, "Segoe UI", 400, kDarkBlue, Qt::white);
-    m_driveOption->SetText("Recover Deleted and Lost DBX File");
-    m_driveOption->SetTextFont(22, "Segoe UI", 700, kDarkBlue);
+    m_driveOption->SetText("Find deleted mail on a drive or disk image");
+    m_driveOption->SetTextFont(18, "Segoe UI", 700, kDarkBlue);
     m_description->SetText(DescriptionText());
     m_description->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     m_pressNext->SetText("Press \"Next\" to continue with the email recovery.");
     m_pressNext->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
     m_driveDescription->SetText(
-        "Finds mail files that were deleted, or lost when the disk was formatted, and no longer "
-        "show on the disk.");
-    m_driveDescription->SetTextFont(20, "Segoe UI", 100, Qt::black, Qt::white);
+        "Deleted mail files and messages left in the free space, read without writing to the "
+        "drive.");
+    m_driveDescription->SetTextFont(15, "Segoe UI", 100, Qt::black, Qt::white);
     FitDescription();
 
     m_next->Enable(false);
@@ -130,6 +127,13 @@ void WelcomePage::FitDescription() {
     m_pressNext->resize(
         m_pressNext->width(),
         std::max(m_pressNext->height(), QFontMetrics(m_pressNext->TextFont()).lineSpacing() + 4));
+    // The drive option follows the press-Next line down, and stays beside the Next button.
+    const int frameTop = std::max(m_frame->y(), m_pressNext->geometry().bottom() + 6);
+    const int shift = frameTop - m_frame->y();
+    for (QWidget* part : {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_driveOption),
+                          static_cast<QWidget*>(m_driveDescription)}) {
+        part->move(part->x(), part->y() + shift);
+    }
 }
 
 bool WelcomePage::IsDriveOptionTicked() const {
@@ -143,6 +147,11 @@ void WelcomePage::SelectMailboxOption() {
 }
 
 void WelcomePage::SelectDriveOption() {
+    // The click has toggled the tick: ticked off again, Next leads to the mailboxes.
+    if (!m_driveOption->GetCheck()) {
+        SelectMailboxOption();
+        return;
+    }
     m_shell.SetNextEnabled(true);
     m_driveOption->SetCheck(true);
     m_next->Enable(true);
@@ -150,7 +159,7 @@ void WelcomePage::SelectDriveOption() {
 
 void WelcomePage::GoNext() {
     // The host deletes this page: nothing of it may be touched afterwards.
-    m_shell.ShowPage(IsDriveOptionTicked() ? PageId::Drives : PageId::Recovery);
+    m_shell.ShowPage(IsDriveOptionTicked() ? PageId::DiskRecovery : PageId::Recovery);
 }
 
 void WelcomePage::paintEvent(QPaintEvent*) {

@@ -9,8 +9,9 @@ class CTxStaticWnd;
 class QGroupBox;
 class QLabel;
 
-// The welcome page: the product's name and description, its picture and the Next
-// button. The drive option is laid out but never shown, so Next leads to the recovery page.
+// The welcome page: the product's name and description, its picture, the drive option and the
+// Next button. Next leads to the recovery page, or with the drive option ticked to "Find deleted
+// mail on a drive or disk image".
 class WelcomePage : public QWidget {
     Q_OBJECT
 

@@ -38,6 +38,13 @@ public:
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
         return checkedSource ? checkedSource() : std::vector<MailboxRef>{};
     }
+    void SetSaveDestinationCheck(SaveDestinationCheck check) override {
+        destinationCheck = std::move(check);
+    }
+    [[nodiscard]] std::string SaveDestinationProblem(
+        const std::string& destination) const override {
+        return destinationCheck ? destinationCheck(destination) : std::string();
+    }
     void SetOpenedMailboxRelease(std::function<void()> release) override {
         releaseMailbox = std::move(release);
     }
@@ -65,6 +72,7 @@ public:
     int commandUpdates = 0;
     CheckedMailboxesSource checkedSource;
     std::function<void()> releaseMailbox;
+    SaveDestinationCheck destinationCheck;
     std::map<std::string, uint64_t> listedCounts;
 };
 

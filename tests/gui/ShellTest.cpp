@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr PageId kRegistered[] = {PageId::Drives, PageId::FoundFiles, PageId::Recovery};
+constexpr PageId kRegistered[] = {PageId::Drives, PageId::FoundFiles, PageId::Recovery,
+                                  PageId::DiskRecovery};
 
 // A page that notes which page was current while it was being built, and which shell it got.
 class CNotePage : public QWidget {
@@ -73,7 +74,7 @@ TEST_F(MainFrameTest, StartsOnTheWelcomePageWithOnlyNextEnabled) {
     EXPECT_FALSE(m_frame->IsSaveEnabled());
 }
 
-TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
+TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndTheDriveOption) {
     WelcomePage* welcome = Host()->Welcome();
     ASSERT_NE(welcome, nullptr);
     auto* title = welcome->findChild<CTxStaticWnd*>("welcomeTitle");
@@ -89,9 +90,28 @@ TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
               "Press \"Next\" to continue with the email recovery.");
     auto* drive = welcome->findChild<CTxCtrlCheckBox*>("welcomeDriveOption");
     ASSERT_NE(drive, nullptr);
-    EXPECT_TRUE(drive->isHidden());
+    EXPECT_TRUE(drive->isVisibleTo(welcome));
     EXPECT_FALSE(drive->GetCheck());
-    EXPECT_TRUE(welcome->findChild<CTxStaticWnd*>("welcomeDriveDescription")->isHidden());
+    EXPECT_TRUE(welcome->findChild<CTxStaticWnd*>("welcomeDriveDescription")->isVisibleTo(welcome));
+}
+
+// The drive option leads to the disk page, whichever Next is pressed; ticked off again, Next
+// leads to the mailboxes.
+TEST_F(MainFrameTest, TheDriveOptionLeadsToTheDiskPage) {
+    auto* drive = Host()->Welcome()->findChild<CTxCtrlCheckBox*>("welcomeDriveOption");
+    drive->click();
+    ASSERT_TRUE(Host()->Welcome()->IsDriveOptionTicked());
+    m_frame->OnNext();
+    EXPECT_EQ(m_frame->CurrentPage(), PageId::DiskRecovery);
+    m_frame->OnBack();
+    ASSERT_EQ(m_frame->CurrentPage(), PageId::Welcome);
+
+    drive = Host()->Welcome()->findChild<CTxCtrlCheckBox*>("welcomeDriveOption");
+    drive->click();
+    drive->click();
+    EXPECT_FALSE(Host()->Welcome()->IsDriveOptionTicked());
+    m_frame->OnNext();
+    EXPECT_EQ(m_frame->CurrentPage(), PageId::Recovery);
 }
 
 TEST(AboutBox, ShowsTheNameTheVersionAndTheLink) {
@@ -192,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationRow{"NextFromFoundFilesDoesNothing", FoundFiles, false, kYes, FoundFiles, ""},
         NavigationRow{"NextFromNoPageDoesNothing", None, false, kYes, None, ""},
         NavigationRow{"BackFromDrivePageAsksNothing", Drives, true, kNo, Welcome, ""},
+        NavigationRow{"BackFromDiskPageAsksNothing", DiskRecovery, true, kNo, Welcome, ""},
+        NavigationRow{"NextFromDiskPageDoesNothing", DiskRecovery, false, kYes, DiskRecovery, ""},
         NavigationRow{"BackFromRecoveryOnYes", Recovery, true, kYes, Welcome, kBackFromRecovery},
         NavigationRow{"BackFromRecoveryOnNoStays", Recovery, true, kNo, Recovery,
                       kBackFromRecovery},

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -49,6 +52,7 @@
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
 #include "gui/desktop/CShellOpen.h"
+#include "gui/disk/DiskRecoveryPage.h"
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/DrivePage.h"
 #include "gui/drives/DriveRecoveryState.h"
@@ -829,6 +833,135 @@ void MessageActionShots() {
     qputenv("HOME", savedHome);
 }
 
+// Runs a tool for a fixture; false when it is missing or fails.
+bool RunTool(const char* name, const QStringList& arguments) {
+    const QString program =
+        QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    if (program.isEmpty()) {
+        return false;
+    }
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+// "Find deleted mail on a drive or disk image" in the main window: the choice over a stand-in
+// drive list, a search under way on a large empty image, and the findings of a FAT image that
+// held a Thunderbird profile, deleted since, with a message left in its free space.
+void DiskPages() {
+    QTemporaryDir machine;
+    WriteDriveInventory(machine.path());
+    RegisterPages();
+    PageHost::SetPageFactory(PageId::DiskRecovery, [&machine](PageHost* host, AppShell& shell) {
+        DiskPageInputs inputs;
+        inputs.inventory = {machine.path().toStdString() + "/sys",
+                            machine.path().toStdString() + "/mountinfo"};
+        auto* page = new DiskRecoveryPage(shell, host, inputs);
+        page->setGeometry(host->rect());
+        page->Start();
+        return page;
+    });
+    CMainFrame frame;
+    frame.show();
+    frame.View()->ShowFirstPage();
+    PageHost* host = frame.View()->Host();
+    host->ShowPage(PageId::DiskRecovery);
+    auto* page = host->PageAs<DiskRecoveryPage>();
+    if (page == nullptr) {
+        std::fprintf(stderr, "the disk page is not registered\n");
+        ++g_failures;
+        return;
+    }
+    for (int i = 0; i < 100 && page->Drives()->topLevelItemCount() < 2; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (QTreeWidgetItem* group = page->Drives()->topLevelItem(0);
+        group && group->childCount() > 2) {
+        page->Drives()->setCurrentItem(group->child(2));
+    }
+    QApplication::processEvents();
+    Save(frame, "disk-page");
+
+    const QString large = machine.path() + "/large.img";
+    WriteText(large, "");
+    QFile(large).resize(qint64{64} << 30);
+    page->ChooseSource(large);
+    page->StartSearch();
+    QElapsedTimer waited;
+    waited.start();
+    // Until the speed is known (a second or so into the free space).
+    while (page->IsRunning() && !page->ProgressText().contains("MB/s") &&
+           waited.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    waited.restart();
+    while (page->IsRunning() && waited.elapsed() < 1500) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QApplication::processEvents();
+    Save(frame, "disk-page-running");
+    if (page->StopButton() != nullptr) {
+        page->StopButton()->click();
+    }
+    while (page->IsRunning()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QFile::remove(large);
+
+    const QString image = machine.path() + "/usb-stick.img";
+    const QString profile = QStringLiteral(MAILVANE_TEST_DATA_DIR) + "/disk/profile/Profiles";
+    WriteText(image, "");
+    QFile(image).resize(8 << 20);
+    if (!RunTool("mkfs.fat", {"-F", "12", image}) ||
+        !RunTool("mcopy", {"-s", "-i", image, profile, "::/"}) ||
+        !RunTool("mdeltree", {"-i", image, "::/Profiles"})) {
+        std::printf("mkfs.fat or mtools not found, disk findings skipped\n");
+        host->DestroyPages();
+        return;
+    }
+    {
+        QFile file(image);
+        if (file.open(QIODevice::ReadWrite) && file.seek((8 << 20) - 65536)) {
+            file.write(
+                "From: Dana Whitfield <dana@example.org>\r\n"
+                "To: sam@example.org\r\n"
+                "Subject: Flight times for Thursday\r\n"
+                "Date: Tue, 3 Mar 2026 09:12:44 +0100\r\n"
+                "Message-ID: <flight-times@example.org>\r\n"
+                "\r\n"
+                "The 7:40 from Leeds lands at 9:05.\r\n");
+        }
+    }
+    // A new search lets the stopped one's findings go.
+    page->ChooseSource(image);
+    page->StartSearch();
+    while (page->IsRunning()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    RecoveryPage* results = page->Results();
+    QTreeView* tree = results != nullptr ? results->Tree() : nullptr;
+    const QModelIndex inbox =
+        tree != nullptr ? FindItem(tree->model(), "Inbox (deleted, likely whole)") : QModelIndex();
+    if (!inbox.isValid()) {
+        std::fprintf(stderr, "the deleted Inbox is not in the disk findings: %s\n",
+                     qPrintable(page->Note()));
+        ++g_failures;
+        host->DestroyPages();
+        return;
+    }
+    tree->setCurrentIndex(inbox);
+    QKeyEvent open(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(tree, &open);
+    QApplication::processEvents();
+    results->List()->ShowMessage(0);
+    while (results->List()->Preview()->IsBusy()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QApplication::processEvents();
+    Save(frame, "disk-page-findings");
+    host->DestroyPages();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -882,5 +1015,6 @@ int main(int argc, char* argv[]) {
     FindDialog();
     FindDialogSearching();
     DrivePages();
+    DiskPages();
     return g_failures == 0 ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/disk/DiskRecovery.h"
+#include "engine/disk/DiskWorkFolder.h"
 #include "engine/disk/MailCarver.h"
 #include "engine/disk/MessageKey.h"
 #include "tests/support/TestSupport.h"
@@ -253,6 +256,75 @@ TEST(DiskRecoveryTest, CopiesOfFoundMessagesAreDroppedAndTheRestGroupedByTheirFi
     EXPECT_EQ(result.carvedBytes, image.size());
     ASSERT_FALSE(sink.percents.empty());
     EXPECT_EQ(sink.percents.back(), 100);
+}
+
+// The findings laid out for the folder tree: deleted mailboxes marked with what is left of them,
+// an index beside its mailbox under the mailbox's shown name, a file with nothing to read only
+// counted, carved messages numbered in the order found under a folder per likely source (two
+// sources of one name kept apart); every copy holds the source's bytes.
+TEST(DiskWorkFolderTest, LaysOutMarkedMailboxesTheirIndexesAndCarvedGroups) {
+    namespace fs = std::filesystem;
+    testing_support::CTempDir dir;
+    const std::string mailbox = Message(1) + Message(2);
+    const std::string image = Image(16384, {{1024, Message(3)}, {4096, Bare(4)}, {8192, Bare(5)}});
+    const fs::path imagePath = dir.Write("disk.img", image);
+    fs::create_directories(dir.Path() / "work");
+
+    DiskFoundFile live;
+    live.path = "/Profiles/a/Mail/Local Folders/Drafts";
+    live.size = mailbox.size();
+    DiskFoundFile intact = live;
+    intact.path = "/Profiles/a/Mail/Local Folders/Inbox";
+    intact.deleted = true;
+    intact.content = ContentState::Intact;
+    DiskFoundFile index = intact;
+    index.path = "/Profiles/a/Mail/Local Folders/Inbox.msf";
+    index.kind = FoundKind::Index;
+    DiskFoundFile overwritten = intact;
+    overwritten.path = "/Profiles/a/Mail/Local Folders/Sent";
+    overwritten.content = ContentState::Overwritten;
+    DiskFoundFile lost = intact;
+    lost.path = "/Profiles/a/Mail/Local Folders/Trash";
+    lost.content = ContentState::Lost;
+    DiskFoundFile prefs = live;
+    prefs.path = "/Profiles/a/prefs.js";
+    prefs.kind = FoundKind::Settings;
+    DiskRecoveryResult found;
+    found.files = {live, intact, index, overwritten, lost, prefs};
+    found.carved = {{1024, Message(3).size(), CarveStart::Separator, "", "Volume/a/Inbox"},
+                    {4096, Bare(4).size(), CarveStart::HeaderBlock, "", "Volume/b/Inbox"},
+                    {8192, Bare(5).size(), CarveStart::HeaderBlock, "", ""}};
+    CFakeSource source(image, found.files, mailbox);
+
+    const std::string work = (dir.Path() / "work").string();
+    const DiskWorkFolderResult laid =
+        WriteDiskWorkFolder(source, found, {imagePath.string(), work}, nullptr);
+    if (laid.error.find("cannot be told apart") != std::string::npos) {
+        GTEST_SKIP() << "volume identities cannot be read here: " << laid.error;
+    }
+    ASSERT_EQ(laid.error, "");
+    EXPECT_EQ(laid.root, work);
+    EXPECT_EQ(laid.mailboxes, 3U);
+    EXPECT_EQ(laid.deletedMailboxes, 2U);
+    EXPECT_EQ(laid.unreadableMailboxes, 1U);
+    EXPECT_EQ(laid.carvedMessages, 3U);
+    EXPECT_EQ(laid.failed, 0U);
+
+    const fs::path folder = fs::path(work) / "disk.img/Volume/Profiles/a/Mail/Local Folders";
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Drafts", "Inbox (deleted, likely whole)",
+                                            "Inbox (deleted, likely whole).msf",
+                                            "Sent (deleted, may be partly overwritten)"}));
+    EXPECT_EQ(testing_support::ReadFile(folder / "Drafts"), mailbox);
+    EXPECT_FALSE(fs::exists(fs::path(work) / "disk.img/Volume/Profiles/a/prefs.js"));
+    const fs::path carved = fs::path(work) / "disk.img/Carved";
+    EXPECT_EQ(testing_support::ReadFile(carved / "Inbox/cur/000001.eml"), Message(3));
+    EXPECT_EQ(testing_support::ReadFile(carved / "Inbox (2)/cur/000001.eml"), Bare(4));
+    EXPECT_EQ(testing_support::ReadFile(carved / "Not in a known file/cur/000001.eml"), Bare(5));
+    EXPECT_EQ(testing_support::ReadFile(imagePath), image) << "the source is only read";
 }
 
 }  // namespace
