@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "engine/indexes/ProfileSearchIndex.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MessageFolder.h"
 #include "gui/controls/ControlFonts.h"
@@ -284,6 +285,8 @@ QString RecoveryPage::ListNote() const {
 }
 
 void RecoveryPage::ShowProfileFolder(const std::string& folder) {
+    // A profile shown again is read again: Thunderbird may have run in between.
+    m_searchIndexes.clear();
     m_tree->LoadFolder(folder);
 }
 
@@ -302,6 +305,7 @@ void RecoveryPage::ClearPanes() {
     }
     m_list->Model()->Clear();
     m_opened.reset();
+    m_searchIndexes.clear();
 }
 
 void RecoveryPage::SelectTab(int index) {
@@ -350,6 +354,16 @@ void RecoveryPage::OpenMailbox(const MailboxRef& mailbox) {
     m_opened.reset();
     ShowListNote({});
     MailboxRunJob job(mailbox, m_opener);
+    std::string databasePath;
+    std::string searchFolder;
+    if (SearchDatabaseAvailable() &&
+        FindSearchDatabaseFor(mailbox.path, databasePath, searchFolder)) {
+        std::shared_ptr<ProfileSearchIndex>& search = m_searchIndexes[databasePath];
+        if (search == nullptr) {
+            search = std::make_shared<ProfileSearchIndex>(databasePath);
+        }
+        job.SetSearchIndex(search, searchFolder);
+    }
     connect(&job, &MailboxRunJob::rowsReady, m_list,
             [this, &job] { m_list->Model()->Append(job.TakeRows()); });
     {

@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "engine/mailbox/MailboxRef.h"
 #include "gui/recovery/MailboxRunJob.h"
@@ -17,6 +19,7 @@ class MessageHeaderPane;
 class MessageListPanel;
 class MessageListView;
 class OpenedMailbox;
+class ProfileSearchIndex;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -120,4 +123,8 @@ private:
     CDlgProgress* m_progress = nullptr;
     MailboxRef m_mailbox;
     std::shared_ptr<OpenedMailbox> m_opened;
+    // The search database of each profile a mailbox was opened from, by its path: read by the
+    // first run that needs it, then shared by every run over the profile's folders. Forgotten
+    // with the tree.
+    std::map<std::string, std::shared_ptr<ProfileSearchIndex>> m_searchIndexes;
 };
