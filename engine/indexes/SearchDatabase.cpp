@@ -1,5 +1,6 @@
 #include "engine/indexes/SearchDatabase.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 
@@ -213,9 +214,47 @@ bool ReadTextsInto(const std::string& path, std::vector<SearchIndexedMessage>& m
     return true;
 }
 
+std::vector<std::string> FolderUrisWithMessages(const std::string& path) {
+    std::vector<std::string> uris;
+    Database db;
+    std::string reason;
+    Statement query;
+    if (!db.Open(path, reason) ||
+        !query.Prepare(db,
+                       "SELECT folderURI FROM folderLocations f WHERE EXISTS "
+                       "(SELECT 1 FROM messages m WHERE m.folderID = f.id AND m.deleted = 0) "
+                       "ORDER BY id")) {
+        return uris;
+    }
+    while (sqlite3_step(query.Get()) == SQLITE_ROW) {
+        uris.push_back(ColumnText(query.Get(), 0));
+    }
+    return uris;
+}
+
 #endif
 
 }  // namespace
+
+std::vector<std::string> FoldersWithMessages(const std::string& path) {
+    std::vector<std::string> folders;
+#ifdef MAILVANE_HAVE_SQLITE
+    try {
+        for (const std::string& uri : FolderUrisWithMessages(path)) {
+            std::string folder = FolderPathOfUri(uri);
+            if (!folder.empty() &&
+                std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+                folders.push_back(std::move(folder));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        folders.clear();
+    }
+#else
+    (void)path;
+#endif
+    return folders;
+}
 
 bool ReadMessageTexts(const std::string& path, std::vector<SearchIndexedMessage>& messages,
                       std::string& reason) {

@@ -56,6 +56,11 @@ enum class SearchRead {
                                     std::vector<SearchIndexedMessage>& messages,
                                     std::string& reason);
 
+// The folders (profile-relative paths, see FolderPathOfUri) the database at path holds
+// messages of that were not deleted, each once; empty when it cannot be read. One small query,
+// for the folder tree: far cheaper than reading the messages' keys.
+[[nodiscard]] std::vector<std::string> FoldersWithMessages(const std::string& path);
+
 // The profile-relative folder a mailbox URI names: "mailbox://nobody@Local%20Folders/Inbox/Work"
 // → "Mail/Local Folders/Inbox.sbd/Work", "imap://me@mail.example.org/INBOX" →
 // "ImapMail/mail.example.org/INBOX" (percent escapes decoded). Empty when the URI has no

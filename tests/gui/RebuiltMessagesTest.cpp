@@ -14,6 +14,7 @@
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/CMessageListModel.h"
+#include "gui/recovery/FolderTreeView.h"
 #include "gui/recovery/MessageHeaderPane.h"
 #include "gui/recovery/MessageListView.h"
 #include "gui/recovery/MessageSaveJob.h"
@@ -145,6 +146,29 @@ TEST_F(RebuiltMessagesTest, AMailboxGoneWithItsIndexIsRebuiltFromTheSearchIndexA
     ExpectRebuiltPreview(invitation);
     EXPECT_TRUE(m_page.Body()->toPlainText().contains("invite.ics"))
         << "the attachment names the search index listed";
+}
+
+TEST_F(RebuiltMessagesTest, AFolderOnlyTheSearchIndexRemembersIsInTheTreeAndListsItsMessages) {
+    fs::remove(Profile() / kInbox);
+    fs::remove(Profile() / "Mail/Local Folders/Inbox.msf");
+    FolderTreeView* tree = m_page.Tree();
+    tree->LoadFolder(Profile().string());
+    QAbstractItemModel* model = tree->model();
+    const QModelIndex mail = model->index(0, 0, model->index(0, 0));
+    const QModelIndex local = model->index(0, 0, mail);
+    ASSERT_EQ(local.data().toString(), "Local Folders");
+    QModelIndex inbox;
+    for (int row = 0; row < model->rowCount(local); ++row) {
+        if (model->index(row, 0, local).data().toString().startsWith("Inbox ")) {
+            inbox = model->index(row, 0, local);
+        }
+    }
+    ASSERT_TRUE(inbox.isValid());
+    EXPECT_EQ(inbox.data().toString(),
+              "Inbox \u2014 " + Text(CFolderTree::kRebuildableMailboxNote));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+    ASSERT_EQ(RowCount(), 31);
+    EXPECT_TRUE(Row(0).rebuilt && Row(30).rebuilt);
 }
 
 TEST_F(RebuiltMessagesTest, WithoutItsMailboxTheIndexRowsFindTheirTextInTheSearchIndex) {

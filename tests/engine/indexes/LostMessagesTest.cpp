@@ -7,6 +7,7 @@
 #include "engine/indexes/LostMessages.h"
 #include "engine/indexes/ProfileSearchIndex.h"
 #include "engine/indexes/RebuiltMessage.h"
+#include "engine/mailbox/CFolderTree.h"
 #include "engine/mime/CMessageSummary.h"
 #include "tests/support/TestSupport.h"
 
@@ -193,6 +194,46 @@ TEST(LostMessages, RebuiltMessagesSaveMarkedAndWhole) {
         std::erase(plain, '\r');  // the database keeps LF, the .eml has CR LF
         EXPECT_NE(plain.find(losses.rebuilt[n].body.substr(0, 100)), std::string::npos) << n;
     }
+}
+
+TEST(LostMessages, TheTreeShowsTheFoldersOnlyTheSearchIndexStillHolds) {
+    if (!SearchDatabaseAvailable()) {
+        GTEST_SKIP() << kNoSqlite;
+    }
+    CTempDir dir;
+    const fs::path profile = CopyProfile(dir);
+    const std::string database = (profile / "global-messages-db.sqlite").string();
+    EXPECT_EQ(FoldersWithMessages(database),
+              (std::vector<std::string>{kInbox, "Mail/Local Folders/Inbox.sbd/Work"}));
+    // Work gone with its .msf and its folder; Inbox gone, its .msf kept.
+    fs::remove_all(profile / "Mail/Local Folders/Inbox.sbd");
+    fs::remove(profile / kInbox);
+    CFolderTree tree;
+    tree.SetIndexCheck(&IndexRemembersMessages);
+    tree.SetSearchIndexFolders([&](const std::string& root) {
+        EXPECT_EQ(fs::path(root), profile / "");
+        // A name that would leave the source root is never followed.
+        std::vector<std::string> folders = FoldersWithMessages(database);
+        folders.push_back("Mail/../../etc");
+        return folders;
+    });
+    tree.LoadFolder(profile.string());
+    std::vector<std::string> lines;
+    for (size_t id = 0; id < tree.ItemCount(); ++id) {
+        const CFolderTree::Item& item = tree.GetItem(static_cast<CFolderTree::ItemId>(id));
+        lines.push_back(tree.GetItemPath(static_cast<CFolderTree::ItemId>(id)) + " | " + item.note +
+                        (item.indexOnly ? " | index-only" : ""));
+    }
+    const std::string note(CFolderTree::kRebuildableMailboxNote);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         " | ",
+                         "Mail | ",
+                         "Mail/Local Folders | ",
+                         "Mail/Local Folders/Inbox | " + note + " | index-only",
+                         "Mail/Local Folders/Inbox.sbd | ",
+                         "Mail/Local Folders/Inbox.sbd/Work | " + note + " | index-only",
+                     }));
+    EXPECT_TRUE(tree.CheckedMailboxes().empty());
 }
 
 }  // namespace
