@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QTableWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "gui/recovery/PreviewController.h"
 #include "gui/recovery/RecoveryPage.h"
 #include "gui/recovery/SaveJob.h"
+#include "gui/recovery/SavingLogDialog.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
@@ -218,6 +220,28 @@ TEST_F(RebuiltMessagesTest, TheSaveWritesTheRebuiltMessagesMarkedAndCountsThemIn
         }
         EXPECT_FALSE(fs::exists(rebuilt / "13.eml"));
     }
+}
+
+TEST_F(RebuiltMessagesTest, TheSavingLogGivesTheRebuiltMessagesARowAndCountsThemApart) {
+    fs::resize_file(Profile() / kInbox, 20000);
+    const fs::path root = m_dir.Path() / "out";
+    SaveRequest request{{Mailbox(kInbox)}, root.string()};
+    request.withRebuilt = true;
+    testing_support::CShellStandIn shell;
+    SavingLogDialog dialog(shell, nullptr, root.string(), std::make_unique<SaveJob>(request));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsComplete(); }, 10000));
+    auto* log = dialog.findChild<QTableWidget*>("savingLog");
+    ASSERT_EQ(log->rowCount(), 2);
+    EXPECT_EQ(log->item(0, 0)->text(), "Success");
+    EXPECT_EQ(log->item(1, 0)->text(), "Rebuilt");
+    EXPECT_EQ(log->item(1, 1)->text(), kInbox);
+    EXPECT_EQ(log->item(1, 3)->text(), "13 messages " + Text(kRebuiltNote));
+    // The rebuilt row is no mailbox of its own; its messages count, and are named.
+    EXPECT_TRUE(dialog.TotalsText().startsWith("Saved 1 of 1 mailbox, "))
+        << dialog.TotalsText().toStdString();
+    EXPECT_TRUE(dialog.TotalsText().contains("(13 rebuilt from the search index)"))
+        << dialog.TotalsText().toStdString();
 }
 
 TEST_F(RebuiltMessagesTest, TheSaveDialogOffersTheRebuiltMessagesOnlyWhereASearchIndexIs) {
