@@ -5,7 +5,9 @@
 #include "cli/CliCommon.h"
 #include "cli/JsonText.h"
 #include "engine/indexes/IndexLedger.h"
+#include "engine/indexes/LostMessages.h"
 #include "engine/indexes/MessageIndex.h"
+#include "engine/indexes/ProfileSearchIndex.h"
 #include "engine/indexes/RebuiltMessage.h"
 #include "engine/indexes/SearchDatabase.h"
 #include "engine/mailbox/MailboxMessages.h"
@@ -203,13 +205,13 @@ int SaveRebuiltFromIndex(const std::string& profile, const std::vector<MailboxRe
         std::fprintf(stderr, "no search database in %s: nothing to rebuild\n", profile.c_str());
         return kExitOk;
     }
-    const SearchDatabase db = ReadSearchDatabase(databasePath);
-    if (!db.ok) {
-        return Fail(db.reason);
+    ProfileSearchIndex search(databasePath);
+    if (!search.Keys().ok) {
+        return Fail(search.Keys().reason);
     }
     bool allSaved = true;
     uint64_t rebuilt = 0;
-    for (const std::string& folder : FoldersInSearchDatabase(db)) {
+    for (const std::string& folder : FoldersInSearchDatabase(search.Keys())) {
         bool wanted = everyFolder;
         for (const MailboxRef& mailbox : ticked) {
             wanted = wanted || mailbox.relativePath == folder;
@@ -217,22 +219,25 @@ int SaveRebuiltFromIndex(const std::string& profile, const std::vector<MailboxRe
         if (!wanted) {
             continue;
         }
-        // The mailbox's own messages were saved as they are; only what it lost is rebuilt.
-        const std::string path = profile + "/" + folder;
-        std::vector<MailboxEntry> entries;
-        if (KindOfPath(path) != EntryKind::Other) {
-            MailboxMessages messages;
-            std::string reason;
-            if (messages.Open(path, nullptr, reason) &&
-                !ReadMailboxEntries(messages, entries, reason)) {
-                return Fail(reason);
-            }
-        }
-        const std::vector<size_t> missing = MissingFromMailbox(db, folder, entries);
-        if (missing.empty()) {
+        // The mailbox's own messages were saved as they are; only what it lost is rebuilt, as
+        // the GUI's save rebuilds it.
+        FolderLosses losses;
+        std::string reason;
+        if (!ReadFolderLosses(profile + "/" + folder, &search, folder, losses, reason)) {
+            // A mailbox that cannot be read tells nothing of what it lost; the others go on.
+            allSaved = false;
+            const std::string line =
+                "Fail\t\t" + LineField(folder) + '\t' + LineField(reason) + '\n';
+            std::fputs(line.c_str(), stdout);
             continue;
         }
-        const RebuiltSaveResult saved = SaveRebuiltMessages(db, missing, folder, root);
+        if (!losses.searchProblem.empty()) {
+            return Fail(losses.searchProblem);
+        }
+        if (losses.rebuilt.empty()) {
+            continue;
+        }
+        const RebuiltSaveResult saved = SaveRebuiltMessages(losses.rebuilt, folder, root);
         rebuilt += saved.written;
         allSaved = allSaved && saved.ok;
         const std::string line = std::string(saved.ok ? "Rebuilt" : "Fail") + '\t' +

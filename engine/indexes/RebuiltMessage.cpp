@@ -1,6 +1,7 @@
 #include "engine/indexes/RebuiltMessage.h"
 
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <unordered_set>
 
@@ -263,9 +264,12 @@ std::vector<std::string> FoldersInSearchDatabase(const SearchDatabase& db) {
     return folders;
 }
 
-RebuiltSaveResult SaveRebuiltMessages(const SearchDatabase& db, const std::vector<size_t>& which,
-                                      const std::string& relativeFolder,
-                                      const std::string& outputRoot) {
+namespace {
+
+using MessageAt = std::function<const SearchIndexedMessage&(size_t n)>;
+
+RebuiltSaveResult SaveRebuilt(size_t count, const MessageAt& messageAt,
+                              const std::string& relativeFolder, const std::string& outputRoot) {
     RebuiltSaveResult result;
     try {
         OutputFolder root;
@@ -295,8 +299,8 @@ RebuiltSaveResult SaveRebuiltMessages(const SearchDatabase& db, const std::vecto
         result.folder = folder.Path();
         uint64_t failed = 0;
         int lastError = 0;
-        for (size_t n = 0; n < which.size(); ++n) {
-            const std::string bytes = RebuildMessage(db.messages[which[n]]);
+        for (size_t n = 0; n < count; ++n) {
+            const std::string bytes = RebuildMessage(messageAt(n));
             const std::string name = std::to_string(n) + ".eml";  // numbered as the .eml save
             const std::string part = name + ".part";
             OutputFile file;
@@ -314,7 +318,7 @@ RebuiltSaveResult SaveRebuiltMessages(const SearchDatabase& db, const std::vecto
         }
         result.ok = failed == 0;
         if (!result.ok) {
-            result.reason = std::to_string(failed) + " of " + std::to_string(which.size()) +
+            result.reason = std::to_string(failed) + " of " + std::to_string(count) +
                             " rebuilt messages could not be written to " + result.folder + ": " +
                             OutputErrorText(lastError);
         }
@@ -323,4 +327,23 @@ RebuiltSaveResult SaveRebuiltMessages(const SearchDatabase& db, const std::vecto
         result.reason = "not enough memory to rebuild the messages";
     }
     return result;
+}
+
+}  // namespace
+
+RebuiltSaveResult SaveRebuiltMessages(const SearchDatabase& db, const std::vector<size_t>& which,
+                                      const std::string& relativeFolder,
+                                      const std::string& outputRoot) {
+    return SaveRebuilt(
+        which.size(),
+        [&](size_t n) -> const SearchIndexedMessage& { return db.messages[which[n]]; },
+        relativeFolder, outputRoot);
+}
+
+RebuiltSaveResult SaveRebuiltMessages(const std::vector<SearchIndexedMessage>& messages,
+                                      const std::string& relativeFolder,
+                                      const std::string& outputRoot) {
+    return SaveRebuilt(
+        messages.size(), [&](size_t n) -> const SearchIndexedMessage& { return messages[n]; },
+        relativeFolder, outputRoot);
 }

@@ -58,3 +58,7 @@ struct RebuiltSaveResult {
                                                     const std::vector<size_t>& which,
                                                     const std::string& relativeFolder,
                                                     const std::string& outputRoot);
+// The same for messages read with their texts (FolderLosses::rebuilt).
+[[nodiscard]] RebuiltSaveResult SaveRebuiltMessages(
+    const std::vector<SearchIndexedMessage>& messages, const std::string& relativeFolder,
+    const std::string& outputRoot);

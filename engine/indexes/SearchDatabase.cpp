@@ -1,5 +1,6 @@
 #include "engine/indexes/SearchDatabase.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 
@@ -78,6 +79,15 @@ std::vector<std::string> SplitNames(const std::string& names) {
         at = end + 1;
     }
     return out;
+}
+
+// The texts of one message from the full-text content table, by the message's id.
+void TakeTexts(sqlite3_stmt* row, int first, SearchIndexedMessage& message) {
+    message.body = ColumnText(row, first);
+    message.subject = ColumnText(row, first + 1);
+    message.attachmentNames = SplitNames(ColumnText(row, first + 2));
+    message.author = WithoutUndefined(ColumnText(row, first + 3));
+    message.recipients = WithoutUndefined(ColumnText(row, first + 4));
 }
 
 class Database {
@@ -165,11 +175,7 @@ void ReadInto(const std::string& path, SearchRead what, SearchDatabase& out) {
             out.messages.push_back(std::move(message));
             continue;
         }
-        message.body = ColumnText(row, 6);
-        message.subject = ColumnText(row, 7);
-        message.attachmentNames = SplitNames(ColumnText(row, 8));
-        message.author = WithoutUndefined(ColumnText(row, 9));
-        message.recipients = WithoutUndefined(ColumnText(row, 10));
+        TakeTexts(row, 6, message);
         out.messages.push_back(std::move(message));
     }
     if (rc != SQLITE_DONE) {
@@ -179,9 +185,93 @@ void ReadInto(const std::string& path, SearchRead what, SearchDatabase& out) {
     out.ok = true;
 }
 
+bool ReadTextsInto(const std::string& path, std::vector<SearchIndexedMessage>& messages,
+                   std::string& reason) {
+    Database db;
+    if (!db.Open(path, reason)) {
+        return false;
+    }
+    Statement query;
+    // The id is bound, never pasted in: the SQL stays fixed text.
+    if (!query.Prepare(db,
+                       "SELECT c0body, c1subject, c2attachmentNames, c3author, c4recipients "
+                       "FROM messagesText_content WHERE docid = ?1")) {
+        reason = path + ": not a Thunderbird search database (" + db.Error() + ")";
+        return false;
+    }
+    sqlite3_stmt* row = query.Get();
+    for (SearchIndexedMessage& message : messages) {
+        sqlite3_reset(row);
+        sqlite3_bind_int64(row, 1, message.id);
+        const int rc = sqlite3_step(row);
+        if (rc == SQLITE_ROW) {
+            TakeTexts(row, 0, message);
+        } else if (rc != SQLITE_DONE) {
+            reason = path + ": " + db.Error();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> FolderUrisWithMessages(const std::string& path) {
+    std::vector<std::string> uris;
+    Database db;
+    std::string reason;
+    Statement query;
+    if (!db.Open(path, reason) ||
+        !query.Prepare(db,
+                       "SELECT folderURI FROM folderLocations f WHERE EXISTS "
+                       "(SELECT 1 FROM messages m WHERE m.folderID = f.id AND m.deleted = 0) "
+                       "ORDER BY id")) {
+        return uris;
+    }
+    while (sqlite3_step(query.Get()) == SQLITE_ROW) {
+        uris.push_back(ColumnText(query.Get(), 0));
+    }
+    return uris;
+}
+
 #endif
 
 }  // namespace
+
+std::vector<std::string> FoldersWithMessages(const std::string& path) {
+    std::vector<std::string> folders;
+#ifdef MAILVANE_HAVE_SQLITE
+    try {
+        for (const std::string& uri : FolderUrisWithMessages(path)) {
+            std::string folder = FolderPathOfUri(uri);
+            if (!folder.empty() &&
+                std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+                folders.push_back(std::move(folder));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        folders.clear();
+    }
+#else
+    (void)path;
+#endif
+    return folders;
+}
+
+bool ReadMessageTexts(const std::string& path, std::vector<SearchIndexedMessage>& messages,
+                      std::string& reason) {
+#ifdef MAILVANE_HAVE_SQLITE
+    try {
+        return ReadTextsInto(path, messages, reason);
+    } catch (const std::bad_alloc&) {
+        reason = "not enough memory to read " + path;
+        return false;
+    }
+#else
+    (void)path;
+    (void)messages;
+    reason = "reading Thunderbird's search database is not available in this build";
+    return false;
+#endif
+}
 
 bool SearchDatabaseAvailable() {
 #ifdef MAILVANE_HAVE_SQLITE

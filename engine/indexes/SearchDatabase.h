@@ -48,6 +48,19 @@ enum class SearchRead {
 [[nodiscard]] SearchDatabase ReadSearchDatabase(const std::string& path,
                                                 SearchRead what = SearchRead::WithText);
 
+// Fills the texts (subject, author, recipients, body, attachment names) of messages read with
+// SearchRead::KeysOnly from the database at path, by their ids: the few messages a folder lost
+// need their text, the whole database's text does not fit in memory. False with the reason
+// when the database cannot be read; a message the database holds no text of keeps empty texts.
+[[nodiscard]] bool ReadMessageTexts(const std::string& path,
+                                    std::vector<SearchIndexedMessage>& messages,
+                                    std::string& reason);
+
+// The folders (profile-relative paths, see FolderPathOfUri) the database at path holds
+// messages of that were not deleted, each once; empty when it cannot be read. One small query,
+// for the folder tree: far cheaper than reading the messages' keys.
+[[nodiscard]] std::vector<std::string> FoldersWithMessages(const std::string& path);
+
 // The profile-relative folder a mailbox URI names: "mailbox://nobody@Local%20Folders/Inbox/Work"
 // → "Mail/Local Folders/Inbox.sbd/Work", "imap://me@mail.example.org/INBOX" →
 // "ImapMail/mail.example.org/INBOX" (percent escapes decoded). Empty when the URI has no

@@ -136,6 +136,60 @@ void CFolderTree::LoadFolder(const std::string& directory) {
     Clear();
     m_sourceRoot = directory + kSeparator;
     AddProfileFolders();
+    if (m_searchIndexFolders && m_sourceRootUnreadable.empty()) {
+        AddSearchIndexFolders(m_searchIndexFolders(m_sourceRoot));
+    }
+}
+
+CFolderTree::ItemId CFolderTree::ChildNamed(ItemId parent, std::string_view text, Kind kind) const {
+    for (const ItemId child : GetItem(parent).children) {
+        if (GetItem(child).text == text && GetItem(child).kind == kind) {
+            return child;
+        }
+    }
+    return kNoItem;
+}
+
+void CFolderTree::AddSearchIndexFolders(const std::vector<std::string>& folders) {
+    for (const std::string& relative : folders) {
+        std::vector<std::string> names;
+        for (size_t at = 0; at <= relative.size();) {
+            const size_t slash = std::min(relative.find('/', at), relative.size());
+            names.push_back(relative.substr(at, slash - at));
+            at = slash + 1;
+        }
+        // The search database names folders below Mail/, ImapMail/ or News/, never one with an
+        // empty, "." or ".." name (FolderPathOfUri refuses those); checked again, as the tree
+        // must never reach outside the source root.
+        if (names.size() < 2 || std::any_of(names.begin(), names.end(), [](const auto& name) {
+                return name.empty() || name == "." || name == "..";
+            })) {
+            continue;
+        }
+        ItemId parent = EnsureRoot();
+        for (size_t i = 0; i + 1 < names.size(); ++i) {
+            ItemId folder = ChildNamed(parent, names[i], Kind::Folder);
+            if (folder == kNoItem) {
+                folder = InsertTreeNode(names[i], parent, kImageFolder, Kind::Folder);
+            }
+            At(parent).expanded = true;
+            parent = folder;
+        }
+        At(parent).expanded = true;
+        const ItemId mailbox = ChildNamed(parent, names.back(), Kind::Mailbox);
+        if (mailbox == kNoItem) {
+            const ItemId item =
+                InsertTreeNode(names.back(), parent, MailboxImage(names.back()), Kind::Mailbox);
+            At(item).indexOnly = true;
+            At(item).note = kRebuildableMailboxNote;
+        } else if (GetItem(mailbox).indexOnly) {
+            // Its .msf said the texts were lost; the search database still has them.
+            std::string& note = At(mailbox).note;
+            if (const size_t at = note.find(kIndexOnlyMailboxNote); at != std::string::npos) {
+                note.replace(at, kIndexOnlyMailboxNote.size(), kRebuildableMailboxNote);
+            }
+        }
+    }
 }
 
 void CFolderTree::LoadFileList(const std::vector<std::string>& paths) {

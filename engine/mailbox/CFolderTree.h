@@ -58,6 +58,9 @@ public:
     static constexpr std::string_view kRootText = "Root";
     static constexpr std::string_view kIndexOnlyMailboxNote =
         "only its index remains: the message texts are lost";
+    // An index-only mailbox whose messages' text Thunderbird's search database still holds.
+    static constexpr std::string_view kRebuildableMailboxNote =
+        "only its indexes remain: the message texts are rebuilt from the search index";
 
     enum class Kind { Root, Folder, Mailbox };
     // Normal image of an item: an index into the view's 16 x 16 image list.
@@ -109,6 +112,16 @@ public:
     // marked index-only.
     using IndexCheck = std::function<bool(const std::string& indexPath)>;
     void SetIndexCheck(IndexCheck check) { m_indexCheck = std::move(check); }
+    // The folders (paths below the source root, "Mail/Local Folders/Inbox") whose messages the
+    // profile's search database still holds; the reader lives above this folder, so the caller
+    // passes it. Asked once per LoadFolder: such a folder whose mailbox is gone is listed as an
+    // index-only mailbox marked kRebuildableMailboxNote (created where the walk found nothing),
+    // as its list rebuilds the messages from there. Unset, nothing is added.
+    using SearchIndexFolders =
+        std::function<std::vector<std::string>(const std::string& sourceRoot)>;
+    void SetSearchIndexFolders(SearchIndexFolders folders) {
+        m_searchIndexFolders = std::move(folders);
+    }
     // Removes every item and forgets the root and the source root.
     void Clear();
 
@@ -166,11 +179,14 @@ private:
     Item& At(ItemId item) { return m_items[static_cast<size_t>(item)]; }
     ItemId EnsureRoot();
     void MarkIndexOnly(ItemId item);
+    void AddSearchIndexFolders(const std::vector<std::string>& folders);
+    [[nodiscard]] ItemId ChildNamed(ItemId parent, std::string_view text, Kind kind) const;
     [[nodiscard]] bool IndexHasRows(const std::string& indexPath) const;
     void SetSubtree(ItemId item, bool checked);
 
     std::unique_ptr<FolderTreeLister> m_lister;
     IndexCheck m_indexCheck;
+    SearchIndexFolders m_searchIndexFolders;
     std::vector<Item> m_items;
     ItemId m_root = kNoItem;
     std::string m_sourceRoot;

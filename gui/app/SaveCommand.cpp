@@ -16,6 +16,7 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
     const bool foundFiles = IsFoundFilesSave(shell);
     QString destination;
     SaveFormat format = SaveFormat::EmlFiles;
+    bool withRebuilt = false;
     const std::vector<MailboxRef> mailboxes =
         foundFiles ? std::vector<MailboxRef>{} : shell.CheckedMailboxes();
     {
@@ -25,6 +26,7 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
             return;
         }
         format = option.Format();
+        withRebuilt = option.WithRebuilt();
     }
     if (foundFiles) {
         RunFoundFilesSave(shell, destination.toStdString(), clock);
@@ -50,7 +52,7 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
                                  : created.path;
     shell.ReleaseOpenedMailbox();
     {
-        auto job = std::make_unique<SaveJob>(SaveRequest{mailboxes, root, format});
+        auto job = std::make_unique<SaveJob>(SaveRequest{mailboxes, root, format, withRebuilt});
         SavingLogDialog log(shell, shell.Window(), root, std::move(job));
         log.exec();
     }

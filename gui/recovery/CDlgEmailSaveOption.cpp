@@ -2,6 +2,7 @@
 #include "gui/controls/ControlClicks.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 
 #include "engine/base/NumberText.h"
+#include "engine/indexes/SearchDatabase.h"
 #include "engine/platform/FileIo.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
@@ -90,6 +92,29 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
     auto* formatLayout = new QVBoxLayout(m_formatGroup);
     formatLayout->addWidget(m_eml);
     formatLayout->addWidget(m_mbox);
+    // What a mailbox lost can come back as text only when its profile kept a search
+    // database: offered then, and on, as the rebuilt files are marked as such.
+    m_rebuilt =
+        new QCheckBox("Also save messages rebuilt from Thunderbird's search index", m_formatGroup);
+    m_rebuilt->setObjectName("saveOptionRebuilt");
+    m_rebuilt->setFont(text);
+    m_rebuilt->setToolTip(
+        "Messages a mailbox no longer holds are saved as text-only .eml files, marked"
+        " X-Mailvane-Rebuilt: search-index, in a folder of their own");
+    m_rebuilt->setChecked(true);
+    bool searchDatabase = false;
+    if (m_input.offerFormats && SearchDatabaseAvailable()) {
+        std::string databasePath;
+        std::string folder;
+        for (const MailboxRef& mailbox : m_input.mailboxes) {
+            if (FindSearchDatabaseFor(mailbox.path, databasePath, folder)) {
+                searchDatabase = true;
+                break;
+            }
+        }
+    }
+    m_rebuilt->setVisible(searchDatabase);
+    formatLayout->addWidget(m_rebuilt);
     m_formatGroup->setVisible(m_input.offerFormats);
 
     m_summary = new QLabel(this);
@@ -123,7 +148,8 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
     setTabOrder(m_path, m_browse);
     setTabOrder(m_browse, m_eml);
     setTabOrder(m_eml, m_mbox);
-    setTabOrder(m_mbox, m_cancel);
+    setTabOrder(m_mbox, m_rebuilt);
+    setTabOrder(m_rebuilt, m_cancel);
     setTabOrder(m_cancel, m_ok);
     m_path->setFocus();
 
@@ -139,6 +165,10 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
 
 SaveFormat CDlgEmailSaveOption::Format() const {
     return m_input.offerFormats && m_mbox->isChecked() ? SaveFormat::Mbox : SaveFormat::EmlFiles;
+}
+
+bool CDlgEmailSaveOption::WithRebuilt() const {
+    return m_input.offerFormats && !m_rebuilt->isHidden() && m_rebuilt->isChecked();
 }
 
 QString CDlgEmailSaveOption::SummaryText() const {

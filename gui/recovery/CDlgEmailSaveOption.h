@@ -16,6 +16,7 @@ class GradientButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QCheckBox;
 class QRadioButton;
 
 // What the save option dialog summarises and offers, handed in by the save command.
@@ -58,6 +59,10 @@ public:
     intptr_t OnControlClick(int id);
 
     [[nodiscard]] SaveFormat Format() const;
+    // Whether the messages the ticked mailboxes lost are to be rebuilt from Thunderbird's
+    // search database as well (offered when one of them has one; on by default).
+    [[nodiscard]] bool WithRebuilt() const;
+    [[nodiscard]] QCheckBox* RebuiltChoice() const { return m_rebuilt; }
     [[nodiscard]] GradientButton* OkButton() const { return m_ok; }
     [[nodiscard]] QLineEdit* PathEdit() const { return m_path; }
     // The summary as shown ("3 mailboxes · 1,234 messages · 12 MB", then the free space).
@@ -81,6 +86,7 @@ private:
     QGroupBox* m_formatGroup = nullptr;
     QRadioButton* m_eml = nullptr;
     QRadioButton* m_mbox = nullptr;
+    QCheckBox* m_rebuilt = nullptr;
     QLabel* m_summary = nullptr;
     GradientButton* m_browse = nullptr;
     GradientButton* m_cancel = nullptr;

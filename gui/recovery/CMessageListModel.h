@@ -30,6 +30,9 @@ struct MessageRow {
     QString note;
     // Known only from the mailbox's index: no bytes to preview, save or open attachments of.
     bool indexOnly = false;
+    // Not in the mailbox, but rebuilt from Thunderbird's search database: its text (without
+    // attachments or formatting) is previewed and saved from there.
+    bool rebuilt = false;
 };
 
 // The rows of the message list, in file order. Lives on the GUI thread; the filling worker

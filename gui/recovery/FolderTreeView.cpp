@@ -12,6 +12,8 @@
 #include <QSvgRenderer>
 
 #include "engine/indexes/IndexLedger.h"
+#include "engine/indexes/SearchDatabase.h"
+#include "engine/platform/Directory.h"
 #include "gui/recovery/CFolderTreeModel.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -118,6 +120,11 @@ FolderTreeView::FolderTreeView(QWidget* parent)
       m_delegate(new CTreeItemDelegate(this)) {
     InitTreeResources();
     m_tree.SetIndexCheck(&IndexRemembersMessages);
+    m_tree.SetSearchIndexFolders([](const std::string& sourceRoot) {
+        const std::string database = sourceRoot + "global-messages-db.sqlite";
+        return KindOfPath(database) == EntryKind::File ? FoldersWithMessages(database)
+                                                       : std::vector<std::string>{};
+    });
     setObjectName("treeFldrView");
     setProperty("controlId", kControlId);
     setStyle(CTickBoxStyle::Instance());

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "engine/indexes/IndexLedger.h"
+#include "engine/indexes/LostMessages.h"
 #include "engine/indexes/MessageIndex.h"
+#include "engine/indexes/ProfileSearchIndex.h"
+#include "engine/indexes/RebuiltMessage.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MessageListRow.h"
 #include "engine/mime/MailDate.h"
@@ -21,6 +24,10 @@ QString CellText(const std::string& text) {
     cell.remove(QLatin1Char('\r'));
     cell.remove(QLatin1Char('\n'));
     return cell;
+}
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -110,12 +117,10 @@ size_t MailboxRunJob::EstimateCount(size_t found, uint64_t doneBytes, uint64_t t
 }
 
 std::vector<MessageRow> MailboxRunJob::IndexOnlyRows(OpenedMailbox& mailbox,
-                                                     const std::string& path, size_t firstIndex) {
+                                                     const std::string& path, size_t firstIndex,
+                                                     ProfileSearchIndex* search,
+                                                     std::string_view relativeFolder) {
     // An index that is missing or cannot be read costs no mail: the mailbox's rows stand.
-    const MessageIndex index = ReadMessageIndex(IndexPathFor(path));
-    if (!index.ok) {
-        return {};
-    }
     std::vector<MailboxEntry> entries;
     std::string reason;
     if (!mailbox.With([&](MailboxMessages& messages) {
@@ -123,25 +128,44 @@ std::vector<MessageRow> MailboxRunJob::IndexOnlyRows(OpenedMailbox& mailbox,
         })) {
         return {};
     }
-    const IndexLedger ledger = CompareWithMailbox(index, entries);
+    FolderLosses losses = FindFolderLosses(path, entries, search, relativeFolder);
     std::vector<MessageRow> rows;
-    rows.reserve(ledger.indexOnly.size());
-    for (const size_t at : ledger.indexOnly) {
-        const IndexedMessage& indexed = index.messages[at];
+    rows.reserve(losses.lost.size());
+    for (const LostMessage& lost : losses.lost) {
         MessageRow row;
         row.index = firstIndex + rows.size();
-        row.span = {indexed.StoreOffset().value_or(0), indexed.size};
+        row.indexOnly = true;
+        row.rebuilt = lost.rebuilt != LostMessage::kNone;
+        // A message only the search database remembers shows what that kept, as the .msf's
+        // rows show theirs.
+        IndexedMessage searchOnly;
+        if (lost.indexRow == LostMessage::kNone) {
+            const SearchIndexedMessage& found = losses.rebuilt[lost.rebuilt];
+            searchOnly.sender = found.author;
+            searchOnly.recipients = found.recipients;
+            searchOnly.subject = found.subject;
+            searchOnly.date = found.date;
+            searchOnly.flags = found.attachmentNames.empty() ? 0 : IndexedMessage::kAttachment;
+        }
+        const IndexedMessage& indexed =
+            lost.indexRow == LostMessage::kNone ? searchOnly : losses.index.messages[lost.indexRow];
+        if (lost.indexRow != LostMessage::kNone) {
+            row.span = {indexed.StoreOffset().value_or(0), indexed.size};
+        }
         row.from = CellText(indexed.FromText());
         row.to = CellText(indexed.ToText());
         row.subject = CellText(indexed.SubjectText());
         row.date = CellText(indexed.DateText());
-        if (indexed.date != 0) {
+        if (indexed.date > 0) {
             row.dateSeconds = indexed.date;
         }
         row.hasAttachments = indexed.HasAttachment();
-        row.note =
-            QString::fromUtf8(kIndexOnlyNote.data(), static_cast<qsizetype>(kIndexOnlyNote.size()));
-        row.indexOnly = true;
+        row.note = Utf8(lost.indexRow == LostMessage::kNone ? kRebuiltNote
+                        : row.rebuilt                       ? kIndexOnlyFoundNote
+                                                            : kIndexOnlyNote);
+        if (row.rebuilt) {
+            mailbox.AddRebuilt(row.index, std::move(losses.rebuilt[lost.rebuilt]));
+        }
         rows.push_back(std::move(row));
     }
     return rows;
@@ -183,7 +207,8 @@ void MailboxRunJob::Run() {
         // A mailbox gone while its index stayed lists what the index remembers; a file that is
         // there but unreadable keeps its error.
         if (KindOfPath(m_mailbox.path) == EntryKind::Other) {
-            if (std::vector<MessageRow> rows = IndexOnlyRows(*opened, m_mailbox.path, 0);
+            if (std::vector<MessageRow> rows =
+                    IndexOnlyRows(*opened, m_mailbox.path, 0, m_search.get(), m_searchFolder);
                 !rows.empty()) {
                 m_reason.clear();
                 emit listingStarted();
@@ -242,7 +267,8 @@ void MailboxRunJob::Run() {
     if (!m_listingStopped && m_reason.empty()) {
         const size_t count =
             opened->With([](MailboxMessages& messages) { return messages.Count(); });
-        if (std::vector<MessageRow> rows = IndexOnlyRows(*opened, m_mailbox.path, count);
+        if (std::vector<MessageRow> rows =
+                IndexOnlyRows(*opened, m_mailbox.path, count, m_search.get(), m_searchFolder);
             !rows.empty()) {
             addRows(std::move(rows));
         }

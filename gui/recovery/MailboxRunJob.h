@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Sinks.h"
@@ -14,6 +15,7 @@
 
 class MailboxMessages;
 class OpenedMailbox;
+class ProfileSearchIndex;
 struct MessageListRow;
 
 // How a run over one mailbox ended.
@@ -73,11 +75,14 @@ public:
                              const std::function<void(std::vector<MessageRow>)>& addRows,
                              const std::function<bool()>& stopRequested = {}, size_t first = 0);
     // The rows of the messages that the index beside the mailbox at path remembers and the
-    // mailbox no longer holds, numbered on from firstIndex; none when there is no readable
-    // index. Reads every message's head once: a worker's work.
-    [[nodiscard]] static std::vector<MessageRow> IndexOnlyRows(OpenedMailbox& mailbox,
-                                                               const std::string& path,
-                                                               size_t firstIndex);
+    // mailbox no longer holds, numbered on from firstIndex, then those only the profile's
+    // search database (search, may be null; relativeFolder names the folder there) still
+    // holds; none when neither index knows of a loss. A message whose text the search database
+    // holds is rebuilt: added to mailbox under its row's number, previewed and saved from
+    // there. Reads every message's head once: a worker's work.
+    [[nodiscard]] static std::vector<MessageRow> IndexOnlyRows(
+        OpenedMailbox& mailbox, const std::string& path, size_t firstIndex,
+        ProfileSearchIndex* search = nullptr, std::string_view relativeFolder = {});
     // The list's row of an engine row: one line per cell, the date's moment parsed.
     [[nodiscard]] static MessageRow ToListRow(const MessageListRow& row);
     // The bar's percent after the split reached splitPercent, or after listedBytes of the
@@ -88,6 +93,13 @@ public:
     // itself when nothing or everything was read.
     [[nodiscard]] static size_t EstimateCount(size_t found, uint64_t doneBytes,
                                               uint64_t totalBytes);
+
+    // Before Start: the search database of the mailbox's profile, shared by every run over
+    // its folders, and the folder's path there ("Mail/Local Folders/Inbox").
+    void SetSearchIndex(std::shared_ptr<ProfileSearchIndex> search, std::string relativeFolder) {
+        m_search = std::move(search);
+        m_searchFolder = std::move(relativeFolder);
+    }
 
     [[nodiscard]] const std::string& Path() const { return m_mailbox.path; }
     // Any thread.
@@ -132,6 +144,8 @@ private:
     const Opener m_open;
     std::shared_ptr<OpenedMailbox> m_resume;
     const size_t m_first = 0;
+    std::shared_ptr<ProfileSearchIndex> m_search;
+    std::string m_searchFolder;
     std::atomic<bool> m_stopListing{false};
     LatestReport<MailboxRunProgress> m_progress;
     // Worker only.

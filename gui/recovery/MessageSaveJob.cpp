@@ -21,6 +21,15 @@ void MessageSaveJob::Run() {
         m_error = out.errorString();
         return;
     }
+    // A message rebuilt from the search database is saved as rebuilt, marked so.
+    if (const std::optional<std::string> rebuilt = m_mailbox->RebuiltBytes(m_index)) {
+        if (out.write(rebuilt->data(), static_cast<qint64>(rebuilt->size())) !=
+                static_cast<qint64>(rebuilt->size()) ||
+            !out.commit()) {
+            m_error = out.errorString();
+        }
+        return;
+    }
     m_error = m_mailbox->With([this, &out](MailboxMessages& messages) -> QString {
         MessageSpan span;
         const FileHandle* file = messages.Message(m_index, span);

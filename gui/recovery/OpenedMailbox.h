@@ -1,8 +1,12 @@
 #pragma once
 
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "engine/indexes/RebuiltMessage.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MailboxRef.h"
 
@@ -27,8 +31,25 @@ public:
         return std::forward<Read>(read)(m_messages);
     }
 
+    // A message the mailbox lost and Thunderbird's search database still holds the text of,
+    // listed as the row numbered index: its preview and its save read the rebuilt message.
+    void AddRebuilt(size_t index, SearchIndexedMessage message) {
+        std::lock_guard guard(m_rebuiltLock);
+        m_rebuilt.insert_or_assign(index, std::move(message));
+    }
+    // The rebuilt message of row index as .eml bytes (marked X-Mailvane-Rebuilt); empty when
+    // the row is not rebuilt.
+    [[nodiscard]] std::optional<std::string> RebuiltBytes(size_t index) {
+        std::lock_guard guard(m_rebuiltLock);
+        const auto found = m_rebuilt.find(index);
+        return found == m_rebuilt.end() ? std::nullopt
+                                        : std::optional(RebuildMessage(found->second));
+    }
+
 private:
     const MailboxRef m_ref;
     std::mutex m_lock;
     MailboxMessages m_messages;
+    std::mutex m_rebuiltLock;
+    std::map<size_t, SearchIndexedMessage> m_rebuilt;
 };

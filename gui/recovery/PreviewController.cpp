@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "engine/indexes/RebuiltMessage.h"
 #include "engine/mime/CMessageSummary.h"
 #include "gui/recovery/AttachmentsSaveJob.h"
 #include "gui/recovery/CMailBodyView.h"
@@ -28,7 +29,7 @@ bool PreviewController::IsBusy() const {
 }
 
 void PreviewController::Show(const MessageRow& row, int sourceRow) {
-    if (row.indexOnly) {
+    if (row.indexOnly && !row.rebuilt) {
         // No bytes to read: the panes show what the index kept and why the text is missing.
         // A running job's result is dropped, as for any newer request.
         m_waiting.reset();
@@ -115,8 +116,12 @@ void PreviewController::OnFinished() {
         return new AttachmentsSaveJob({mailbox, message, parts, names, folder});
     });
     m_body->SetRemoteAddresses(preview.remoteAddresses);
-    m_body->ShowBody(preview.body, preview.isHtml,
-                     [summary](std::string_view cid, std::string& bytes) {
+    // A rebuilt message says so above its text: it is not the message as it was sent.
+    m_body->ShowBody(row.rebuilt && !preview.isHtml
+                         ? "[" + QString::fromUtf8(kRebuiltNote.data(), kRebuiltNote.size()) +
+                               "]\n\n" + preview.body
+                         : preview.body,
+                     preview.isHtml, [summary](std::string_view cid, std::string& bytes) {
                          return summary && summary->ContentById(cid, bytes);
                      });
     m_shownRow = done->sourceRow;

@@ -22,15 +22,20 @@ bool PreviewJob::ReadAttachment(OpenedMailbox& mailbox, size_t index, size_t par
 void PreviewJob::Run() {
     auto summary = std::make_shared<CMessageSummary>();
     if (m_mailbox != nullptr) {
-        m_mailbox->With([&](MailboxMessages& messages) {
-            MessageSpan span;
-            if (const FileHandle* file = messages.Message(m_index, span)) {
-                summary->Load(*file, span, SummaryMode::Full);
-                ReadSizes(*file, span, *summary);
-            } else {
-                m_result.failure = messages.FailureText();
-            }
-        });
+        // A message the mailbox lost shows as it was rebuilt from the search database.
+        if (const std::optional<std::string> rebuilt = m_mailbox->RebuiltBytes(m_index)) {
+            summary->LoadBytes(*rebuilt, SummaryMode::Full);
+        } else {
+            m_mailbox->With([&](MailboxMessages& messages) {
+                MessageSpan span;
+                if (const FileHandle* file = messages.Message(m_index, span)) {
+                    summary->Load(*file, span, SummaryMode::Full);
+                    ReadSizes(*file, span, *summary);
+                } else {
+                    m_result.failure = messages.FailureText();
+                }
+            });
+        }
     }
     if (!summary->HtmlBody().empty()) {
         m_result.body = QString::fromStdString(summary->HtmlBody());

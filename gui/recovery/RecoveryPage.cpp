@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "engine/indexes/ProfileSearchIndex.h"
 #include "engine/mailbox/MailboxMessages.h"
 #include "engine/mailbox/MessageFolder.h"
 #include "gui/controls/ControlFonts.h"
@@ -293,6 +294,8 @@ QString RecoveryPage::ListNote() const {
 }
 
 void RecoveryPage::ShowProfileFolder(const std::string& folder) {
+    // A profile shown again is read again: Thunderbird may have run in between.
+    m_searchIndexes.clear();
     m_tree->LoadFolder(folder);
 }
 
@@ -311,6 +314,7 @@ void RecoveryPage::ClearPanes() {
     }
     m_list->Model()->Clear();
     m_opened.reset();
+    m_searchIndexes.clear();
 }
 
 void RecoveryPage::SelectTab(int index) {
@@ -359,6 +363,7 @@ void RecoveryPage::OpenMailbox(const MailboxRef& mailbox) {
     m_opened.reset();
     ShowListNote({});
     MailboxRunJob job(mailbox, m_opener);
+    AttachSearchIndex(job, mailbox.path);
     RunJob(job);
 }
 
@@ -369,7 +374,20 @@ void RecoveryPage::Continue() {
     }
     ShowListNote({});
     MailboxRunJob job(m_opened, *m_resumeFrom);
+    AttachSearchIndex(job, m_mailbox.path);
     RunJob(job);
+}
+
+void RecoveryPage::AttachSearchIndex(MailboxRunJob& job, const std::string& path) {
+    std::string databasePath;
+    std::string searchFolder;
+    if (SearchDatabaseAvailable() && FindSearchDatabaseFor(path, databasePath, searchFolder)) {
+        std::shared_ptr<ProfileSearchIndex>& search = m_searchIndexes[databasePath];
+        if (search == nullptr) {
+            search = std::make_shared<ProfileSearchIndex>(databasePath);
+        }
+        job.SetSearchIndex(search, searchFolder);
+    }
 }
 
 void RecoveryPage::RunJob(MailboxRunJob& job) {

@@ -3,8 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/mailbox/MailboxRef.h"
 #include "gui/recovery/MailboxRunJob.h"
@@ -18,6 +20,7 @@ class MessageHeaderPane;
 class MessageListPanel;
 class MessageListView;
 class OpenedMailbox;
+class ProfileSearchIndex;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -103,6 +106,8 @@ private:
     // Runs job under the progress dialog, appending its rows to the list, then shows how it
     // ended.
     void RunJob(MailboxRunJob& job);
+    // Hands job the search database of the profile path belongs to, read once per profile.
+    void AttachSearchIndex(MailboxRunJob& job, const std::string& path);
     void ShowOutcome(const MailboxRunJob& job);
     void PlaceHeaderAndBody();
     void PlaceSourcePage();
@@ -134,4 +139,8 @@ private:
     std::shared_ptr<OpenedMailbox> m_opened;
     // Where Continue goes on in m_opened; empty when it has to open the mailbox again.
     std::optional<size_t> m_resumeFrom;
+    // The search database of each profile a mailbox was opened from, by its path: read by the
+    // first run that needs it, then shared by every run over the profile's folders. Forgotten
+    // with the tree.
+    std::map<std::string, std::shared_ptr<ProfileSearchIndex>> m_searchIndexes;
 };

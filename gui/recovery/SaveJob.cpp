@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+#include <map>
+
+#include "engine/indexes/LostMessages.h"
+#include "engine/indexes/ProfileSearchIndex.h"
+#include "engine/indexes/RebuiltMessage.h"
 #include "engine/mailbox/MailboxSplitter.h"
 
 namespace {
@@ -72,6 +77,59 @@ void SaveJob::SaveMailboxes() {
     m_stopped =
         SaveCheckedMailboxes(m_request.mailboxes, m_request.outputRoot, hooks, m_request.format)
             .stopped;
+    if (m_request.withRebuilt && !m_stopped) {
+        SaveRebuilt();
+    }
+}
+
+void SaveJob::SaveRebuilt() {
+    if (!SearchDatabaseAvailable()) {
+        return;
+    }
+    // Each profile's search database is read once for all its mailboxes.
+    std::map<std::string, ProfileSearchIndex> databases;
+    for (const MailboxRef& mailbox : m_request.mailboxes) {
+        if (StopRequested()) {
+            m_stopped = true;
+            return;
+        }
+        std::string databasePath;
+        std::string folder;
+        if (!mailbox.unreadableReason.empty() ||
+            !FindSearchDatabaseFor(mailbox.path, databasePath, folder)) {
+            continue;
+        }
+        ProfileSearchIndex& search =
+            databases.try_emplace(databasePath, databasePath).first->second;
+        if (search.MessagesIn(folder).empty()) {
+            continue;  // nothing of this folder was indexed, so nothing can be rebuilt
+        }
+        SetCurrentItem(mailbox.relativePath, 0, 0);
+        FolderLosses losses;
+        std::string reason;
+        if (!ReadFolderLosses(mailbox.path, &search, folder, losses, reason)) {
+            // The mailbox's own row already says why it could not be read.
+            continue;
+        }
+        if (losses.rebuilt.empty()) {
+            continue;
+        }
+        const RebuiltSaveResult saved =
+            SaveRebuiltMessages(losses.rebuilt, folder, m_request.outputRoot);
+        SaveLogEntry row;
+        row.item = mailbox.relativePath;
+        row.outputFolder = m_request.outputRoot;
+        row.output = saved.folder;
+        row.success = saved.ok;
+        row.outputReached = !saved.folder.empty();
+        row.messages = saved.written;
+        row.rebuilt = true;
+        row.reason = saved.ok ? std::to_string(saved.written) +
+                                    (saved.written == 1 ? " message " : " messages ") +
+                                    std::string(kRebuiltNote)
+                              : saved.reason;
+        AddRow(std::move(row));
+    }
 }
 
 void SaveJob::AddRow(SaveLogEntry entry) {

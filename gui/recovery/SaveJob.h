@@ -27,6 +27,9 @@ struct SaveLogEntry {
     std::string output;
     bool stopped = false;  // the user stopped the save during this item
     uint64_t deleted = 0;  // of messages, those deleted in the mail program but not compacted
+    // The row of the messages a mailbox lost, rebuilt from Thunderbird's search database
+    // (messages counts them; no mailbox of its own).
+    bool rebuilt = false;
 };
 
 // The save of the ticked mailboxes, as one value.
@@ -34,6 +37,10 @@ struct SaveRequest {
     std::vector<MailboxRef> mailboxes;
     std::string outputRoot;
     SaveFormat format = SaveFormat::EmlFiles;
+    // After the mailboxes: the messages each lost that its profile's search database still
+    // holds, rebuilt as text-only .eml files (marked X-Mailvane-Rebuilt) in a folder of their
+    // own beside the mailbox's.
+    bool withRebuilt = false;
 };
 
 // Where the save stands, for the progress bar.
@@ -92,6 +99,7 @@ protected:
 private:
     void OnProgress(int percent) override;
     void SaveMailboxes();
+    void SaveRebuilt();
 
     SaveRequest m_request;
     Work m_work;

@@ -231,15 +231,20 @@ QString SavingLogDialog::TotalsText() const {
     const QLocale locale(QLocale::English);
     // A stopped save counts the mailboxes it never reached as well.
     const bool mailboxes = m_job != nullptr && m_job->SavesMailboxes();
-    const auto total = mailboxes ? std::max<qulonglong>(m_job->MailboxCount(),
-                                                        static_cast<qulonglong>(m_log->rowCount()))
-                                 : static_cast<qulonglong>(m_log->rowCount());
+    const auto total =
+        mailboxes ? std::max<qulonglong>(m_job->MailboxCount(),
+                                         static_cast<qulonglong>(m_log->rowCount() - m_rebuiltRows))
+                  : static_cast<qulonglong>(m_log->rowCount());
     const char* noun =
         mailboxes ? (total == 1 ? " mailbox" : " mailboxes") : (total == 1 ? " file" : " files");
     QString text = "Saved " + locale.toString(m_saved) + " of " + locale.toString(total) + noun;
     if (m_messages > 0) {
         text += ", " + locale.toString(static_cast<qulonglong>(m_messages)) +
                 (m_messages == 1 ? " message" : " messages");
+    }
+    if (m_rebuilt > 0) {
+        text += " (" + locale.toString(static_cast<qulonglong>(m_rebuilt)) +
+                " rebuilt from the search index)";
     }
     if (m_deleted > 0) {
         text += " (" + locale.toString(static_cast<qulonglong>(m_deleted)) + " deleted)";
@@ -256,7 +261,10 @@ void SavingLogDialog::AddRows() {
         if (entry.outputReached) {
             m_shell.SetLastOutputFolder(entry.outputFolder);
         }
-        m_saved += entry.success ? 1 : 0;
+        // A rebuilt row is no mailbox of its own: its messages count, not the row.
+        m_saved += entry.success && !entry.rebuilt ? 1 : 0;
+        m_rebuiltRows += entry.rebuilt ? 1 : 0;
+        m_rebuilt += entry.rebuilt ? entry.messages : 0;
         m_messages += entry.messages;
         m_deleted += entry.deleted;
         const int row = m_log->rowCount();
@@ -266,7 +274,8 @@ void SavingLogDialog::AddRows() {
         const QString output =
             QString::fromStdString(entry.output.empty() ? entry.outputFolder : entry.output);
         const QString texts[kColumns] = {
-            entry.success ? kSuccess : (entry.stopped ? kStopped : kFail),
+            entry.success ? (entry.rebuilt ? QString("Rebuilt") : kSuccess)
+                          : (entry.stopped ? kStopped : kFail),
             QString::fromStdString(entry.item), output, QString::fromStdString(entry.reason)};
         for (int column = 0; column < kColumns; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);

@@ -424,6 +424,10 @@ void SavingDialogs(CMainFrame& frame) {
     fs::copy_file(corpus / "gmime-substring", folders / "Sent");
     fs::copy_file(corpus / "mimekit-content-length", folders / "Archive");
     fs::copy_file(corpus / "tb-mbox_modern", folders / "Trash");
+    // The profile's search database: its presence offers the rebuilt messages in the dialog.
+    QFile searchDatabase(
+        QString::fromStdString((work / "profile" / "global-messages-db.sqlite").string()));
+    (void)searchDatabase.open(QIODevice::WriteOnly);
 
     const QString destination = QString::fromStdString((work / "Recovered mail").string());
     CFolderTree tree;
