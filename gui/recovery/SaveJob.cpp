@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-
 #include <map>
 
 #include "engine/indexes/LostMessages.h"
