@@ -23,11 +23,6 @@
 
 namespace {
 
-std::function<void(AppShell&)>& SaveCommand() {
-    static std::function<void(AppShell&)> command;
-    return command;
-}
-
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
 
@@ -44,10 +39,10 @@ QString HelpFilePath() {
 
 }  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame(MainFrameParts parts) : m_saveCommand(std::move(parts.save)) {
     setObjectName("mainFrame");
     BuildMenu();
-    m_view = new MainView(*this, this);
+    m_view = new MainView(*this, std::move(parts.pages), this);
     setCentralWidget(m_view);
     if (CTxHeaderCtrl* banner = m_view->Banner()->Banner()) {
         banner->SetCommandHandler([this](int commandId) { OnCommand(commandId); });
@@ -65,10 +60,6 @@ CMainFrame::~CMainFrame() {
     m_closing = true;
     delete m_view;
     m_view = nullptr;
-}
-
-void CMainFrame::SetSaveCommand(std::function<void(AppShell&)> command) {
-    SaveCommand() = std::move(command);
 }
 
 void CMainFrame::BuildMenu() {
@@ -200,8 +191,8 @@ void CMainFrame::OnNext() {
 }
 
 void CMainFrame::OnSave() {
-    if (const auto& command = SaveCommand()) {
-        command(*this);
+    if (m_saveCommand) {
+        m_saveCommand(*this);
     }
 }
 

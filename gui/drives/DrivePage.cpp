@@ -12,12 +12,12 @@
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
 #include "gui/drives/CDlgCollectDrives.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "gui/drives/FillDriveTree.h"
 #include "gui/drives/PageLayout.h"
 #include "gui/shell/AppShell.h"
 
-DrivePage::DrivePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell) {
+DrivePage::DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inventory)
+    : QWidget(parent), m_shell(shell), m_inventory(std::move(inventory)) {
     setObjectName("drivePage");
     resize(1000, 600);
 
@@ -120,7 +120,7 @@ void DrivePage::RunInventory() {
     // The rows go: until the user picks one of the new rows there is no row to go on with.
     EnableNext(false);
     ClearDriveTree(*m_tree, m_entries);
-    CDlgCollectDrives dialog(this);
+    CDlgCollectDrives dialog(this, m_inventory);
     dialog.exec();
     FillDriveTree(*m_tree, dialog.Rows(), m_entries, m_images);
     ++m_inventoryRuns;
@@ -138,9 +138,7 @@ void DrivePage::OnSelectionChanged(QTreeWidgetItem* current) {
         return;
     }
     EnableNext(true);
-    DriveRecoveryState::SetSelectedDriveSize(entry->size);
-    DriveRecoveryState::SetSelectedDriveName(entry->name);
-    DriveRecoveryState::SetSelectedDriveLabel(m_tree->GetItemText(current, 0).toStdString());
+    emit driveChosen({{entry->name, entry->size}, m_tree->GetItemText(current, 0).toStdString()});
 }
 
 void DrivePage::paintEvent(QPaintEvent*) {

@@ -7,6 +7,8 @@
 #include <deque>
 
 #include "engine/drives/DriveListEntry.h"
+#include "engine/platform/CollectDrives.h"
+#include "gui/drives/ChosenDrive.h"
 
 class AppShell;
 class CColumnTreeCtrl;
@@ -17,8 +19,8 @@ class QTreeWidgetItem;
 
 // The drive page: the machine's drives in a column tree ("Physical Drives" with a
 // "Drive #n" row per disk, "Logical Drives" with a row per mounted partition). Choosing a drive
-// row stores it in the drive-recovery state and enables Next, which leads to the found-files
-// page; group rows keep Next disabled. Back returns to the welcome page; "Refresh drives" runs
+// row tells it (driveChosen) and enables Next, which leads to the found-files page; group rows
+// keep Next disabled. Back returns to the welcome page; "Refresh drives" runs
 // the inventory again.
 //
 // Use: construct, Start (set-up; the inventory dialog then runs once control is back
@@ -36,7 +38,8 @@ public:
         IDC_REFRESH = 1038,
     };
 
-    DrivePage(AppShell& shell, QWidget* parent);
+    // inventory: where the inventory reads the machine's disks from.
+    DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inventory = {});
     ~DrivePage() override;
 
     void Start();
@@ -50,6 +53,10 @@ public:
 
     [[nodiscard]] static QString NoticeText();
 
+signals:
+    // The user selected a drive row.
+    void driveChosen(const ChosenDrive& drive);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -57,6 +64,7 @@ private:
     void OnSelectionChanged(QTreeWidgetItem* current);
     void EnableNext(bool enable);
     AppShell& m_shell;
+    const DriveInventorySource m_inventory;
     bool m_initialised = false;
     int m_inventoryRuns = 0;
     CColumnTreeCtrl* m_tree = nullptr;

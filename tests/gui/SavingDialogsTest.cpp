@@ -152,7 +152,8 @@ protected:
         fs::create_directories(Destination());
         m_tree.LoadFolder((m_profile.Path() / "profile").string());
 
-        m_frame = std::make_unique<CMainFrame>();
+        // The program's pages and Save command, as the program builds its window.
+        m_frame = std::make_unique<CMainFrame>(ProgramParts());
         m_frame->SetSaveEnabled(true);
         CShellOpen::SetHandler([this](const QUrl& url) {
             m_opened.push_back(url);
@@ -163,11 +164,6 @@ protected:
     }
 
     void TearDown() override {
-        CMainFrame::SetSaveCommand(nullptr);
-        // What RegisterPages installed, so that later tests build pages without tabs.
-        for (PageId page : {PageId::Drives, PageId::FoundFiles, PageId::Recovery}) {
-            PageHost::SetPageFactory(page, nullptr);
-        }
         CShellOpen::SetHandler([](const QUrl&) { return true; });
         m_frame.reset();
     }
@@ -361,8 +357,7 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
         Click(option, "saveOptionCancel");
         return true;
     }});
-    // Through the menu, as the program installs the command at start-up.
-    RegisterPages();
+    // Through the menu, as the program's window runs it.
     m_frame->findChild<QAction*>("actionSave")->trigger();
 
     EXPECT_EQ(driver.seen, std::vector<QString>{"saveOptionDialog"});

@@ -37,27 +37,33 @@ public:
 class MainFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (PageId page : kRegistered) {
-            PageHost::SetPageFactory(page, [this](PageHost* host, AppShell& shell) {
-                return new CNotePage(host, shell, &m_seenWhileBuilding, &m_shellHandedIn);
-            });
-        }
         CMessageBox::ResetTestSeam();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->View()->ShowFirstPage();
+        BuildFrame(NotePages(), [this](AppShell&) { ++m_saves; });
     }
     void TearDown() override {
         m_frame.reset();
-        for (PageId page : kRegistered) {
-            PageHost::SetPageFactory(page, nullptr);
-        }
         CMessageBox::ResetTestSeam();
+    }
+    PageHost::PageFactories NotePages() {
+        PageHost::PageFactories pages;
+        for (PageId page : kRegistered) {
+            pages[page] = [this](PageHost* host, AppShell& shell) {
+                return new CNotePage(host, shell, &m_seenWhileBuilding, &m_shellHandedIn);
+            };
+        }
+        return pages;
+    }
+    void BuildFrame(PageHost::PageFactories pages, std::function<void(AppShell&)> save) {
+        m_frame.reset();
+        m_frame = std::make_unique<CMainFrame>(MainFrameParts{std::move(pages), std::move(save)});
+        m_frame->View()->ShowFirstPage();
     }
     PageHost* Host() const { return m_frame->View()->Host(); }
     QAction* Action(const char* name) const { return m_frame->findChild<QAction*>(name); }
 
     PageId m_seenWhileBuilding = PageId::Welcome;
     AppShell* m_shellHandedIn = nullptr;
+    int m_saves = 0;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
@@ -127,7 +133,9 @@ TEST_F(MainFrameTest, ARetiredPageIsDeletedByTheEventLoopOrAtTheLatestWithTheHos
 }
 
 TEST_F(MainFrameTest, APageWithoutAFactoryLeavesTheHostEmpty) {
-    PageHost::SetPageFactory(PageId::Recovery, nullptr);
+    PageHost::PageFactories pages = NotePages();
+    pages.erase(PageId::Recovery);
+    BuildFrame(std::move(pages), {});
     Host()->ShowPage(PageId::Recovery);
     EXPECT_EQ(Host()->Page(), nullptr);
     EXPECT_EQ(m_frame->CurrentPage(), PageId::Recovery);
@@ -277,19 +285,20 @@ TEST_F(MainFrameTest, BackThenNextShowsTheSameRecoveryPageAgain) {
     EXPECT_TRUE(recovery.isNull()) << "another source starts afresh";
 }
 
-TEST_F(MainFrameTest, SaveFlagFollowsSetSaveEnabledAndSaveRunsTheInstalledCommand) {
-    int saves = 0;
-    m_frame->OnSave();
-    CMainFrame::SetSaveCommand([&](AppShell&) { ++saves; });
+TEST_F(MainFrameTest, SaveFlagFollowsSetSaveEnabledAndSaveRunsTheFramesCommand) {
     m_frame->SetSaveEnabled(true);
     EXPECT_TRUE(m_frame->IsSaveEnabled());
     m_frame->UpdateCommandStates();
     EXPECT_TRUE(Action("actionSave")->isEnabled());
     Action("actionSave")->trigger();
-    EXPECT_EQ(saves, 1);
-    CMainFrame::SetSaveCommand(nullptr);
+    EXPECT_EQ(m_saves, 1);
     m_frame->SetSaveEnabled(false);
     EXPECT_FALSE(m_frame->IsSaveEnabled());
+
+    BuildFrame(NotePages(), {});
+    m_frame->SetSaveEnabled(true);
+    m_frame->OnSave();  // a frame without a Save command does nothing
+    EXPECT_EQ(m_saves, 1);
 }
 
 TEST_F(MainFrameTest, ClosingAsksFirstAndNoKeepsTheWindow) {

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/drives/CFoundFileList.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/RecoveredRoot.h"
 #include "engine/mailbox/SaveWalk.h"
@@ -46,7 +47,7 @@
 #include "gui/desktop/CShellOpen.h"
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/DrivePage.h"
-#include "gui/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRoad.h"
 #include "gui/drives/FoundFilesPage.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CFindView.h"
@@ -337,10 +338,22 @@ void WriteDriveInventory(const QString& root) {
 void DrivePages() {
     QTemporaryDir machine;
     WriteDriveInventory(machine.path());
-    CDlgCollectDrives::SetInventorySource(
-        {machine.path().toStdString() + "/sys", machine.path().toStdString() + "/mountinfo"});
-    RegisterPages();
-    CMainFrame frame;
+    // A scan that finds three hits.
+    const ScanJob::Runner scan = [](const ScanRequest&, ScanSink& sink, int*) {
+        CFoundFileList found;
+        found.Start();
+        const FoundFile hits[] = {
+            {1048576, 2106368, 0}, {73400320, 262784, 0}, {5368709120, 1250304, 0}};
+        for (const FoundFile& hit : hits) {
+            *found.Current() = hit;
+            sink.OnFound(*found.Commit());
+        }
+        sink.OnProgress(99);
+        return true;
+    };
+    CMainFrame frame(ProgramParts(std::make_shared<DriveRoad>(DriveRoadSources{
+        {machine.path().toStdString() + "/sys", machine.path().toStdString() + "/mountinfo"},
+        scan})));
     frame.show();
     frame.View()->ShowFirstPage();
     PageHost* host = frame.View()->Host();
@@ -357,20 +370,6 @@ void DrivePages() {
     QApplication::processEvents();
     Save(frame, "drive-page");
 
-    FoundFilesPage::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
-        CFoundFileList& found = DriveRecoveryState::FoundFileList();
-        found.Release();
-        found.ResetCount();
-        found.Start();
-        const FoundFile hits[] = {
-            {1048576, 2106368, 0}, {73400320, 262784, 0}, {5368709120, 1250304, 0}};
-        for (const FoundFile& hit : hits) {
-            *found.Current() = hit;
-            sink.OnFound(*found.Commit());
-        }
-        sink.OnProgress(99);
-        return true;
-    });
     host->ShowPage(PageId::FoundFiles);
     auto* page = host->PageAs<FoundFilesPage>();
     while (page != nullptr && !page->IsScanFinished()) {
@@ -386,8 +385,6 @@ void DrivePages() {
     QApplication::processEvents();
     Save(frame, "found-files-page");
     host->DestroyPages();
-    FoundFilesPage::SetScanRunner({});
-    CDlgCollectDrives::SetInventorySource({});
 }
 
 // The saving dialogs around a real save of mailboxes from the shared corpus, arranged as a
@@ -483,8 +480,6 @@ void FindTab() {
 
 void FindDialog() {
     std::vector<std::string> chosen;
-    CFindDlg dialog(&chosen, nullptr, CFindDlg::Places{{"/", "/mnt/windows"}, {}});
-    dialog.findChild<QLineEdit*>("findFileName")->setText("Inbox");
     static const FindHit hits[] = {
         {"Inbox", "2.41 MB", "/home/ann/.thunderbird/x1y2z3.default/Mail/Local Folders/Inbox"},
         {"Inbox.msf", "18.6 KB",
@@ -494,16 +489,17 @@ void FindDialog() {
         {"Inbox_old", "", "/home/ann/Backup/Inbox_old"},
     };
     // A run that finds these rows; its end sets the group's caption from them.
-    CFindDlg::SetSearchRunner([](const SearchRequest&, SearchSink& sink) {
-        for (const FindHit& hit : hits) {
-            sink.OnHit(hit);
-        }
-    });
+    CFindDlg dialog(&chosen, nullptr, CFindDlg::Places{{"/", "/mnt/windows"}, {}},
+                    [](const SearchRequest&, SearchSink& sink) {
+                        for (const FindHit& hit : hits) {
+                            sink.OnHit(hit);
+                        }
+                    });
+    dialog.findChild<QLineEdit*>("findFileName")->setText("Inbox");
     dialog.StartOrStopSearch();
     while (!dialog.SearchIdle()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    CFindDlg::SetSearchRunner({});
     dialog.show();
     QApplication::processEvents();
     dialog.findChild<QLineEdit*>("findFileName")->deselect();
@@ -608,8 +604,7 @@ void RecoveryPageShot() {
     QTemporaryDir users;
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(WriteProfileFixture(users.path())));
-    RegisterPages();
-    CMainFrame frame;
+    CMainFrame frame(ProgramParts());
     frame.show();
     frame.View()->ShowFirstPage();
     frame.ShowPage(PageId::Recovery);
