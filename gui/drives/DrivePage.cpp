@@ -4,9 +4,8 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QTimer>
+#include <QTreeWidget>
 
-#include "gui/controls/CColumnTreeCtrl.h"
-#include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
@@ -27,7 +26,7 @@ DrivePage::DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inve
     m_buttonFrame = new QGroupBox(this);
     m_buttonFrame->setGeometry(DialogUnits(QRect(0, 306, 677, 66)));
 
-    m_tree = new CColumnTreeCtrl(this);
+    m_tree = new QTreeWidget(this);
     m_tree->setObjectName("driveTree");
     m_tree->setGeometry(DialogUnits(QRect(17, 28, 641, 182)));
 
@@ -45,7 +44,7 @@ DrivePage::DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inve
     m_next->setObjectName("driveNext");
     m_next->setGeometry(DialogUnits(QRect(589, 318, 79, 24)));
 
-    connect(m_tree->GetTreeCtrl(), &QTreeWidget::currentItemChanged, this,
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { OnSelectionChanged(current); });
     // The host deletes this page on a page switch: nothing of it may be touched afterwards.
     connect(m_next, &GradientButton::clicked, this,
@@ -56,7 +55,7 @@ DrivePage::DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inve
 
 DrivePage::~DrivePage() {
     // The rows point at the entries: they go first.
-    m_tree->GetTreeCtrl()->clear();
+    m_tree->clear();
 }
 
 QString DrivePage::NoticeText() {
@@ -77,17 +76,7 @@ void DrivePage::Start() {
                 QIcon(QPixmap::fromImage(LoadPicture(131)))};
     m_frame->setFont(MakeFont(22, 700));
 
-    CCustomTreeChildCtrl* inner = m_tree->GetTreeCtrl();
-    inner->SetFullRowSelect(true);
-    inner->setIconSize(QSize(16, 16));
-    const QFont treeFont = MakeFont(16, 700);
-    m_tree->setFont(treeFont);
-    const int width = m_tree->contentsRect().width();
-    m_tree->InsertColumn(0, "Drive Name", CColumnTreeCtrl::FormatLeft,
-                         static_cast<int>(width * 0.3));
-    m_tree->InsertColumn(1, "Size", CColumnTreeCtrl::FormatRight, static_cast<int>(width * 0.3));
-    m_tree->InsertColumn(2, "Model", CColumnTreeCtrl::FormatLeft, static_cast<int>(width * 0.4));
-    m_tree->GetHeaderCtrl()->setFont(treeFont);
+    SetUpDriveTree(*m_tree, MakeFont(16, 700), m_tree->contentsRect().width());
 
     m_next->SetText("Next >>");
     m_next->SetFont(18, "Segoe UI", 700);
@@ -138,7 +127,7 @@ void DrivePage::OnSelectionChanged(QTreeWidgetItem* current) {
         return;
     }
     EnableNext(true);
-    emit driveChosen({{entry->name, entry->size}, m_tree->GetItemText(current, 0).toStdString()});
+    emit driveChosen({{entry->name, entry->size}, current->text(0).toStdString()});
 }
 
 void DrivePage::paintEvent(QPaintEvent*) {

@@ -11,13 +11,13 @@
 #include "gui/drives/ChosenDrive.h"
 
 class AppShell;
-class CColumnTreeCtrl;
 class GradientButton;
 class CTxStaticWnd;
 class QGroupBox;
+class QTreeWidget;
 class QTreeWidgetItem;
 
-// The drive page: the machine's drives in a column tree ("Physical Drives" with a
+// The drive page: the machine's drives in a tree with columns ("Physical Drives" with a
 // "Drive #n" row per disk, "Logical Drives" with a row per mounted partition). Choosing a drive
 // row tells it (driveChosen) and enables Next, which leads to the found-files page; group rows
 // keep Next disabled. Back returns to the welcome page; "Refresh drives" runs
@@ -47,7 +47,7 @@ public:
     void RunInventory();
     [[nodiscard]] int InventoryRuns() const { return m_inventoryRuns; }
 
-    [[nodiscard]] CColumnTreeCtrl* Tree() const { return m_tree; }
+    [[nodiscard]] QTreeWidget* Tree() const { return m_tree; }
     [[nodiscard]] std::deque<DriveListEntry>& Entries() { return m_entries; }
     [[nodiscard]] const QList<QIcon>& Images() const { return m_images; }
 
@@ -67,7 +67,7 @@ private:
     const DriveInventorySource m_inventory;
     bool m_initialised = false;
     int m_inventoryRuns = 0;
-    CColumnTreeCtrl* m_tree = nullptr;
+    QTreeWidget* m_tree = nullptr;
     GradientButton* m_next = nullptr;
     GradientButton* m_back = nullptr;
     GradientButton* m_refresh = nullptr;

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <chrono>
@@ -23,8 +24,6 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/MainView.h"
 #include "gui/app/RegisterPages.h"
-#include "gui/controls/CColumnTreeCtrl.h"
-#include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/desktop/CFileDialogs.h"
@@ -80,20 +79,19 @@ private:
 };
 
 // Every row of the tree as "text|size|model", children indented by two blanks.
-std::vector<std::string> TreeRows(const CColumnTreeCtrl& tree) {
+std::vector<std::string> TreeRows(QTreeWidget& tree) {
     std::vector<std::string> rows;
-    for (QTreeWidgetItemIterator it(tree.GetTreeCtrl()); *it != nullptr; ++it) {
+    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it) {
         const std::string indent = (*it)->parent() != nullptr ? "  " : "";
-        rows.push_back(indent + tree.GetItemText(*it, 0).toStdString() + "|" +
-                       tree.GetItemText(*it, 1).toStdString() + "|" +
-                       tree.GetItemText(*it, 2).toStdString());
+        rows.push_back(indent + (*it)->text(0).toStdString() + "|" + (*it)->text(1).toStdString() +
+                       "|" + (*it)->text(2).toStdString());
     }
     return rows;
 }
 
-QTreeWidgetItem* FindRow(const CColumnTreeCtrl& tree, const QString& text) {
-    for (QTreeWidgetItemIterator it(tree.GetTreeCtrl()); *it != nullptr; ++it) {
-        if (tree.GetItemText(*it, 0) == text) {
+QTreeWidgetItem* FindRow(QTreeWidget& tree, const QString& text) {
+    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it) {
+        if ((*it)->text(0) == text) {
             return *it;
         }
     }
@@ -111,7 +109,7 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     page.Start();
     ASSERT_TRUE(WaitUntil([&] { return page.InventoryRuns() == 1; }));
 
-    const CColumnTreeCtrl& tree = *page.Tree();
+    QTreeWidget& tree = *page.Tree();
     EXPECT_EQ(TreeRows(tree), (std::vector<std::string>{
                                   "Physical Drives||",
                                   "  Drive #1|20.00 GiB|Samsung SSD 870",
@@ -122,8 +120,10 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     EXPECT_TRUE(FindRow(tree, "Physical Drives")->font(0).bold());
     EXPECT_FALSE(FindRow(tree, "Logical Drives")->font(0).bold());
     EXPECT_EQ(tree.palette().color(QPalette::Text), QColor(3, 31, 105));
-    EXPECT_EQ(tree.GetHeaderCtrl()->model()->headerData(1, Qt::Horizontal).toString(), "Size");
-    EXPECT_EQ(tree.ColumnFormat(1), CColumnTreeCtrl::FormatRight);
+    EXPECT_EQ(tree.columnCount(), 3);
+    EXPECT_EQ(tree.headerItem()->text(1), "Size");
+    EXPECT_TRUE(tree.headerItem()->textAlignment(1) & Qt::AlignRight);
+    EXPECT_TRUE(FindRow(tree, "Drive #1")->textAlignment(1) & Qt::AlignRight);
     EXPECT_EQ(page.findChild<CTxStaticWnd*>("driveNotice")->Text(), DrivePage::NoticeText());
 
     struct Case {
@@ -143,7 +143,7 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     auto* next = page.findChild<GradientButton*>("driveNext");
     for (const Case& row : cases) {
         SCOPED_TRACE(row.row);
-        tree.GetTreeCtrl()->setCurrentItem(FindRow(tree, row.row));
+        tree.setCurrentItem(FindRow(tree, row.row));
         EXPECT_EQ(next->isEnabled(), row.next);
         EXPECT_EQ(chosen.scan.driveName, row.name);
         EXPECT_EQ(chosen.scan.size, row.size);

@@ -32,8 +32,6 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/MainView.h"
 #include "gui/app/RegisterPages.h"
-#include "gui/controls/CColumnTreeCtrl.h"
-#include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxButton.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxSpinner.h"
@@ -212,44 +210,6 @@ void HyperLinks() {
     Save(sheet, "control-hyperlink");
 }
 
-// The drive page's columns; scrolled to the right end the vertical bar and the filler header
-// above it come into view.
-void FillColumnTree(CColumnTreeCtrl* tree, bool scrolled) {
-    tree->setFont(MakeFont(16, 700));
-    tree->InsertColumn(0, "Drive Name", CColumnTreeCtrl::FormatLeft, 190);
-    tree->InsertColumn(1, "Size", CColumnTreeCtrl::FormatRight, 110);
-    tree->InsertColumn(2, "Model", CColumnTreeCtrl::FormatLeft, 240);
-    const QIcon disk(QPixmap::fromImage(LoadPicture(130)));
-    const QIcon volume(QPixmap::fromImage(LoadPicture(131)));
-    QTreeWidgetItem* first = tree->InsertItem("/dev/sda\t476.94 GB\tSamsung SSD 860 EVO 500GB\t");
-    first->setIcon(0, disk);
-    tree->InsertItem("/dev/sda1\t512.00 MB\t\t", first)->setIcon(0, volume);
-    tree->InsertItem("/dev/sda2\t476.43 GB\t\t", first)->setIcon(0, volume);
-    QTreeWidgetItem* second =
-        tree->InsertItem("/dev/sdb\t1.82 TB\tWDC WD20EZRZ-00Z5HB0 external disk\t");
-    second->setIcon(0, disk);
-    tree->InsertItem("/dev/sdb1 (a long partition name)\t1.82 TB\t\t", second)->setIcon(0, volume);
-    for (int i = 2; i <= 6; ++i) {
-        tree->InsertItem(QStringLiteral("/dev/sdb%1\t%2.00 GB\t\t").arg(i).arg(i * 16), second)
-            ->setIcon(0, volume);
-    }
-    tree->GetTreeCtrl()->expandAll();
-    tree->GetTreeCtrl()->setCurrentItem(first->child(1));
-    if (scrolled) {
-        tree->ScrollTo(10000);
-    }
-}
-
-void ColumnTree() {
-    CSheet sheet(520, 450);
-    for (int i = 0; i < 2; ++i) {
-        auto* tree = new CColumnTreeCtrl(&sheet);
-        tree->setGeometry(10, 10 + 220 * i, 500, 210);
-        FillColumnTree(tree, i == 1);
-    }
-    Save(sheet, "control-column-tree");
-}
-
 void Spinner() {
     CSheet sheet(160, 60);
     for (int i = 0; i < 3; ++i) {
@@ -364,7 +324,7 @@ void DrivePages() {
         Save(analysing, "collect-drives-dialog");
     }
     QApplication::processEvents();  // the inventory dialog runs and closes here
-    if (auto* tree = host->Page()->findChild<QTreeWidget*>("columnTreeItems")) {
+    if (auto* tree = host->Page()->findChild<QTreeWidget*>("driveTree")) {
         tree->setCurrentItem(tree->topLevelItem(0)->child(2));
     }
     QApplication::processEvents();
@@ -699,7 +659,6 @@ int main(int argc, char* argv[]) {
     CheckBoxes();
     StaticTexts();
     HyperLinks();
-    ColumnTree();
     Spinner();
     Artwork();
     ProfileTab();
