@@ -27,6 +27,7 @@ struct SaveLogEntry {
     std::string output;
     bool stopped = false;  // the user stopped the save during this item
     uint64_t deleted = 0;  // of messages, those deleted in the mail program but not compacted
+    bool warned = false;   // saved, but its messages may not all be whole
 };
 
 // The save of the ticked mailboxes, as one value.

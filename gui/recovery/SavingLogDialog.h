@@ -84,6 +84,7 @@ private:
     int m_saved = 0;
     uint64_t m_messages = 0;
     uint64_t m_deleted = 0;
+    uint64_t m_warned = 0;
     QLabel* m_state = nullptr;
     CTxStaticWnd* m_percent = nullptr;
     QProgressBar* m_progress = nullptr;
