@@ -96,7 +96,7 @@ private:
 };
 
 // Thunderbird names its mailboxes Inbox and Trash; the prefixes are matched ignoring ASCII
-// case so that they get their own images.
+// case so that they get their own roles (and pictures in the view).
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
@@ -175,7 +175,7 @@ void CFolderTree::AddProfileFolders() {
         }
         m_onlyNamesWithoutDot = isProfile && !IsMailStoreFolder(entry.name);
         const ItemId root = EnsureRoot();
-        const ItemId folder = InsertTreeNode(entry.name, root, kImageFolder, Kind::Folder);
+        const ItemId folder = InsertTreeNode(entry.name, root, Role::Folder, Kind::Folder);
         WalkMailFolder(m_sourceRoot + entry.name, folder);
         At(folder).expanded = true;
         if (GetItem(folder).children.empty() && GetItem(folder).unreadable.empty()) {
@@ -207,7 +207,7 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
     for (const FolderTreeEntry& entry : entries) {
         const std::string path = directory + kSeparator + entry.name;
         if (entry.isDirectory && entry.name == kCompactTempFolder && !inCompactTemp) {
-            const ItemId folder = InsertTreeNode(entry.name, parent, kImageFolder, Kind::Folder);
+            const ItemId folder = InsertTreeNode(entry.name, parent, Role::Folder, Kind::Folder);
             At(folder).candidate = RecoveryCandidate::CompactionLeftover;
             At(folder).note = CandidateNote(RecoveryCandidate::CompactionLeftover);
             WalkMailFolder(path, folder);
@@ -224,7 +224,7 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
             // Its cur/, new/ and tmp/ are the store's own; its sub-folders lie beside it in
             // NAME.sbd.
             const ItemId item =
-                InsertTreeNode(entry.name, parent, MailboxImage(entry.name), Kind::Mailbox);
+                InsertTreeNode(entry.name, parent, MailboxRole(entry.name), Kind::Mailbox);
             std::vector<MessageFile> files;
             if (ListMessageFiles(path, files) &&
                 std::any_of(files.begin(), files.end(),
@@ -233,7 +233,7 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
             }
             At(parent).expanded = true;
         } else if (entry.isDirectory) {
-            const ItemId folder = InsertTreeNode(entry.name, parent, kImageFolder, Kind::Folder);
+            const ItemId folder = InsertTreeNode(entry.name, parent, Role::Folder, Kind::Folder);
             WalkMailFolder(path, folder);
         } else if (entry.isFile &&
                    !(m_onlyNamesWithoutDot && entry.name.find('.') != std::string::npos)) {
@@ -265,7 +265,7 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
             !IndexHasRows(directory + kSeparator + entry.name)) {
             continue;
         }
-        const ItemId item = InsertTreeNode(mailbox, parent, MailboxImage(mailbox), Kind::Mailbox);
+        const ItemId item = InsertTreeNode(mailbox, parent, MailboxRole(mailbox), Kind::Mailbox);
         MarkIndexOnly(item);
         At(parent).expanded = true;
     }
@@ -286,7 +286,7 @@ void CFolderTree::MarkIndexOnly(ItemId item) {
 CFolderTree::ItemId CFolderTree::InsertMailboxFile(const std::string& directory,
                                                    const std::string& name, ItemId parent,
                                                    RecoveryCandidate candidate) {
-    const ItemId item = InsertTreeNode(name, parent, MailboxImage(name), Kind::Mailbox);
+    const ItemId item = InsertTreeNode(name, parent, MailboxRole(name), Kind::Mailbox);
     At(item).candidate = candidate;
     At(item).note = CandidateNote(candidate);
     At(item).refused =
@@ -304,7 +304,7 @@ void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
                                        [&](ItemId child) { return GetItem(child).text == path; });
         if (!known) {
             const ItemId item = InsertMailboxFile({}, path, root, CandidateOfPath(path));
-            At(item).image = kImageLetter;
+            At(item).role = Role::OtherMailbox;
         }
     }
     if (m_root != kNoItem) {
@@ -312,13 +312,13 @@ void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
     }
 }
 
-CFolderTree::ItemId CFolderTree::InsertTreeNode(std::string text, ItemId parent, int image,
+CFolderTree::ItemId CFolderTree::InsertTreeNode(std::string text, ItemId parent, Role role,
                                                 Kind kind) {
     const auto id = static_cast<ItemId>(m_items.size());
     Item item;
     item.kind = kind;
     item.text = std::move(text);
-    item.image = image;
+    item.role = role;
     item.parent = parent;
     m_items.push_back(std::move(item));
     if (parent != kNoItem) {
@@ -329,7 +329,7 @@ CFolderTree::ItemId CFolderTree::InsertTreeNode(std::string text, ItemId parent,
 
 CFolderTree::ItemId CFolderTree::EnsureRoot() {
     if (m_root == kNoItem) {
-        m_root = InsertTreeNode(std::string(kRootText), kNoItem, kImageFolder, Kind::Root);
+        m_root = InsertTreeNode(std::string(kRootText), kNoItem, Role::Folder, Kind::Root);
     }
     return m_root;
 }
@@ -450,12 +450,12 @@ std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
     return out;
 }
 
-int CFolderTree::MailboxImage(std::string_view name) {
+CFolderTree::Role CFolderTree::MailboxRole(std::string_view name) {
     if (StartsWithIgnoringCase(name, "inbox")) {
-        return kImageInbox;
+        return Role::Inbox;
     }
     if (StartsWithIgnoringCase(name, "trash")) {
-        return kImageTrash;
+        return Role::Trash;
     }
-    return kImageLetter;
+    return Role::OtherMailbox;
 }
