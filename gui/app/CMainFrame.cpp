@@ -10,7 +10,6 @@
 #include "engine/platform/Paths.h"
 #include "gui/app/MainView.h"
 #include "gui/controls/CTxHeaderCtrl.h"
-#include "gui/controls/CommandIds.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
 #include "gui/desktop/CShellOpen.h"
@@ -45,7 +44,10 @@ CMainFrame::CMainFrame(MainFrameParts parts) : m_saveCommand(std::move(parts.sav
     m_view = new MainView(*this, std::move(parts.pages), this);
     setCentralWidget(m_view);
     if (CTxHeaderCtrl* banner = m_view->Banner()->Banner()) {
-        banner->SetCommandHandler([this](int commandId) { OnCommand(commandId); });
+        connect(banner, &CTxHeaderCtrl::backClicked, this, &CMainFrame::OnBack);
+        connect(banner, &CTxHeaderCtrl::nextClicked, this, &CMainFrame::OnNext);
+        connect(banner, &CTxHeaderCtrl::saveClicked, this, &CMainFrame::OnSave);
+        connect(banner, &CTxHeaderCtrl::helpClicked, this, &CMainFrame::OnHelpManual);
     }
     // The designed size is where the window starts and the least it needs; it grows from there.
     setMinimumSize(kWidth, kHeight);
@@ -107,7 +109,7 @@ void CMainFrame::SetBackEnabled(bool enable) {
         return;
     }
     m_backEnabled = enable;
-    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_BACK)) {
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(CTxHeaderCtrl::Command::Back)) {
         button->Enable(enable);
     }
     UpdateCommandStates();
@@ -118,7 +120,7 @@ void CMainFrame::SetNextEnabled(bool enable) {
         return;
     }
     m_nextEnabled = enable;
-    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_NEXT)) {
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(CTxHeaderCtrl::Command::Next)) {
         button->Enable(enable);
     }
     UpdateCommandStates();
@@ -129,7 +131,7 @@ void CMainFrame::SetSaveEnabled(bool enable) {
         return;
     }
     m_saveEnabled = enable;
-    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_SAVE_RECOVERED)) {
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(CTxHeaderCtrl::Command::Save)) {
         button->Enable(enable);
     }
     UpdateCommandStates();
@@ -236,25 +238,6 @@ HelpWindow* CMainFrame::Help() const {
 void CMainFrame::OnAbout() {
     CAboutDlg about(this);
     about.exec();
-}
-
-void CMainFrame::OnCommand(int commandId) {
-    switch (commandId) {
-        case ID_FILE_BACK:
-            OnBack();
-            break;
-        case ID_FILE_NEXT:
-            OnNext();
-            break;
-        case ID_FILE_SAVE_RECOVERED:
-            OnSave();
-            break;
-        case ID_HELP_MANUAL:
-            OnHelpManual();
-            break;
-        default:
-            break;
-    }
 }
 
 bool CMainFrame::RestoreGeometry() {

@@ -87,8 +87,6 @@ public:
     // the desktop has no handler for it, and for the import instructions.
     void ShowHelpSection(const QString& anchor);
     [[nodiscard]] HelpWindow* Help() const;
-    // The banner's buttons arrive here by command id.
-    void OnCommand(int commandId);
 
     // Applies the enable rules to the menu items (also done each time a menu opens).
     void UpdateCommandStates() override;

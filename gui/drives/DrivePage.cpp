@@ -30,17 +30,17 @@ DrivePage::DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inve
     m_tree->setObjectName("driveTree");
     m_tree->setGeometry(DialogUnits(QRect(17, 28, 641, 182)));
 
-    m_notice = new CTxStaticWnd(this, IDC_NOTICE);
+    m_notice = new CTxStaticWnd(this);
     m_notice->setObjectName("driveNotice");
     m_notice->setGeometry(DialogUnits(QRect(17, 221, 451, 81)));
 
-    m_refresh = new GradientButton(this, IDC_REFRESH);
+    m_refresh = new GradientButton(this);
     m_refresh->setObjectName("driveRefresh");
     m_refresh->setGeometry(DialogUnits(QRect(570, 214, 90, 21)));
-    m_back = new GradientButton(this, IDC_BACK);
+    m_back = new GradientButton(this);
     m_back->setObjectName("driveBack");
     m_back->setGeometry(DialogUnits(QRect(503, 319, 79, 24)));
-    m_next = new GradientButton(this, IDC_NEXT);
+    m_next = new GradientButton(this);
     m_next->setObjectName("driveNext");
     m_next->setGeometry(DialogUnits(QRect(589, 318, 79, 24)));
 

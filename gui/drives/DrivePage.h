@@ -29,15 +29,6 @@ class DrivePage : public QWidget {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_NOTICE = 1019,
-        IDC_DRIVE_TREE = 1025,
-        IDC_NEXT = 1026,
-        IDC_BACK = 1027,
-        IDC_FRAME = 1032,
-        IDC_REFRESH = 1038,
-    };
-
     // inventory: where the inventory reads the machine's disks from.
     DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inventory = {});
     ~DrivePage() override;

@@ -103,23 +103,23 @@ FoundFilesPage::FoundFilesPage(AppShell& shell, QWidget* parent, ChosenDrive dri
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
 
-    m_stop = new GradientButton(this, IDC_STOP);
+    m_stop = new GradientButton(this);
     m_stop->setObjectName("foundStop");
     m_stop->setGeometry(DialogUnits(QRect(587, 327, 79, 24)));
-    m_back = new GradientButton(this, IDC_BACK);
+    m_back = new GradientButton(this);
     m_back->setObjectName("foundBack");
     m_back->setGeometry(DialogUnits(QRect(503, 327, 79, 24)));
 
-    auto caption = [this](int id, const char* name, const QRect& units) {
-        auto* text = new CTxStaticWnd(this, id);
+    auto caption = [this](const char* name, const QRect& units) {
+        auto* text = new CTxStaticWnd(this);
         text->setObjectName(name);
         text->setGeometry(DialogUnits(units));
         return text;
     };
-    m_driveCaption = caption(IDC_DRIVE_CAPTION, "foundDriveCaption", {13, 244, 85, 13});
-    m_percentCaption = caption(IDC_PERCENT_CAPTION, "foundPercentCaption", {286, 281, 47, 13});
-    m_countCaption = caption(IDC_COUNT_CAPTION, "foundCountCaption", {13, 260, 87, 13});
-    m_sizeCaption = caption(IDC_SIZE_CAPTION, "foundSizeCaption", {13, 277, 90, 13});
+    m_driveCaption = caption("foundDriveCaption", {13, 244, 85, 13});
+    m_percentCaption = caption("foundPercentCaption", {286, 281, 47, 13});
+    m_countCaption = caption("foundCountCaption", {13, 260, 87, 13});
+    m_sizeCaption = caption("foundSizeCaption", {13, 277, 90, 13});
 
     auto value = [this](const char* name, const QRect& units, const QString& text = {}) {
         auto* label = new QLabel(text, this);

@@ -30,22 +30,6 @@ class FoundFilesPage : public QWidget {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_PROGRESS = 1017,
-        IDC_STOP = 1018,
-        IDC_PERCENT = 1020,
-        IDC_COUNT = 1021,
-        IDC_DRIVE = 1022,
-        IDC_SIZE = 1023,
-        IDC_BACK = 1027,
-        IDC_FOUND_LIST = 1029,
-        IDC_FRAME = 1032,
-        IDC_DRIVE_CAPTION = 1035,
-        IDC_PERCENT_CAPTION = 1036,
-        IDC_COUNT_CAPTION = 1037,
-        IDC_SIZE_CAPTION = 1038,
-    };
-
     FoundFilesPage(AppShell& shell, QWidget* parent, ChosenDrive drive,
                    ScanJob::Runner scan = ScanJob::EngineRunner());
     ~FoundFilesPage() override;

@@ -6,7 +6,6 @@
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxHeaderCtrl.h"
 #include "gui/controls/CXHyperLink.h"
-#include "gui/controls/CommandIds.h"
 #include "gui/controls/ControlClicks.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/desktop/CShellOpen.h"
@@ -168,18 +167,28 @@ TEST(Banner, PlacesFourPictureButtonsAndForwardsTheirCommands) {
     QWidget view;
     view.resize(1000, 100);
     CTxHeaderCtrl banner(&view);
-    std::vector<int> commands;
-    banner.SetCommandHandler([&](int id) { commands.push_back(id); });
-    const int ids[] = {ID_FILE_BACK, ID_FILE_NEXT, ID_FILE_SAVE_RECOVERED, ID_HELP_MANUAL};
+    using Command = CTxHeaderCtrl::Command;
+    std::vector<Command> commands;
+    QObject::connect(&banner, &CTxHeaderCtrl::backClicked,
+                     [&] { commands.push_back(Command::Back); });
+    QObject::connect(&banner, &CTxHeaderCtrl::nextClicked,
+                     [&] { commands.push_back(Command::Next); });
+    QObject::connect(&banner, &CTxHeaderCtrl::saveClicked,
+                     [&] { commands.push_back(Command::Save); });
+    QObject::connect(&banner, &CTxHeaderCtrl::helpClicked,
+                     [&] { commands.push_back(Command::Help); });
+    const Command order[] = {Command::Back, Command::Next, Command::Save, Command::Help};
     for (int i = 0; i < 4; ++i) {
-        CTxButton* button = banner.Button(ids[i]);
+        CTxButton* button = banner.Button(order[i]);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->geometry(), QRect(10 + 75 * i, 15, 72, 75));
     }
     view.show();
-    QTest::mouseClick(banner.Button(ID_FILE_SAVE_RECOVERED), Qt::LeftButton);
-    QTest::mouseClick(banner.Button(ID_FILE_BACK), Qt::LeftButton);
-    EXPECT_EQ(commands, (std::vector<int>{ID_FILE_SAVE_RECOVERED, ID_FILE_BACK}));
+    for (const Command command : {Command::Save, Command::Back, Command::Help, Command::Next}) {
+        QTest::mouseClick(banner.Button(command), Qt::LeftButton);
+    }
+    EXPECT_EQ(commands,
+              (std::vector<Command>{Command::Save, Command::Back, Command::Help, Command::Next}));
 }
 
 TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
