@@ -1,10 +1,10 @@
 # Fails when a GUI file keeps process-wide state: a namespace-scope variable named g_..., or a
 # static setter that swaps what every instance uses. Values are handed in through constructors
-# and factories instead. The message box and file dialog answer queues and the desktop opener's
-# handler are the seams still allowed (ALLOWED lists their headers).
+# and factories instead. The message box and file dialog answer queues are the seams still
+# allowed (_allowed lists their headers).
 cmake_policy(SET CMP0057 NEW)
 file(GLOB_RECURSE _files "${DIR}/*.h" "${DIR}/*.cpp")
-set(_allowed "gui/desktop/CMessageBox.h;gui/desktop/CFileDialogs.h;gui/desktop/CShellOpen.h")
+set(_allowed "gui/desktop/CMessageBox.h;gui/desktop/CFileDialogs.h")
 set(_bad "")
 foreach(_f IN LISTS _files)
   file(RELATIVE_PATH _rel "${DIR}/.." "${_f}")

@@ -38,7 +38,9 @@ QString HelpFilePath() {
 
 }  // namespace
 
-CMainFrame::CMainFrame(MainFrameParts parts) : m_saveCommand(std::move(parts.save)) {
+CMainFrame::CMainFrame(MainFrameParts parts)
+    : m_saveCommand(std::move(parts.save)),
+      m_desktop(parts.desktop != nullptr ? parts.desktop : &m_systemDesktop) {
     setObjectName("mainFrame");
     BuildMenu();
     m_view = new MainView(*this, std::move(parts.pages), this);
@@ -200,7 +202,7 @@ void CMainFrame::OnSave() {
 
 void CMainFrame::OnOpenRecoveredFolder() {
     const QString folder = QString::fromStdString(m_lastOutputFolder);
-    if (!folder.isEmpty() && !CShellOpen::Open(folder)) {
+    if (!folder.isEmpty() && !m_desktop->Open(folder)) {
         CMessageBox::ShowPath(this, "The desktop could not open the recovered folder. It is here:",
                               QDir::toNativeSeparators(folder));
     }
@@ -210,20 +212,20 @@ void CMainFrame::OnImportRecoveredFile() {
     // The manual's import section tells how to bring the saved files into a mail program.
     QUrl section = QUrl::fromLocalFile(HelpFilePath());
     section.setFragment(kImportSection);
-    if (!CShellOpen::OpenUrl(section)) {
+    if (!m_desktop->OpenUrl(section)) {
         ShowHelpSection(kImportSection);
     }
 }
 
 void CMainFrame::OnHelpManual() {
-    if (!CShellOpen::Open(HelpFilePath())) {
+    if (!m_desktop->Open(HelpFilePath())) {
         ShowHelpSection({});
     }
 }
 
 void CMainFrame::ShowHelpSection(const QString& anchor) {
     if (m_help.isNull()) {
-        m_help = new HelpWindow(HelpFilePath(), this);
+        m_help = new HelpWindow(HelpFilePath(), *m_desktop, this);
     }
     m_help->ShowSection(anchor);
     m_help->show();
@@ -236,7 +238,7 @@ HelpWindow* CMainFrame::Help() const {
 }
 
 void CMainFrame::OnAbout() {
-    CAboutDlg about(this);
+    CAboutDlg about(this, *m_desktop);
     about.exec();
 }
 

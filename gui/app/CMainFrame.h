@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "gui/desktop/CShellOpen.h"
 #include "gui/shell/AppShell.h"
 #include "gui/shell/PageHost.h"
 
@@ -25,6 +26,9 @@ struct MainFrameParts {
     PageHost::PageFactories pages;
     // Runs on Save (menu and banner).
     std::function<void(AppShell& shell)> save;
+    // Opens with the desktop's handler; null for the desktop's own (a test hands in a recorder,
+    // which outlives the frame).
+    CShellOpen* desktop = nullptr;
 };
 
 class CMainFrame : public QMainWindow, public AppShell {
@@ -70,6 +74,7 @@ public:
         return m_listedCounts;
     }
     [[nodiscard]] QWidget* Window() override { return this; }
+    [[nodiscard]] CShellOpen& Desktop() override { return *m_desktop; }
 
     // The window's place and size as the user left it last time (kept when the close is
     // confirmed); false when none was kept or it no longer fits, and the caller centres it.
@@ -98,6 +103,8 @@ protected:
 
 private:
     const std::function<void(AppShell& shell)> m_saveCommand;
+    CShellOpen m_systemDesktop;
+    CShellOpen* m_desktop;
     CheckedMailboxesSource m_checkedMailboxes;
     std::function<void()> m_releaseMailbox;
     std::string m_lastOutputFolder;

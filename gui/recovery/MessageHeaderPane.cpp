@@ -292,7 +292,8 @@ void MessageHeaderPane::OpenAttachment(int index) {
                                                     QFileDevice::ExeOwner)) {
         const QString path = folder + "/" + SafeFileName(m_attachments->item(index)->text());
         if (WriteOwnerOnly(path, bytes, error)) {
-            if (CShellOpen::Open(path)) {
+            CShellOpen desktop;
+            if ((m_opener != nullptr ? *m_opener : desktop).Open(path)) {
                 return;
             }
             CMessageBox::Error(this, "No program on this computer opens \"" +

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class CShellOpen;
 class CTxStaticWnd;
 class QListWidget;
 class QListWidgetItem;
@@ -33,6 +34,8 @@ public:
     using AttachmentReader = std::function<bool(int index, std::string& bytes)>;
 
     explicit MessageHeaderPane(QWidget* parent = nullptr);
+    // What opens a copied attachment (it outlives the pane); without one, the desktop's handler.
+    void SetOpener(CShellOpen* opener) { m_opener = opener; }
 
     // Places the pane at rect.
     void CreatePane(const QRect& rect);
@@ -73,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    CShellOpen* m_opener = nullptr;
     void LayOut();
     void ShowContextMenu(const QPoint& at);
     [[nodiscard]] bool ReadAttachment(int index, std::string& bytes);

@@ -10,6 +10,7 @@
 
 #include "engine/mailbox/MailboxRef.h"
 
+class CShellOpen;
 class QWidget;
 
 // The pages the page host can show.
@@ -66,6 +67,9 @@ public:
     // the save option dialog. The recovery page records each mailbox it lists.
     virtual void SetListedCount(const std::string& path, uint64_t messages) = 0;
     [[nodiscard]] virtual std::map<std::string, uint64_t> ListedCounts() const = 0;
+
+    // What opens folders, documents and addresses with the desktop's handler.
+    [[nodiscard]] virtual CShellOpen& Desktop() = 0;
 
     // The main window: the parent of the dialogs the shell's commands open.
     [[nodiscard]] virtual QWidget* Window() = 0;

@@ -8,7 +8,7 @@
 #include "gui/controls/CXHyperLink.h"
 #include "gui/controls/ControlClicks.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/desktop/CShellOpen.h"
+#include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -197,11 +197,9 @@ TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
     link->SetURL("https://example.org/mailvane");
     link->SetNotifyParent(true);
     EXPECT_EQ(link->Text(), "https://example.org/mailvane") << "an empty text shows the address";
-    std::vector<QUrl> opened;
-    CShellOpen::SetHandler([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
+    testing_support::CDesktopRecorder desktop;
+    link->SetOpener(&desktop);
+    const std::vector<QUrl>& opened = desktop.opened;
     std::vector<int> clicked;
     QObject::connect(link, &CXHyperLink::LinkClicked, &parent,
                      [&](int id) { clicked.push_back(id); });
@@ -210,7 +208,6 @@ TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
 
     QTest::mouseClick(link, Qt::LeftButton);
 
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl("https://example.org/mailvane"));
     EXPECT_TRUE(link->IsVisited());

@@ -153,20 +153,15 @@ protected:
         m_tree.LoadFolder((m_profile.Path() / "profile").string());
 
         // The program's pages and Save command, as the program builds its window.
-        m_frame = std::make_unique<CMainFrame>(ProgramParts());
+        MainFrameParts parts = ProgramParts();
+        parts.desktop = &m_desktop;
+        m_frame = std::make_unique<CMainFrame>(std::move(parts));
         m_frame->SetSaveEnabled(true);
-        CShellOpen::SetHandler([this](const QUrl& url) {
-            m_opened.push_back(url);
-            return true;
-        });
         m_frame->SetCheckedMailboxesSource([this] { return m_checked; });
         CFileDialogs::AskedTitles().clear();
     }
 
-    void TearDown() override {
-        CShellOpen::SetHandler([](const QUrl&) { return true; });
-        m_frame.reset();
-    }
+    void TearDown() override { m_frame.reset(); }
 
     fs::path Destination() const { return m_profile.Path() / "destination"; }
     std::string ExpectedRoot() const {
@@ -231,7 +226,8 @@ protected:
     std::map<std::string, std::vector<std::string>> m_messages;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CModalDriver> m_driver;
-    std::vector<QUrl> m_opened;
+    testing_support::CDesktopRecorder m_desktop;
+    const std::vector<QUrl>& m_opened = m_desktop.opened;
 };
 
 TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {

@@ -12,12 +12,12 @@
 #include "gui/controls/CXHyperLink.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
-#include "gui/desktop/CShellOpen.h"
 #include "gui/desktop/GuiSettings.h"
 #include "gui/shell/CAboutDlg.h"
 #include "gui/shell/HelpWindow.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/WelcomePage.h"
+#include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -55,7 +55,8 @@ protected:
     }
     void BuildFrame(PageHost::PageFactories pages, std::function<void(AppShell&)> save) {
         m_frame.reset();
-        m_frame = std::make_unique<CMainFrame>(MainFrameParts{std::move(pages), std::move(save)});
+        m_frame = std::make_unique<CMainFrame>(
+            MainFrameParts{std::move(pages), std::move(save), &m_desktop});
         m_frame->View()->ShowFirstPage();
     }
     PageHost* Host() const { return m_frame->View()->Host(); }
@@ -64,6 +65,7 @@ protected:
     PageId m_seenWhileBuilding = PageId::Welcome;
     AppShell* m_shellHandedIn = nullptr;
     int m_saves = 0;
+    testing_support::CDesktopRecorder m_desktop;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
@@ -97,7 +99,8 @@ TEST_F(MainFrameTest, TheWelcomePageShowsItsTextsAndKeepsTheDriveOptionHidden) {
 }
 
 TEST(AboutBox, ShowsTheNameTheVersionAndTheLink) {
-    CAboutDlg about(nullptr);
+    testing_support::CDesktopRecorder desktop;
+    CAboutDlg about(nullptr, desktop);
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.NameText()->Text(), "Mailvane");
     EXPECT_EQ(about.NameText()->TextFont().pixelSize(), 24);
@@ -219,16 +222,11 @@ TEST_F(MainFrameTest, OpenRecoveredFolderAndImportAreGreyedUntilAnExportHasRun) 
 }
 
 TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
-    std::vector<QUrl> opened;
-    CShellOpen::SetHandler([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
+    const std::vector<QUrl>& opened = m_desktop.opened;
     m_frame->SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
     Action("actionHelpManual")->trigger();
     m_frame->OnOpenRecoveredFolder();
     m_frame->OnImportRecoveredFile();
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
 
     const QUrl manual =
         QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory()) + "vnhp.html");
@@ -244,7 +242,7 @@ TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
 // Without a desktop handler the manual opens in the program's own window and the folder's
 // path is shown to copy; the import instructions always come from the manual's section.
 TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
-    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    m_desktop.answer = false;
     m_frame->SetLastOutputFolder("/tmp/out/Recovered_1");
     Action("actionHelpManual")->trigger();
     ASSERT_NE(m_frame->Help(), nullptr);
@@ -257,7 +255,6 @@ TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(m_frame->Help(), nullptr);
     m_frame->OnImportRecoveredFile();
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_NE(m_frame->Help(), nullptr);
     EXPECT_TRUE(m_frame->Help()->isVisible());
 }

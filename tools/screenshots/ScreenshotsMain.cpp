@@ -76,6 +76,13 @@ public:
 QString g_folder;
 int g_failures = 0;
 
+// The pictures start no desktop program: every open is taken as done.
+class CNoDesktop final : public CShellOpen {
+public:
+    bool OpenUrl(const QUrl&) override { return true; }
+};
+CNoDesktop g_noDesktop;
+
 void Save(QWidget& widget, const QString& name) {
     const QString path = QDir(g_folder).filePath(name + ".png");
     if (!widget.grab().save(path)) {
@@ -311,9 +318,11 @@ void DrivePages() {
         sink.OnProgress(99);
         return true;
     };
-    CMainFrame frame(ProgramParts(std::make_shared<DriveRoad>(DriveRoadSources{
+    MainFrameParts parts = ProgramParts(std::make_shared<DriveRoad>(DriveRoadSources{
         {machine.path().toStdString() + "/sys", machine.path().toStdString() + "/mountinfo"},
-        scan})));
+        scan}));
+    parts.desktop = &g_noDesktop;
+    CMainFrame frame(std::move(parts));
     frame.show();
     frame.View()->ShowFirstPage();
     PageHost* host = frame.View()->Host();
@@ -564,7 +573,9 @@ void RecoveryPageShot() {
     QTemporaryDir users;
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(WriteProfileFixture(users.path())));
-    CMainFrame frame(ProgramParts());
+    MainFrameParts parts = ProgramParts();
+    parts.desktop = &g_noDesktop;
+    CMainFrame frame(std::move(parts));
     frame.show();
     frame.View()->ShowFirstPage();
     frame.ShowPage(PageId::Recovery);
@@ -628,18 +639,17 @@ int main(int argc, char* argv[]) {
     QSettings("Mailvane", "mailvane").clear();
     InstallFontSubstitutions();
     CMessageBox::SetTestMode(true);
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     CFileDialogs::SetTestMode(true);
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(g_folder);
 
     {
-        CMainFrame frame;
+        CMainFrame frame(MainFrameParts{{}, {}, &g_noDesktop});
         frame.show();
         frame.View()->ShowFirstPage();
         QApplication::processEvents();
         Save(frame, "main-window");
-        CAboutDlg about(&frame);
+        CAboutDlg about(&frame, frame.Desktop());
         about.show();
         QApplication::processEvents();
         Save(about, "about-box");
