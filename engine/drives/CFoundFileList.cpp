@@ -22,7 +22,3 @@ FoundFile* CFoundFileList::Commit() {
     m_records.emplace_back();  // a deque keeps the addresses of the earlier records
     return hit;
 }
-
-FoundFile* CFoundFileList::At(size_t index) {
-    return index < m_count && index < m_records.size() ? &m_records[index] : nullptr;
-}

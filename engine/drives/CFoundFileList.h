@@ -10,12 +10,11 @@
 //
 // A running scan keeps one empty record at the end of the list (the current record): it fills
 // that record on a hit, counts it, reports it and appends the next empty record. The filled
-// records are therefore the first Count() of Records(). Records never move once appended, so
-// the found-files page may keep their addresses as row data until the next scan starts
-// (Release) or the main view goes away.
+// records are therefore the first Count() of Records(). Records never move once appended.
 //
-// Only the scan thread changes the list while a scan runs; others read it while the scan waits
-// in one of its reports, or once the scan thread has ended.
+// The list belongs to the thread that runs the scan, and nobody else reads it while the scan
+// runs: a reader on another thread (the found-files page) keeps copies of the hits as they are
+// reported (ScanSink::OnFound), never a pointer into the list.
 class CFoundFileList {
 public:
     CFoundFileList() = default;
@@ -33,15 +32,11 @@ public:
     // hit (starting the list first if need be).
     FoundFile* Commit();
 
-    // Number of hits; the address stays the same for the life of the list.
+    // Number of hits.
     [[nodiscard]] uint64_t Count() const { return m_count; }
-    [[nodiscard]] const uint64_t* CountAddress() const { return &m_count; }
 
     // Every record, the trailing empty one of a started list included.
     [[nodiscard]] const std::deque<FoundFile>& Records() const { return m_records; }
-    // The hit at index (0-based, in found order), for the GUI to tick or untick; null when
-    // index is not below Count().
-    [[nodiscard]] FoundFile* At(size_t index);
 
 private:
     std::deque<FoundFile> m_records;

@@ -59,12 +59,11 @@ FoundFilesSaveResult SaveAll(ByteReader& drive, const std::vector<FoundFileToSav
 
 }  // namespace
 
-std::vector<FoundFileToSave> TickedFoundFiles(CFoundFileList& found) {
+std::vector<FoundFileToSave> TickedFoundFiles(std::span<const FoundFile> hits) {
     std::vector<FoundFileToSave> ticked;
-    for (size_t index = 0; index < found.Count(); ++index) {
-        const FoundFile* record = found.At(index);
-        if (record != nullptr && record->selected != 0) {
-            ticked.push_back({static_cast<int>(index + 1), *record});
+    for (size_t index = 0; index < hits.size(); ++index) {
+        if (hits[index].selected != 0) {
+            ticked.push_back({static_cast<int>(index + 1), hits[index]});
         }
     }
     return ticked;

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/base/ByteReader.h"
-#include "engine/drives/CFoundFileList.h"
 #include "engine/drives/FoundFile.h"
 #include "engine/mailbox/RecoveredRoot.h"
 
@@ -25,9 +25,9 @@ struct FoundFileToSave {
     FoundFile file;
 };
 
-// The ticked hits of a scan's list, in found order, numbered as the found-files page lists
-// them. Read on the GUI thread while no scan runs.
-[[nodiscard]] std::vector<FoundFileToSave> TickedFoundFiles(CFoundFileList& found);
+// The ticked hits among a scan's hits (in found order), numbered as the found-files page lists
+// them: the n-th hit is "File#n".
+[[nodiscard]] std::vector<FoundFileToSave> TickedFoundFiles(std::span<const FoundFile> hits);
 
 // destination + "/Brivane_Recovered_DBX_Files_" + hour_minute_second, joined with exactly one
 // separator: the name of the new folder a save of found files writes into.

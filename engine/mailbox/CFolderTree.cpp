@@ -96,7 +96,7 @@ private:
 };
 
 // Thunderbird names its mailboxes Inbox and Trash; the prefixes are matched ignoring ASCII
-// case so that they get their own images.
+// case so that they get their own roles (and pictures in the view).
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
@@ -170,7 +170,7 @@ void CFolderTree::AddSearchIndexFolders(const std::vector<std::string>& folders)
         for (size_t i = 0; i + 1 < names.size(); ++i) {
             ItemId folder = ChildNamed(parent, names[i], Kind::Folder);
             if (folder == kNoItem) {
-                folder = InsertTreeNode(names[i], parent, kImageFolder, Kind::Folder);
+                folder = InsertTreeNode(names[i], parent, Role::Folder, Kind::Folder);
             }
             At(parent).expanded = true;
             parent = folder;
@@ -179,7 +179,7 @@ void CFolderTree::AddSearchIndexFolders(const std::vector<std::string>& folders)
         const ItemId mailbox = ChildNamed(parent, names.back(), Kind::Mailbox);
         if (mailbox == kNoItem) {
             const ItemId item =
-                InsertTreeNode(names.back(), parent, MailboxImage(names.back()), Kind::Mailbox);
+                InsertTreeNode(names.back(), parent, MailboxRole(names.back()), Kind::Mailbox);
             At(item).indexOnly = true;
             At(item).note = kRebuildableMailboxNote;
         } else if (GetItem(mailbox).indexOnly) {
@@ -229,7 +229,7 @@ void CFolderTree::AddProfileFolders() {
         }
         m_onlyNamesWithoutDot = isProfile && !IsMailStoreFolder(entry.name);
         const ItemId root = EnsureRoot();
-        const ItemId folder = InsertTreeNode(entry.name, root, kImageFolder, Kind::Folder);
+        const ItemId folder = InsertTreeNode(entry.name, root, Role::Folder, Kind::Folder);
         WalkMailFolder(m_sourceRoot + entry.name, folder);
         At(folder).expanded = true;
         if (GetItem(folder).children.empty() && GetItem(folder).unreadable.empty()) {
@@ -261,7 +261,7 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
     for (const FolderTreeEntry& entry : entries) {
         const std::string path = directory + kSeparator + entry.name;
         if (entry.isDirectory && entry.name == kCompactTempFolder && !inCompactTemp) {
-            const ItemId folder = InsertTreeNode(entry.name, parent, kImageFolder, Kind::Folder);
+            const ItemId folder = InsertTreeNode(entry.name, parent, Role::Folder, Kind::Folder);
             At(folder).candidate = RecoveryCandidate::CompactionLeftover;
             At(folder).note = CandidateNote(RecoveryCandidate::CompactionLeftover);
             WalkMailFolder(path, folder);
@@ -278,7 +278,7 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
             // Its cur/, new/ and tmp/ are the store's own; its sub-folders lie beside it in
             // NAME.sbd.
             const ItemId item =
-                InsertTreeNode(entry.name, parent, MailboxImage(entry.name), Kind::Mailbox);
+                InsertTreeNode(entry.name, parent, MailboxRole(entry.name), Kind::Mailbox);
             std::vector<MessageFile> files;
             if (ListMessageFiles(path, files) &&
                 std::any_of(files.begin(), files.end(),
@@ -287,7 +287,7 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
             }
             At(parent).expanded = true;
         } else if (entry.isDirectory) {
-            const ItemId folder = InsertTreeNode(entry.name, parent, kImageFolder, Kind::Folder);
+            const ItemId folder = InsertTreeNode(entry.name, parent, Role::Folder, Kind::Folder);
             WalkMailFolder(path, folder);
         } else if (entry.isFile &&
                    !(m_onlyNamesWithoutDot && entry.name.find('.') != std::string::npos)) {
@@ -319,7 +319,7 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
             !IndexHasRows(directory + kSeparator + entry.name)) {
             continue;
         }
-        const ItemId item = InsertTreeNode(mailbox, parent, MailboxImage(mailbox), Kind::Mailbox);
+        const ItemId item = InsertTreeNode(mailbox, parent, MailboxRole(mailbox), Kind::Mailbox);
         MarkIndexOnly(item);
         At(parent).expanded = true;
     }
@@ -340,7 +340,7 @@ void CFolderTree::MarkIndexOnly(ItemId item) {
 CFolderTree::ItemId CFolderTree::InsertMailboxFile(const std::string& directory,
                                                    const std::string& name, ItemId parent,
                                                    RecoveryCandidate candidate) {
-    const ItemId item = InsertTreeNode(name, parent, MailboxImage(name), Kind::Mailbox);
+    const ItemId item = InsertTreeNode(name, parent, MailboxRole(name), Kind::Mailbox);
     At(item).candidate = candidate;
     At(item).note = CandidateNote(candidate);
     At(item).refused =
@@ -358,7 +358,7 @@ void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
                                        [&](ItemId child) { return GetItem(child).text == path; });
         if (!known) {
             const ItemId item = InsertMailboxFile({}, path, root, CandidateOfPath(path));
-            At(item).image = kImageLetter;
+            At(item).role = Role::OtherMailbox;
         }
     }
     if (m_root != kNoItem) {
@@ -366,13 +366,13 @@ void CFolderTree::AddFileList(const std::vector<std::string>& paths) {
     }
 }
 
-CFolderTree::ItemId CFolderTree::InsertTreeNode(std::string text, ItemId parent, int image,
+CFolderTree::ItemId CFolderTree::InsertTreeNode(std::string text, ItemId parent, Role role,
                                                 Kind kind) {
     const auto id = static_cast<ItemId>(m_items.size());
     Item item;
     item.kind = kind;
     item.text = std::move(text);
-    item.image = image;
+    item.role = role;
     item.parent = parent;
     m_items.push_back(std::move(item));
     if (parent != kNoItem) {
@@ -383,7 +383,7 @@ CFolderTree::ItemId CFolderTree::InsertTreeNode(std::string text, ItemId parent,
 
 CFolderTree::ItemId CFolderTree::EnsureRoot() {
     if (m_root == kNoItem) {
-        m_root = InsertTreeNode(std::string(kRootText), kNoItem, kImageFolder, Kind::Root);
+        m_root = InsertTreeNode(std::string(kRootText), kNoItem, Role::Folder, Kind::Root);
     }
     return m_root;
 }
@@ -504,12 +504,12 @@ std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
     return out;
 }
 
-int CFolderTree::MailboxImage(std::string_view name) {
+CFolderTree::Role CFolderTree::MailboxRole(std::string_view name) {
     if (StartsWithIgnoringCase(name, "inbox")) {
-        return kImageInbox;
+        return Role::Inbox;
     }
     if (StartsWithIgnoringCase(name, "trash")) {
-        return kImageTrash;
+        return Role::Trash;
     }
-    return kImageLetter;
+    return Role::OtherMailbox;
 }

@@ -63,15 +63,14 @@ public:
         "only its indexes remain: the message texts are rebuilt from the search index";
 
     enum class Kind { Root, Folder, Mailbox };
-    // Normal image of an item: an index into the view's 16 x 16 image list.
-    enum Image : int { kImageFolder = 0, kImageInbox = 1, kImageTrash = 2, kImageLetter = 3 };
-    // Tick-box state image: an index into the view's 13 x 13 state image list.
-    enum StateImage : int { kStateUnticked = 1, kStateTicked = 3 };
+    // What an item stands for, which the view shows with its own picture: a folder, the Inbox,
+    // the Trash, or any other mailbox.
+    enum class Role { Folder, Inbox, Trash, OtherMailbox };
 
     struct Item {
         Kind kind = Kind::Folder;
         std::string text;
-        int image = kImageFolder;
+        Role role = Role::Folder;
         bool checked = false;
         bool expanded = false;
         ItemId parent = kNoItem;
@@ -92,7 +91,6 @@ public:
         // lists the index's rows, but there is no message text to save, so the save walk leaves
         // it out.
         bool indexOnly = false;
-        [[nodiscard]] int State() const { return checked ? kStateTicked : kStateUnticked; }
     };
 
     CFolderTree();
@@ -132,7 +130,7 @@ public:
     ItemId InsertMailboxFile(const std::string& directory, const std::string& name, ItemId parent,
                              RecoveryCandidate candidate);
     void AddFileList(const std::vector<std::string>& paths);
-    ItemId InsertTreeNode(std::string text, ItemId parent, int image, Kind kind);
+    ItemId InsertTreeNode(std::string text, ItemId parent, Role role, Kind kind);
 
     // The item's path relative to the source root ("Mail/Local Folders/Inbox"); in file-list
     // mode the file's full path; empty for the root.
@@ -161,8 +159,8 @@ public:
     // .compact-temp, as "NAME (from .compact-temp)".
     [[nodiscard]] MailboxRef MailboxAt(ItemId item) const;
 
-    // The mailbox image for a file name, from its first five characters.
-    [[nodiscard]] static int MailboxImage(std::string_view name);
+    // The mailbox's role for a file name, from its first five characters.
+    [[nodiscard]] static Role MailboxRole(std::string_view name);
 
     [[nodiscard]] ItemId Root() const { return m_root; }
     [[nodiscard]] const std::string& SourceRoot() const { return m_sourceRoot; }

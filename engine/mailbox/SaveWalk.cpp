@@ -49,17 +49,34 @@ uint64_t SaveWalkResult::DeletedWritten() const {
     return total;
 }
 
+std::string SaveTotalsText(const SaveTotals& totals) {
+    const bool files = totals.unit == SaveTotals::Unit::Files;
+    const char* noun = files ? (totals.total == 1 ? " file" : " files")
+                             : (totals.total == 1 ? " mailbox" : " mailboxes");
+    std::string text =
+        "Saved " + GroupedNumber(totals.saved) + " of " + GroupedNumber(totals.total) + noun;
+    // A save of found files has no messages to count.
+    if (files && totals.messages == 0) {
+        return text;
+    }
+    text +=
+        ", " + GroupedNumber(totals.messages) + (totals.messages == 1 ? " message" : " messages");
+    if (totals.rebuilt > 0) {
+        text += " (" + GroupedNumber(totals.rebuilt) + " rebuilt from the search index)";
+    }
+    if (totals.deleted > 0) {
+        text += " (" + GroupedNumber(totals.deleted) + " deleted)";
+    }
+    if (totals.withWarnings > 0) {
+        text += "; " + GroupedNumber(totals.withWarnings) +
+                (totals.withWarnings == 1 ? " mailbox" : " mailboxes") + " with warnings";
+    }
+    return text;
+}
+
 std::string SaveWalkResult::TotalsText() const {
-    const uint64_t messages = MessagesWritten();
-    const uint64_t deleted = DeletedWritten();
-    return "Saved " + GroupedNumber(MailboxesSaved()) + " of " + GroupedNumber(rows.size()) +
-           (rows.size() == 1 ? " mailbox, " : " mailboxes, ") + GroupedNumber(messages) +
-           (messages == 1 ? " message" : " messages") +
-           (deleted > 0 ? " (" + GroupedNumber(deleted) + " deleted)" : std::string()) +
-           (MailboxesWithWarnings() > 0
-                ? "; " + GroupedNumber(MailboxesWithWarnings()) +
-                      (MailboxesWithWarnings() == 1 ? " mailbox" : " mailboxes") + " with warnings"
-                : std::string());
+    return SaveTotalsText({SaveTotals::Unit::Mailboxes, MailboxesSaved(), rows.size(),
+                           MessagesWritten(), DeletedWritten(), MailboxesWithWarnings()});
 }
 
 size_t SaveWalkResult::MailboxesWithWarnings() const {

@@ -39,6 +39,25 @@ struct SaveLogRow {
     ExportOutcome outcome = ExportOutcome::SourceUnavailable;
 };
 
+// The counts of a save's totals line, which the CLI and the GUI's saving log both show.
+struct SaveTotals {
+    // What the save wrote: mailboxes (with their messages) or found files.
+    enum class Unit { Mailboxes, Files };
+    Unit unit = Unit::Mailboxes;
+    uint64_t saved = 0;  // mailboxes or files saved
+    uint64_t total = 0;  // mailboxes or files the save was asked for
+    uint64_t messages = 0;
+    uint64_t deleted = 0;       // of messages, those deleted in Thunderbird, not compacted
+    uint64_t withWarnings = 0;  // saved mailboxes whose messages may not all be whole
+    uint64_t rebuilt = 0;       // of messages, those rebuilt from Thunderbird's search database
+};
+
+// "Saved 9 of 10 mailboxes, 1,234 messages (5 rebuilt from the search index) (37 deleted);
+// 2 mailboxes with warnings": each count in brackets only when not 0, the warnings only when
+// some.
+// Files without messages: "Saved 1 of 2 files".
+[[nodiscard]] std::string SaveTotalsText(const SaveTotals& totals);
+
 // What a save did: one row per mailbox, in walk order.
 struct SaveWalkResult {
     std::vector<SaveLogRow> rows;
@@ -54,8 +73,7 @@ struct SaveWalkResult {
     [[nodiscard]] size_t MailboxesSaved() const;
     [[nodiscard]] uint64_t MessagesWritten() const;
     [[nodiscard]] uint64_t DeletedWritten() const;
-    // "Saved 9 of 10 mailboxes, 1,234 messages (37 deleted); 2 mailboxes with warnings"; the
-    // deleted count only when some deleted messages were saved, the warnings only when some.
+    // SaveTotalsText of this save.
     [[nodiscard]] std::string TotalsText() const;
 };
 

@@ -3,7 +3,4 @@
 #include "engine/mime/CFieldCodeBase.h"
 
 // Address fields (From, To, Cc, Bcc, Reply-To and their Resent- forms).
-class CFieldCodeAddress final : public CFieldCodeBase {
-public:
-    [[nodiscard]] bool IsFieldDelimiter(char c) const override { return c == ',' || c == ':'; }
-};
+class CFieldCodeAddress final : public CFieldCodeBase {};

@@ -3,7 +3,4 @@
 #include "engine/mime/CFieldCodeBase.h"
 
 // Fields with ";"-separated parameters (Content-Type, Content-Disposition).
-class CFieldCodeParameter final : public CFieldCodeBase {
-public:
-    [[nodiscard]] bool IsFieldDelimiter(char c) const override { return c == ';'; }
-};
+class CFieldCodeParameter final : public CFieldCodeBase {};

@@ -11,7 +11,6 @@
 #include "engine/platform/Paths.h"
 #include "gui/app/MainView.h"
 #include "gui/controls/CTxHeaderCtrl.h"
-#include "gui/controls/CommandIds.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
 #include "gui/desktop/CShellOpen.h"
@@ -24,11 +23,6 @@
 #include "gui/shell/WelcomePage.h"
 
 namespace {
-
-std::function<void(AppShell&)>& SaveCommand() {
-    static std::function<void(AppShell&)> command;
-    return command;
-}
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
@@ -46,13 +40,18 @@ QString HelpFilePath() {
 
 }  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame(MainFrameParts parts)
+    : m_saveCommand(std::move(parts.save)),
+      m_desktop(parts.desktop != nullptr ? parts.desktop : &m_systemDesktop) {
     setObjectName("mainFrame");
     BuildMenu();
-    m_view = new MainView(*this, this);
+    m_view = new MainView(*this, std::move(parts.pages), this);
     setCentralWidget(m_view);
     if (CTxHeaderCtrl* banner = m_view->Banner()->Banner()) {
-        banner->SetCommandHandler([this](int commandId) { OnCommand(commandId); });
+        connect(banner, &CTxHeaderCtrl::backClicked, this, &CMainFrame::OnBack);
+        connect(banner, &CTxHeaderCtrl::nextClicked, this, &CMainFrame::OnNext);
+        connect(banner, &CTxHeaderCtrl::saveClicked, this, &CMainFrame::OnSave);
+        connect(banner, &CTxHeaderCtrl::helpClicked, this, &CMainFrame::OnHelpManual);
     }
     // The designed size is where the window starts and the least it needs; it grows from there.
     setMinimumSize(kWidth, kHeight);
@@ -67,10 +66,6 @@ CMainFrame::~CMainFrame() {
     m_closing = true;
     delete m_view;
     m_view = nullptr;
-}
-
-void CMainFrame::SetSaveCommand(std::function<void(AppShell&)> command) {
-    SaveCommand() = std::move(command);
 }
 
 void CMainFrame::BuildMenu() {
@@ -118,7 +113,7 @@ void CMainFrame::SetBackEnabled(bool enable) {
         return;
     }
     m_backEnabled = enable;
-    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_BACK)) {
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(CTxHeaderCtrl::Command::Back)) {
         button->Enable(enable);
     }
     UpdateCommandStates();
@@ -129,7 +124,7 @@ void CMainFrame::SetNextEnabled(bool enable) {
         return;
     }
     m_nextEnabled = enable;
-    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_NEXT)) {
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(CTxHeaderCtrl::Command::Next)) {
         button->Enable(enable);
     }
     UpdateCommandStates();
@@ -140,7 +135,7 @@ void CMainFrame::SetSaveEnabled(bool enable) {
         return;
     }
     m_saveEnabled = enable;
-    if (CTxButton* button = m_view->Banner()->Banner()->Button(ID_FILE_SAVE_RECOVERED)) {
+    if (CTxButton* button = m_view->Banner()->Banner()->Button(CTxHeaderCtrl::Command::Save)) {
         button->Enable(enable);
     }
     UpdateCommandStates();
@@ -211,14 +206,14 @@ void CMainFrame::OnNext() {
 }
 
 void CMainFrame::OnSave() {
-    if (const auto& command = SaveCommand()) {
-        command(*this);
+    if (m_saveCommand) {
+        m_saveCommand(*this);
     }
 }
 
 void CMainFrame::OnOpenRecoveredFolder() {
     const QString folder = QString::fromStdString(m_lastOutputFolder);
-    if (!folder.isEmpty() && !CShellOpen::Open(folder)) {
+    if (!folder.isEmpty() && !m_desktop->Open(folder)) {
         CMessageBox::ShowPath(this, "The desktop could not open the recovered folder. It is here:",
                               QDir::toNativeSeparators(folder));
     }
@@ -228,20 +223,20 @@ void CMainFrame::OnImportRecoveredFile() {
     // The manual's import section tells how to bring the saved files into a mail program.
     QUrl section = QUrl::fromLocalFile(HelpFilePath());
     section.setFragment(kImportSection);
-    if (!CShellOpen::OpenUrl(section)) {
+    if (!m_desktop->OpenUrl(section)) {
         ShowHelpSection(kImportSection);
     }
 }
 
 void CMainFrame::OnHelpManual() {
-    if (!CShellOpen::Open(HelpFilePath())) {
+    if (!m_desktop->Open(HelpFilePath())) {
         ShowHelpSection({});
     }
 }
 
 void CMainFrame::ShowHelpSection(const QString& anchor) {
     if (m_help.isNull()) {
-        m_help = new HelpWindow(HelpFilePath(), this);
+        m_help = new HelpWindow(HelpFilePath(), *m_desktop, this);
     }
     // Asked for from a modal dialog (the saving log's Import Recovered Emails), the help would
     // open behind it, blocked until it closes: it comes in front as the newest modal window
@@ -264,27 +259,8 @@ HelpWindow* CMainFrame::Help() const {
 }
 
 void CMainFrame::OnAbout() {
-    CAboutDlg about(this);
+    CAboutDlg about(this, *m_desktop);
     about.exec();
-}
-
-void CMainFrame::OnCommand(int commandId) {
-    switch (commandId) {
-        case ID_FILE_BACK:
-            OnBack();
-            break;
-        case ID_FILE_NEXT:
-            OnNext();
-            break;
-        case ID_FILE_SAVE_RECOVERED:
-            OnSave();
-            break;
-        case ID_HELP_MANUAL:
-            OnHelpManual();
-            break;
-        default:
-            break;
-    }
 }
 
 bool CMainFrame::RestoreGeometry() {

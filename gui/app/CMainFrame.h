@@ -5,7 +5,9 @@
 
 #include <functional>
 
+#include "gui/desktop/CShellOpen.h"
 #include "gui/shell/AppShell.h"
+#include "gui/shell/PageHost.h"
 
 class QAction;
 class HelpWindow;
@@ -14,20 +16,27 @@ class MainView;
 // The main window (starting at and never smaller than 1000 x 700): its menu, the Back / Next / Save
 // flags, the navigation between pages, the help and folder commands and the close confirmation.
 //
-// How later code plugs in: the frame is the AppShell that the page host hands to every page's
-// factory; pages set the Back / Next / Save flags through it when they are set up, the folder
-// tree sets Save after every tick. The save flow installs itself once with SetSaveCommand; until
-// then Save does nothing. The recovery page is kept while the user goes back to the welcome
+// How later code plugs in: the frame is built with the factories of the pages beyond the welcome
+// page and the Save command (MainFrameParts; the program's come from RegisterPages.h). It is the
+// AppShell that the page host hands to every page's factory; pages set the Back / Next / Save
+// flags through it when they are set up, the folder tree sets Save after every tick. Without a
+// Save command Save does nothing. The recovery page is kept while the user goes back to the welcome
 // page and shown again, as it was, by Next; picking the drive road drops it.
+struct MainFrameParts {
+    PageHost::PageFactories pages;
+    // Runs on Save (menu and banner).
+    std::function<void(AppShell& shell)> save;
+    // Opens with the desktop's handler; null for the desktop's own (a test hands in a recorder,
+    // which outlives the frame).
+    CShellOpen* desktop = nullptr;
+};
+
 class CMainFrame : public QMainWindow, public AppShell {
     Q_OBJECT
 
 public:
-    CMainFrame();
+    explicit CMainFrame(MainFrameParts parts = {});
     ~CMainFrame() override;
-
-    // Runs on Save (menu and banner); process-wide, an empty function removes it.
-    static void SetSaveCommand(std::function<void(AppShell& shell)> command);
 
     void SetBackEnabled(bool enable) override;
     void SetNextEnabled(bool enable) override;
@@ -72,6 +81,7 @@ public:
         return m_listedCounts;
     }
     [[nodiscard]] QWidget* Window() override { return this; }
+    [[nodiscard]] CShellOpen& Desktop() override { return *m_desktop; }
 
     // The window's place and size as the user left it last time (kept when the close is
     // confirmed); false when none was kept or it no longer fits, and the caller centres it.
@@ -89,8 +99,6 @@ public:
     // the desktop has no handler for it, and for the import instructions.
     void ShowHelpSection(const QString& anchor);
     [[nodiscard]] HelpWindow* Help() const;
-    // The banner's buttons arrive here by command id.
-    void OnCommand(int commandId);
 
     // Applies the enable rules to the menu items (also done each time a menu opens).
     void UpdateCommandStates() override;
@@ -101,6 +109,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    const std::function<void(AppShell& shell)> m_saveCommand;
+    CShellOpen m_systemDesktop;
+    CShellOpen* m_desktop;
     CheckedMailboxesSource m_checkedMailboxes;
     std::function<void()> m_releaseMailbox;
     SaveDestinationCheck m_saveDestinationCheck;

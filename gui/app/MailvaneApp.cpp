@@ -55,9 +55,7 @@ bool MailvaneApp::InitInstance() {
         (void)settings.value(QStringLiteral("Recent File List/File%1").arg(i));
     }
 
-    RegisterPages();
-
-    m_frame = std::make_unique<CMainFrame>();
+    m_frame = std::make_unique<CMainFrame>(ProgramParts());
     if (const QScreen* screen = primaryScreen(); screen != nullptr && !m_frame->RestoreGeometry()) {
         m_frame->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_frame->size(),
                                                  screen->availableGeometry()));

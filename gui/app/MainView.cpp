@@ -1,24 +1,22 @@
 #include "gui/app/MainView.h"
 
-#include "gui/drives/DriveRecoveryState.h"
 #include "gui/shell/BannerView.h"
-#include "gui/shell/PageHost.h"
 
-MainView::MainView(AppShell& shell, QWidget* parent) : QWidget(parent) {
+MainView::MainView(AppShell& shell, PageHost::PageFactories pages, QWidget* parent)
+    : QWidget(parent) {
     setObjectName("mainView");
     resize(m_width, m_height);
     m_bannerView = new BannerView(this);
     m_bannerView->setGeometry(0, 0, m_width, 100);
     m_bannerView->show();
-    m_pageHost = new PageHost(shell, this);
+    m_pageHost = new PageHost(shell, std::move(pages), this);
     m_pageHost->setGeometry(0, 100, m_width, m_height - 100);
     m_pageHost->show();
 }
 
 MainView::~MainView() {
-    // Closing the pages stops a running scan; then nothing refers to the found files any more.
+    // Closing the pages stops a running scan before the rest of the window goes.
     m_pageHost->DestroyPages();
-    DriveRecoveryState::FoundFileList().Release();
 }
 
 void MainView::ShowFirstPage() {

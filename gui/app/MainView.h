@@ -2,17 +2,18 @@
 
 #include <QWidget>
 
+#include "gui/shell/PageHost.h"
+
 class AppShell;
 class BannerView;
-class PageHost;
 
 // The main view: the banner over (0, 0)-(1000, 100) and the page host filling the rest.
 class MainView : public QWidget {
     Q_OBJECT
 
 public:
-    // shell is handed to the page host, and by it to every page.
-    MainView(AppShell& shell, QWidget* parent);
+    // shell and the page factories are handed to the page host, and by it to every page.
+    MainView(AppShell& shell, PageHost::PageFactories pages, QWidget* parent);
     ~MainView() override;
 
     // Shows the welcome page; runs once the frame is built.

@@ -1,18 +1,18 @@
 #include "gui/app/RegisterPages.h"
 
-#include "gui/app/CMainFrame.h"
+#include <memory>
+
 #include "gui/app/SaveCommand.h"
 #include "gui/disk/DiskRecoveryPage.h"
-#include "gui/drives/DrivePage.h"
-#include "gui/drives/FoundFilesPage.h"
 #include "gui/find/CFindView.h"
 #include "gui/find/CProfileView.h"
 #include "gui/recovery/RecoveryPage.h"
-#include "gui/shell/PageHost.h"
 
-// The pages built outside the shell (the recovery page with its source tabs) and the Save command.
-void RegisterPages() {
-    PageHost::SetPageFactory(PageId::Recovery, [](PageHost* host, AppShell& shell) {
+// The pages built outside the shell (the recovery page with its source tabs, the drive road)
+// and the Save command.
+MainFrameParts ProgramParts(std::shared_ptr<DriveRoad> road) {
+    MainFrameParts parts;
+    parts.pages[PageId::Recovery] = [](PageHost* host, AppShell& shell) {
         SourceTabFactories tabs;
         tabs.profiles = [](QWidget* parent, SourcePanes& panes) {
             return new CProfileView(parent, panes);
@@ -21,24 +21,23 @@ void RegisterPages() {
             return new CFindView(parent, panes);
         };
         return new RecoveryPage(shell, host, std::move(tabs));
-    });
-    PageHost::SetPageFactory(PageId::Drives, [](PageHost* host, AppShell& shell) {
-        auto* page = new DrivePage(shell, host);
-        page->setGeometry(host->rect());
-        page->Start();
-        return page;
-    });
-    PageHost::SetPageFactory(PageId::FoundFiles, [](PageHost* host, AppShell& shell) {
-        auto* page = new FoundFilesPage(shell, host);
-        page->setGeometry(host->rect());
-        page->Start();
-        return page;
-    });
-    PageHost::SetPageFactory(PageId::DiskRecovery, [](PageHost* host, AppShell& shell) {
+    };
+    // The drive page hands the chosen drive on to the found-files page through the road, which
+    // the factories and the Save command share.
+    parts.pages[PageId::Drives] = [road](PageHost* host, AppShell& shell) {
+        return road->MakeDrivePage(host, shell);
+    };
+    parts.pages[PageId::FoundFiles] = [road](PageHost* host, AppShell& shell) {
+        return road->MakeFoundFilesPage(host, shell);
+    };
+    parts.pages[PageId::DiskRecovery] = [](PageHost* host, AppShell& shell) {
         auto* page = new DiskRecoveryPage(shell, host);
         page->setGeometry(host->rect());
         page->Start();
         return page;
-    });
-    CMainFrame::SetSaveCommand([](AppShell& shell) { RunSaveCommand(shell); });
+    };
+    parts.save = [road](AppShell& shell) {
+        RunSaveCommand(shell, LocalClockTime, road->TickedFoundFiles(shell));
+    };
+    return parts;
 }

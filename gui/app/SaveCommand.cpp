@@ -3,33 +3,33 @@
 #include <memory>
 
 #include "gui/desktop/CMessageBox.h"
-#include "gui/drives/FoundFilesSave.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/SavingLogDialog.h"
 #include "gui/shell/AppShell.h"
 
-void RunSaveCommand(AppShell& shell, const SaveClock& clock) {
+void RunSaveCommand(AppShell& shell, const SaveClock& clock,
+                    const FoundFilesSelection& foundFiles) {
     if (!shell.IsSaveEnabled()) {
         return;
     }
     // On the found-files page with ticked hits Save copies those files; else the mailboxes.
-    const bool foundFiles = IsFoundFilesSave(shell);
+    const bool found = !foundFiles.empty();
     QString destination;
     SaveFormat format = SaveFormat::EmlFiles;
     bool withRebuilt = false;
     const std::vector<MailboxRef> mailboxes =
-        foundFiles ? std::vector<MailboxRef>{} : shell.CheckedMailboxes();
+        found ? std::vector<MailboxRef>{} : shell.CheckedMailboxes();
     {
         CDlgEmailSaveOption option(&destination, shell, shell.Window(),
-                                   {mailboxes, shell.ListedCounts(), !foundFiles});
+                                   {mailboxes, shell.ListedCounts(), !found});
         if (option.exec() != QDialog::Accepted || destination.isEmpty()) {
             return;
         }
         format = option.Format();
         withRebuilt = option.WithRebuilt();
     }
-    if (foundFiles) {
-        RunFoundFilesSave(shell, destination.toStdString(), clock);
+    if (found) {
+        RunFoundFilesSave(shell, foundFiles, destination.toStdString(), clock);
         shell.UpdateCommandStates();
         return;
     }

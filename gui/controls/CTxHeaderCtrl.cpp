@@ -2,23 +2,23 @@
 
 #include <QPainter>
 
-#include "gui/controls/CommandIds.h"
 #include "gui/controls/Pictures.h"
 
 namespace {
 
 struct BannerButton {
     int bitmapId;
-    int commandId;
+    void (CTxHeaderCtrl::*clicked)();
     const char* objectName;
     const char* toolTip;
 };
 
-constexpr std::array<BannerButton, 4> kBannerButtons{{
-    {173, ID_FILE_BACK, "bannerBack", "Back"},
-    {174, ID_FILE_NEXT, "bannerNext", "Next"},
-    {180, ID_FILE_SAVE_RECOVERED, "bannerSave", "Save"},
-    {141, ID_HELP_MANUAL, "bannerHelp", "Help Manual"},
+// In Command order.
+const std::array<BannerButton, 4> kBannerButtons{{
+    {173, &CTxHeaderCtrl::backClicked, "bannerBack", "Back"},
+    {174, &CTxHeaderCtrl::nextClicked, "bannerNext", "Next"},
+    {180, &CTxHeaderCtrl::saveClicked, "bannerSave", "Save"},
+    {141, &CTxHeaderCtrl::helpClicked, "bannerHelp", "Help Manual"},
 }};
 
 }  // namespace
@@ -35,23 +35,11 @@ CTxHeaderCtrl::CTxHeaderCtrl(QWidget* parent) : QWidget(parent) {
         button->setObjectName(entry.objectName);
         button->setToolTip(entry.toolTip);
         button->setAccessibleName(entry.toolTip);
-        button->CreateImage(x + 75 * static_cast<int>(i), y, this, entry.bitmapId, entry.commandId);
+        button->CreateImage(x + 75 * static_cast<int>(i), y, this, entry.bitmapId,
+                            static_cast<int>(i));
         m_buttons[i] = button;
-        connect(button, &CTxButton::clicked, this, [this, button] {
-            if (m_handler) {
-                m_handler(button->ControlId());
-            }
-        });
+        connect(button, &CTxButton::clicked, this, entry.clicked);
     }
-}
-
-CTxButton* CTxHeaderCtrl::Button(int commandId) const {
-    for (CTxButton* button : m_buttons) {
-        if (button->ControlId() == commandId) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 void CTxHeaderCtrl::paintEvent(QPaintEvent*) {

@@ -125,7 +125,8 @@ void CXHyperLink::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_overControl = false;
     if (m_openOnClick) {
-        if (CShellOpen::Open(m_url)) {
+        CShellOpen desktop;
+        if ((m_opener != nullptr ? *m_opener : desktop).Open(m_url)) {
             m_visited = true;
         } else {
             QApplication::beep();

@@ -8,6 +8,8 @@
 // A text that looks and acts like a web link: blue, purple once visited, red and underlined
 // while the mouse is over it; a click opens the address with the desktop's default handler.
 // With notify-parent set, a click also emits LinkClicked(id) for the parent.
+class CShellOpen;
+
 class CXHyperLink : public QWidget {
     Q_OBJECT
 
@@ -26,6 +28,9 @@ public:
     void SetNotifyParent(bool notify) { m_notifyParent = notify; }
     void SetAutoSize(bool fitToText);
     void SetOpenOnClick(bool open) { m_openOnClick = open; }
+    // What opens the address on a click (it outlives the link); without one, the desktop's
+    // handler.
+    void SetOpener(CShellOpen* opener) { m_opener = opener; }
     // Alignment decides which edge stays put when the control fits itself to its text.
     void SetAlignment(Qt::Alignment alignment);
 
@@ -60,6 +65,7 @@ private:
     QString m_url;
     QString m_text;
     bool m_openOnClick = true;
+    CShellOpen* m_opener = nullptr;
     bool m_notifyParent = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     QFont m_normalFont;

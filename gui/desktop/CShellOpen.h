@@ -3,20 +3,21 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
-
 // Opens a folder, a document or a web address with the desktop's default handler. Each call
 // answers whether the desktop took it; the caller decides what to offer instead.
 //
-// Test seam: SetHandler replaces the desktop call (tests record the addresses instead).
+// The main window owns one and hands it (through the AppShell) to what opens things; a test
+// hands in a subclass that records the addresses instead of starting a program. GUI thread.
 class CShellOpen {
 public:
-    using Handler = std::function<bool(const QUrl&)>;
+    CShellOpen() = default;
+    CShellOpen(const CShellOpen&) = delete;
+    CShellOpen& operator=(const CShellOpen&) = delete;
+    virtual ~CShellOpen() = default;
 
-    // A path of the file system or an address with a scheme (https:, mailto:).
-    static bool Open(const QString& pathOrAddress);
-    static bool OpenUrl(const QUrl& url);
+    // A path of the file system or an address with a scheme (https:, mailto:); false when empty.
+    bool Open(const QString& pathOrAddress);
+    // The desktop's handler.
+    virtual bool OpenUrl(const QUrl& url);
     [[nodiscard]] static QUrl ToUrl(const QString& pathOrAddress);
-    // An empty handler restores the desktop's.
-    static void SetHandler(Handler handler);
 };

@@ -3,19 +3,11 @@
 #include <QCloseEvent>
 #include <QProgressBar>
 
-#include <mutex>
-
 #include "gui/drives/InventoryJob.h"
 #include "gui/drives/PageLayout.h"
 
-namespace {
-
-std::mutex g_sourceLock;
-DriveInventorySource g_source;
-
-}  // namespace
-
-CDlgCollectDrives::CDlgCollectDrives(QWidget* parent) : QDialog(parent) {
+CDlgCollectDrives::CDlgCollectDrives(QWidget* parent, DriveInventorySource source)
+    : QDialog(parent), m_source(std::move(source)) {
     setObjectName("collectDrivesDialog");
     setWindowTitle("Wait...Analysing drives");
     // A caption without a close box: the dialog closes itself when the inventory is done.
@@ -33,23 +25,13 @@ CDlgCollectDrives::CDlgCollectDrives(QWidget* parent) : QDialog(parent) {
 // inventory still reads).
 CDlgCollectDrives::~CDlgCollectDrives() = default;
 
-void CDlgCollectDrives::SetInventorySource(DriveInventorySource source) {
-    std::lock_guard guard(g_sourceLock);
-    g_source = std::move(source);
-}
-
-DriveInventorySource CDlgCollectDrives::InventorySource() {
-    std::lock_guard guard(g_sourceLock);
-    return g_source;
-}
-
 void CDlgCollectDrives::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_job != nullptr) {
         return;
     }
     m_busy = true;
-    m_job = std::make_unique<InventoryJob>(InventorySource());
+    m_job = std::make_unique<InventoryJob>(m_source);
     connect(m_job.get(), &InventoryJob::finished, this, &CDlgCollectDrives::OnInventoryDone);
     m_job->Start();
 }

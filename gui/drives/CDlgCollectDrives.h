@@ -21,13 +21,10 @@ class CDlgCollectDrives : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CDlgCollectDrives(QWidget* parent);
+    // source: where the inventory reads the machine's disks from (the real /sys and mountinfo
+    // by default).
+    explicit CDlgCollectDrives(QWidget* parent, DriveInventorySource source = {});
     ~CDlgCollectDrives() override;
-
-    // Where every inventory reads the machine's disks from (test seam; the real /sys and
-    // mountinfo by default).
-    static void SetInventorySource(DriveInventorySource source);
-    [[nodiscard]] static DriveInventorySource InventorySource();
 
     // From the start of the inventory until its end.
     [[nodiscard]] bool IsBusy() const { return m_busy; }
@@ -44,6 +41,7 @@ protected:
 private:
     void OnInventoryDone();
 
+    const DriveInventorySource m_source;
     QProgressBar* m_progress = nullptr;
     bool m_busy = false;
     std::vector<DriveTreeRow> m_rows;

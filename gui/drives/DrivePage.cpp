@@ -4,20 +4,19 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QTimer>
+#include <QTreeWidget>
 
-#include "gui/controls/CColumnTreeCtrl.h"
-#include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
 #include "gui/drives/CDlgCollectDrives.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "gui/drives/FillDriveTree.h"
 #include "gui/drives/PageLayout.h"
 #include "gui/shell/AppShell.h"
 
-DrivePage::DrivePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell) {
+DrivePage::DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inventory)
+    : QWidget(parent), m_shell(shell), m_inventory(std::move(inventory)) {
     setObjectName("drivePage");
     resize(1000, 600);
 
@@ -27,25 +26,25 @@ DrivePage::DrivePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_shel
     m_buttonFrame = new QGroupBox(this);
     m_buttonFrame->setGeometry(DialogUnits(QRect(0, 306, 677, 66)));
 
-    m_tree = new CColumnTreeCtrl(this);
+    m_tree = new QTreeWidget(this);
     m_tree->setObjectName("driveTree");
     m_tree->setGeometry(DialogUnits(QRect(17, 28, 641, 182)));
 
-    m_notice = new CTxStaticWnd(this, IDC_NOTICE);
+    m_notice = new CTxStaticWnd(this);
     m_notice->setObjectName("driveNotice");
     m_notice->setGeometry(DialogUnits(QRect(17, 221, 451, 81)));
 
-    m_refresh = new GradientButton(this, IDC_REFRESH);
+    m_refresh = new GradientButton(this);
     m_refresh->setObjectName("driveRefresh");
     m_refresh->setGeometry(DialogUnits(QRect(570, 214, 90, 21)));
-    m_back = new GradientButton(this, IDC_BACK);
+    m_back = new GradientButton(this);
     m_back->setObjectName("driveBack");
     m_back->setGeometry(DialogUnits(QRect(503, 319, 79, 24)));
-    m_next = new GradientButton(this, IDC_NEXT);
+    m_next = new GradientButton(this);
     m_next->setObjectName("driveNext");
     m_next->setGeometry(DialogUnits(QRect(589, 318, 79, 24)));
 
-    connect(m_tree->GetTreeCtrl(), &QTreeWidget::currentItemChanged, this,
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { OnSelectionChanged(current); });
     // The host deletes this page on a page switch: nothing of it may be touched afterwards.
     connect(m_next, &GradientButton::clicked, this,
@@ -56,7 +55,7 @@ DrivePage::DrivePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_shel
 
 DrivePage::~DrivePage() {
     // The rows point at the entries: they go first.
-    m_tree->GetTreeCtrl()->clear();
+    m_tree->clear();
 }
 
 QString DrivePage::NoticeText() {
@@ -77,17 +76,7 @@ void DrivePage::Start() {
                 QIcon(QPixmap::fromImage(LoadPicture(131)))};
     m_frame->setFont(MakeFont(22, 700));
 
-    CCustomTreeChildCtrl* inner = m_tree->GetTreeCtrl();
-    inner->SetFullRowSelect(true);
-    inner->setIconSize(QSize(16, 16));
-    const QFont treeFont = MakeFont(16, 700);
-    m_tree->setFont(treeFont);
-    const int width = m_tree->contentsRect().width();
-    m_tree->InsertColumn(0, "Drive Name", CColumnTreeCtrl::FormatLeft,
-                         static_cast<int>(width * 0.3));
-    m_tree->InsertColumn(1, "Size", CColumnTreeCtrl::FormatRight, static_cast<int>(width * 0.3));
-    m_tree->InsertColumn(2, "Model", CColumnTreeCtrl::FormatLeft, static_cast<int>(width * 0.4));
-    m_tree->GetHeaderCtrl()->setFont(treeFont);
+    SetUpDriveTree(*m_tree, MakeFont(16, 700), m_tree->contentsRect().width());
 
     m_next->SetText("Next >>");
     m_next->SetFont(18, "Segoe UI", 700);
@@ -120,7 +109,7 @@ void DrivePage::RunInventory() {
     // The rows go: until the user picks one of the new rows there is no row to go on with.
     EnableNext(false);
     ClearDriveTree(*m_tree, m_entries);
-    CDlgCollectDrives dialog(this);
+    CDlgCollectDrives dialog(this, m_inventory);
     dialog.exec();
     FillDriveTree(*m_tree, dialog.Rows(), m_entries, m_images);
     ++m_inventoryRuns;
@@ -138,9 +127,7 @@ void DrivePage::OnSelectionChanged(QTreeWidgetItem* current) {
         return;
     }
     EnableNext(true);
-    DriveRecoveryState::SetSelectedDriveSize(entry->size);
-    DriveRecoveryState::SetSelectedDriveName(entry->name);
-    DriveRecoveryState::SetSelectedDriveLabel(m_tree->GetItemText(current, 0).toStdString());
+    emit driveChosen({{entry->name, entry->size}, current->text(0).toStdString()});
 }
 
 void DrivePage::paintEvent(QPaintEvent*) {

@@ -7,18 +7,20 @@
 #include <deque>
 
 #include "engine/drives/DriveListEntry.h"
+#include "engine/platform/CollectDrives.h"
+#include "gui/drives/ChosenDrive.h"
 
 class AppShell;
-class CColumnTreeCtrl;
 class GradientButton;
 class CTxStaticWnd;
 class QGroupBox;
+class QTreeWidget;
 class QTreeWidgetItem;
 
-// The drive page: the machine's drives in a column tree ("Physical Drives" with a
+// The drive page: the machine's drives in a tree with columns ("Physical Drives" with a
 // "Drive #n" row per disk, "Logical Drives" with a row per mounted partition). Choosing a drive
-// row stores it in the drive-recovery state and enables Next, which leads to the found-files
-// page; group rows keep Next disabled. Back returns to the welcome page; "Refresh drives" runs
+// row tells it (driveChosen) and enables Next, which leads to the found-files page; group rows
+// keep Next disabled. Back returns to the welcome page; "Refresh drives" runs
 // the inventory again.
 //
 // Use: construct, Start (set-up; the inventory dialog then runs once control is back
@@ -27,16 +29,8 @@ class DrivePage : public QWidget {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_NOTICE = 1019,
-        IDC_DRIVE_TREE = 1025,
-        IDC_NEXT = 1026,
-        IDC_BACK = 1027,
-        IDC_FRAME = 1032,
-        IDC_REFRESH = 1038,
-    };
-
-    DrivePage(AppShell& shell, QWidget* parent);
+    // inventory: where the inventory reads the machine's disks from.
+    DrivePage(AppShell& shell, QWidget* parent, DriveInventorySource inventory = {});
     ~DrivePage() override;
 
     void Start();
@@ -44,11 +38,15 @@ public:
     void RunInventory();
     [[nodiscard]] int InventoryRuns() const { return m_inventoryRuns; }
 
-    [[nodiscard]] CColumnTreeCtrl* Tree() const { return m_tree; }
+    [[nodiscard]] QTreeWidget* Tree() const { return m_tree; }
     [[nodiscard]] std::deque<DriveListEntry>& Entries() { return m_entries; }
     [[nodiscard]] const QList<QIcon>& Images() const { return m_images; }
 
     [[nodiscard]] static QString NoticeText();
+
+signals:
+    // The user selected a drive row.
+    void driveChosen(const ChosenDrive& drive);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,9 +55,10 @@ private:
     void OnSelectionChanged(QTreeWidgetItem* current);
     void EnableNext(bool enable);
     AppShell& m_shell;
+    const DriveInventorySource m_inventory;
     bool m_initialised = false;
     int m_inventoryRuns = 0;
-    CColumnTreeCtrl* m_tree = nullptr;
+    QTreeWidget* m_tree = nullptr;
     GradientButton* m_next = nullptr;
     GradientButton* m_back = nullptr;
     GradientButton* m_refresh = nullptr;

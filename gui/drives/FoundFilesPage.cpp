@@ -11,7 +11,6 @@
 #include <QTableWidget>
 
 #include <array>
-#include <mutex>
 
 #include "engine/drives/FormatDriveSize.h"
 #include "engine/drives/FoundFile.h"
@@ -20,7 +19,6 @@
 #include "gui/controls/GradientButton.h"
 #include "gui/controls/Pictures.h"
 #include "gui/desktop/CMessageBox.h"
-#include "gui/drives/DriveRecoveryState.h"
 #include "gui/drives/PageLayout.h"
 #include "gui/shell/AppShell.h"
 
@@ -33,14 +31,6 @@ constexpr int kStateTicked = 4;
 constexpr int kStateImageSize = 13;
 constexpr int kStateImageLeft = 4;
 const QColor kAlternateRow(232, 232, 244);
-
-std::mutex g_runnerLock;
-ScanJob::Runner g_runner;
-
-ScanJob::Runner Runner() {
-    std::lock_guard guard(g_runnerLock);
-    return g_runner ? g_runner : ScanJob::EngineRunner();
-}
 
 QRect StateImageIn(const QRect& cell) {
     return {cell.left() + kStateImageLeft, cell.top() + (cell.height() - kStateImageSize) / 2,
@@ -91,11 +81,11 @@ private:
 
 }  // namespace
 
-FoundFilesPage::FoundFilesPage(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell) {
+FoundFilesPage::FoundFilesPage(AppShell& shell, QWidget* parent, ChosenDrive drive,
+                               ScanJob::Runner scan)
+    : QWidget(parent), m_shell(shell), m_drive(std::move(drive)), m_scan(std::move(scan)) {
     setObjectName("foundFilesPage");
     resize(1000, 600);
-    DriveRecoveryState::SetSelectedFoundSize(0);
-    DriveRecoveryState::SetScanStopRequested(false);
 
     m_frame = new QGroupBox("Select recovered files to save", this);
     m_frame->setObjectName("foundFrame");
@@ -113,23 +103,23 @@ FoundFilesPage::FoundFilesPage(AppShell& shell, QWidget* parent) : QWidget(paren
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
 
-    m_stop = new GradientButton(this, IDC_STOP);
+    m_stop = new GradientButton(this);
     m_stop->setObjectName("foundStop");
     m_stop->setGeometry(DialogUnits(QRect(587, 327, 79, 24)));
-    m_back = new GradientButton(this, IDC_BACK);
+    m_back = new GradientButton(this);
     m_back->setObjectName("foundBack");
     m_back->setGeometry(DialogUnits(QRect(503, 327, 79, 24)));
 
-    auto caption = [this](int id, const char* name, const QRect& units) {
-        auto* text = new CTxStaticWnd(this, id);
+    auto caption = [this](const char* name, const QRect& units) {
+        auto* text = new CTxStaticWnd(this);
         text->setObjectName(name);
         text->setGeometry(DialogUnits(units));
         return text;
     };
-    m_driveCaption = caption(IDC_DRIVE_CAPTION, "foundDriveCaption", {13, 244, 85, 13});
-    m_percentCaption = caption(IDC_PERCENT_CAPTION, "foundPercentCaption", {286, 281, 47, 13});
-    m_countCaption = caption(IDC_COUNT_CAPTION, "foundCountCaption", {13, 260, 87, 13});
-    m_sizeCaption = caption(IDC_SIZE_CAPTION, "foundSizeCaption", {13, 277, 90, 13});
+    m_driveCaption = caption("foundDriveCaption", {13, 244, 85, 13});
+    m_percentCaption = caption("foundPercentCaption", {286, 281, 47, 13});
+    m_countCaption = caption("foundCountCaption", {13, 260, 87, 13});
+    m_sizeCaption = caption("foundSizeCaption", {13, 277, 90, 13});
 
     auto value = [this](const char* name, const QRect& units, const QString& text = {}) {
         auto* label = new QLabel(text, this);
@@ -139,7 +129,7 @@ FoundFilesPage::FoundFilesPage(AppShell& shell, QWidget* parent) : QWidget(paren
     };
     m_percent = value("foundPercent", {333, 281, 29, 13});
     m_count = value("foundCount", {105, 261, 30, 13});
-    m_drive = value("foundDrive", {105, 245, 377, 13});
+    m_driveText = value("foundDrive", {105, 245, 377, 13});
     m_size = value("foundSize", {105, 278, 90, 13}, "0 MB");
     connect(m_stop, &GradientButton::clicked, this, &FoundFilesPage::OnStop);
     connect(m_back, &GradientButton::clicked, this, &FoundFilesPage::OnBack);
@@ -148,11 +138,6 @@ FoundFilesPage::FoundFilesPage(AppShell& shell, QWidget* parent) : QWidget(paren
 FoundFilesPage::~FoundFilesPage() {
     StopScan();
     m_shell.SetSaveEnabled(false);
-}
-
-void FoundFilesPage::SetScanRunner(ScanJob::Runner runner) {
-    std::lock_guard guard(g_runnerLock);
-    g_runner = std::move(runner);
 }
 
 void FoundFilesPage::Start() {
@@ -178,10 +163,10 @@ void FoundFilesPage::Start() {
     m_list->setItemDelegate(new CFoundRowDelegate(m_list));
     m_list->viewport()->installEventFilter(this);
 
-    for (QLabel* label : {m_drive, m_count, m_percent, m_size}) {
+    for (QLabel* label : {m_driveText, m_count, m_percent, m_size}) {
         label->setFont(bold);
     }
-    m_drive->setText(QString::fromStdString(DriveRecoveryState::GetSelectedDriveLabel()));
+    m_driveText->setText(QString::fromStdString(m_drive.label));
 
     for (CTxStaticWnd* text : {m_sizeCaption, m_driveCaption, m_countCaption, m_percentCaption}) {
         text->SetTextFont(16, "Segoe UI", 100, Qt::black, Qt::white);
@@ -201,7 +186,7 @@ void FoundFilesPage::Start() {
 
     SetLook(false);
     m_scanning = true;
-    m_job = std::make_unique<ScanJob>(DriveRecoveryState::GetSelectedDriveName(), Runner());
+    m_job = std::make_unique<ScanJob>(m_drive.scan, m_scan);
     connect(m_job.get(), &ScanJob::hitsReady, this, &FoundFilesPage::TakeHits);
     connect(m_job.get(), &ScanJob::progressChanged, this, &FoundFilesPage::TakeProgress);
     connect(m_job.get(), &ScanJob::finished, this, &FoundFilesPage::OnScanDone);
@@ -256,8 +241,9 @@ void FoundFilesPage::SetLook(bool done) {
     m_size->setVisible(done);
 }
 
-// Row n shows the n-th hit of the found-file list: the list numbers them in the same order.
+// Row n shows the n-th hit: the scan reports them in found order.
 void FoundFilesPage::AddRow(const FoundFile& hit) {
+    m_hits.push_back(hit);
     const int row = m_list->rowCount();
     m_list->insertRow(row);
     auto* name = new QTableWidgetItem(QStringLiteral("File#%1").arg(row + 1));
@@ -267,11 +253,15 @@ void FoundFilesPage::AddRow(const FoundFile& hit) {
                     new QTableWidgetItem(QString::fromStdString(FormatDriveSize(hit.length))));
 }
 
-FoundFile* FoundFilesPage::RecordAt(int row) const {
-    if (row < 0 || row >= m_list->rowCount()) {
+const FoundFile* FoundFilesPage::RecordAt(int row) const {
+    if (row < 0 || static_cast<size_t>(row) >= m_hits.size()) {
         return nullptr;
     }
-    return DriveRecoveryState::FoundFileList().At(static_cast<size_t>(row));
+    return &m_hits[static_cast<size_t>(row)];
+}
+
+std::vector<FoundFileToSave> FoundFilesPage::TickedFiles() const {
+    return TickedFoundFiles(m_hits);
 }
 
 QRect FoundFilesPage::StateImageRect(int row) const {
@@ -290,18 +280,17 @@ void FoundFilesPage::OnListClick(const QPoint& position) {
             "Scanning is in progress, stop scanning using STOP button to save recovered files.");
         return;
     }
-    FoundFile* record = RecordAt(index.row());
-    if (record == nullptr) {
+    if (static_cast<size_t>(index.row()) >= m_hits.size()) {
         return;
     }
-    record->selected = record->selected != 0 ? 0 : 1;
-    uint64_t total = DriveRecoveryState::GetSelectedFoundSize();
-    total = record->selected != 0 ? total + record->length : total - record->length;
-    DriveRecoveryState::SetSelectedFoundSize(total);
+    FoundFile& record = m_hits[static_cast<size_t>(index.row())];
+    record.selected = record.selected != 0 ? 0 : 1;
+    m_tickedSize =
+        record.selected != 0 ? m_tickedSize + record.length : m_tickedSize - record.length;
     m_list->item(index.row(), 0)
-        ->setData(kStateRole, record->selected != 0 ? kStateTicked : kStateUnticked);
-    m_size->setText(QString::fromStdString(FormatDriveSize(total)));
-    m_shell.SetSaveEnabled(total != 0);
+        ->setData(kStateRole, record.selected != 0 ? kStateTicked : kStateUnticked);
+    m_size->setText(QString::fromStdString(FormatDriveSize(m_tickedSize)));
+    m_shell.SetSaveEnabled(m_tickedSize != 0);
 }
 
 void FoundFilesPage::OnStop() {

@@ -3,7 +3,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+#include "engine/drives/SaveFoundFiles.h"
+#include "gui/drives/ChosenDrive.h"
 #include "gui/drives/ScanJob.h"
 
 class AppShell;
@@ -13,40 +16,23 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QTableWidget;
-struct FoundFile;
 
 // The found-files page: scans the drive chosen on the drive page at once, as a ScanJob on a
-// worker, and lists every hit as "File#n" with its size. Once the scan has ended the user ticks
+// worker, and lists every hit as "File#n" with its size. The page keeps its own copies of the
+// hits as the scan reports them, and the ticks on them. Once the scan has ended the user ticks
 // files; the sum of the ticked sizes is shown and Save is enabled while it is not 0. Stop asks
 // and ends the scan; Back asks and returns to the drive page.
 //
-// Use: construct (clears the ticked total and the stop request), Start (set-up, then
-// the scan starts). Closing or destroying the page stops a running scan and joins its worker.
+// Use: construct with the drive and the scan to run (the engine's, or a test's), Start (set-up,
+// then the scan starts). Closing or destroying the page stops a running scan and joins its
+// worker.
 class FoundFilesPage : public QWidget {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_PROGRESS = 1017,
-        IDC_STOP = 1018,
-        IDC_PERCENT = 1020,
-        IDC_COUNT = 1021,
-        IDC_DRIVE = 1022,
-        IDC_SIZE = 1023,
-        IDC_BACK = 1027,
-        IDC_FOUND_LIST = 1029,
-        IDC_FRAME = 1032,
-        IDC_DRIVE_CAPTION = 1035,
-        IDC_PERCENT_CAPTION = 1036,
-        IDC_COUNT_CAPTION = 1037,
-        IDC_SIZE_CAPTION = 1038,
-    };
-
-    FoundFilesPage(AppShell& shell, QWidget* parent);
+    FoundFilesPage(AppShell& shell, QWidget* parent, ChosenDrive drive,
+                   ScanJob::Runner scan = ScanJob::EngineRunner());
     ~FoundFilesPage() override;
-
-    // Process-wide; an empty runner restores the scan engine.
-    static void SetScanRunner(ScanJob::Runner runner);
 
     void Start();
 
@@ -58,8 +44,13 @@ public:
     [[nodiscard]] QTableWidget* FoundList() const { return m_list; }
     // The tick box of a row, in the list's viewport coordinates.
     [[nodiscard]] QRect StateImageRect(int row) const;
-    // The found-file record behind a row; null past the last row.
-    [[nodiscard]] FoundFile* RecordAt(int row) const;
+    // The hit behind a row, as the page keeps it; null past the last row.
+    [[nodiscard]] const FoundFile* RecordAt(int row) const;
+    // The ticked hits, numbered as listed.
+    [[nodiscard]] std::vector<FoundFileToSave> TickedFiles() const;
+    [[nodiscard]] const ChosenDrive& Drive() const { return m_drive; }
+    // The sum of the ticked hits' lengths.
+    [[nodiscard]] uint64_t TickedSize() const { return m_tickedSize; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +69,11 @@ private:
     void StopScan();
 
     AppShell& m_shell;
+    const ChosenDrive m_drive;
+    const ScanJob::Runner m_scan;
+    // Row n shows m_hits[n].
+    std::vector<FoundFile> m_hits;
+    uint64_t m_tickedSize = 0;
     QTableWidget* m_list = nullptr;
     QProgressBar* m_progress = nullptr;
     GradientButton* m_stop = nullptr;
@@ -90,7 +86,7 @@ private:
     CTxStaticWnd* m_sizeCaption = nullptr;
     QLabel* m_percent = nullptr;
     QLabel* m_count = nullptr;
-    QLabel* m_drive = nullptr;
+    QLabel* m_driveText = nullptr;
     QLabel* m_size = nullptr;
 
     bool m_scanning = false;

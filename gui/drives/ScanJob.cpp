@@ -1,27 +1,26 @@
 #include "gui/drives/ScanJob.h"
 
-#include "engine/drives/CDriveScanEngine.h"
-#include "gui/drives/DriveRecoveryState.h"
+#include "engine/drives/CFoundFileList.h"
 
-ScanJob::ScanJob(std::string driveName, Runner runner)
-    : m_driveName(std::move(driveName)), m_runner(std::move(runner)) {}
+ScanJob::ScanJob(ScanRequest request, Runner runner)
+    : m_request(std::move(request)), m_runner(std::move(runner)) {}
 
 ScanJob::~ScanJob() {
     StopAndJoin();
 }
 
 ScanJob::Runner ScanJob::EngineRunner() {
-    return [](const std::string& driveName, ScanSink& sink, int* errorCode) {
+    return [](const ScanRequest& request, ScanSink& sink, int* errorCode) {
+        CFoundFileList found;
         CDriveScanEngine engine;
-        return engine.Scan({driveName, DriveRecoveryState::GetSelectedDriveSize()},
-                           DriveRecoveryState::FoundFileList(), &sink, errorCode);
+        return engine.Scan(request, found, &sink, errorCode);
     };
 }
 
 void ScanJob::Run() {
     int errorCode = 0;  // a scan that cannot start shows an empty list, without a message
     if (m_runner) {
-        m_runner(m_driveName, *this, &errorCode);
+        m_runner(m_request, *this, &errorCode);
     }
 }
 

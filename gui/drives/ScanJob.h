@@ -6,26 +6,26 @@
 #include <vector>
 
 #include "engine/base/Sinks.h"
+#include "engine/drives/CDriveScanEngine.h"
 #include "engine/drives/FoundFile.h"
 #include "gui/jobs/WorkerJob.h"
 
 // The found-files page's scan of one drive on a worker: hitsReady when hits came in (take
 // copies with TakeHits, in found order), progressChanged when the percent read moved
-// (TakeProgress). Stops on RequestStop; the hits found so far stay in the drive-recovery
-// state's found-file list.
+// (TakeProgress). Stops on RequestStop. The scan's own list of hits stays on the worker: the
+// page builds its list from the copies, so it never reads what the scan is still appending to.
 class ScanJob final : public WorkerJob, private ScanSink {
     Q_OBJECT
 
 public:
-    // Scans driveName, reporting to sink; false when the scan could not run, errno in
+    // Scans request's drive, reporting to sink; false when the scan could not run, errno in
     // errorCode (test seam).
-    using Runner =
-        std::function<bool(const std::string& driveName, ScanSink& sink, int* errorCode)>;
+    using Runner = std::function<bool(const ScanRequest& request, ScanSink& sink, int* errorCode)>;
 
-    explicit ScanJob(std::string driveName, Runner runner = EngineRunner());
+    explicit ScanJob(ScanRequest request, Runner runner = EngineRunner());
     ~ScanJob() override;
 
-    // The engine's scan of the drive chosen on the drive page.
+    // The engine's scan, into a found-file list of the worker's own.
     [[nodiscard]] static Runner EngineRunner();
 
     // GUI thread.
@@ -46,7 +46,7 @@ private:
     void OnProgress(int percent) override;
     void OnFound(const FoundFile& hit) override;
 
-    const std::string m_driveName;
+    const ScanRequest m_request;
     const Runner m_runner;
     ReportBatch<FoundFile> m_hits;
     LatestReport<int> m_progress;

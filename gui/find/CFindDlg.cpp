@@ -69,14 +69,6 @@ const QString kLastPlaceKey = QStringLiteral("findDialog/lastPlace");
 constexpr int kTemplateWidth = 463;
 constexpr int kTemplateHeight = 316;
 
-std::mutex g_runnerLock;
-SearchJob::Runner g_runner;
-
-SearchJob::Runner Runner() {
-    std::lock_guard guard(g_runnerLock);
-    return g_runner ? g_runner : SearchJob::EngineRunner();
-}
-
 QString DisplayText(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
@@ -149,8 +141,12 @@ CFindDlg::Places CFindDlg::SystemPlaces() {
     return {std::move(roots), IdentityFilesFolder()};
 }
 
-CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places)
-    : QDialog(parent), m_targetList(targetList), m_places(std::move(places)) {
+CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places,
+                   SearchJob::Runner search)
+    : QDialog(parent),
+      m_targetList(targetList),
+      m_places(std::move(places)),
+      m_search(std::move(search)) {
     setObjectName("findDialog");
     setWindowTitle("Search");
     m_firstSize = QSize(DialogUnitsToPixels(kTemplateWidth, 6, 4),
@@ -191,11 +187,6 @@ CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places
 // During a run only when the dialog is torn down from outside (its parent goes): the job is
 // stopped and joined with it.
 CFindDlg::~CFindDlg() = default;
-
-void CFindDlg::SetSearchRunner(SearchJob::Runner runner) {
-    std::lock_guard guard(g_runnerLock);
-    g_runner = std::move(runner);
-}
 
 void CFindDlg::BuildControls() {
     const QFont groupFont = MakeFont(22, 400);
@@ -467,7 +458,7 @@ void CFindDlg::StartOrStopSearch() {
     UpdateResultTitle();
 
     // The previous run's worker is past its finished signal; it only has to return.
-    m_job = std::make_unique<SearchJob>(std::move(request), Runner());
+    m_job = std::make_unique<SearchJob>(std::move(request), m_search);
     connect(m_job.get(), &SearchJob::hitsReady, this, &CFindDlg::TakeHits);
     connect(m_job.get(), &SearchJob::folderChanged, this, [this] {
         const std::string folder = m_job->TakeFolder();

@@ -68,11 +68,10 @@ public:
     };
     [[nodiscard]] static Places SystemPlaces();
 
-    CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places = SystemPlaces());
+    // search: what every run walks with (the engine's walk, or a test's).
+    CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places places = SystemPlaces(),
+             SearchJob::Runner search = SearchJob::EngineRunner());
     ~CFindDlg() override;
-
-    // What every run walks with (test seam); an empty runner restores the engine's walk.
-    static void SetSearchRunner(SearchJob::Runner runner);
 
     // 1005 AcceptChecked, 1002 StartOrStopSearch, 1007 Cancel when idle, any other id OK when
     // idle. 1, or 0 for a refused OK.
@@ -120,6 +119,7 @@ private:
 
     std::vector<std::string>* m_targetList;
     Places m_places;
+    const SearchJob::Runner m_search;
     std::array<QImage, 4> m_checkImages;
 
     QLabel* m_banner = nullptr;

@@ -67,9 +67,7 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             return ToolTip(id);
         case Qt::DecorationRole:
-            return item.image >= 0 && static_cast<size_t>(item.image) < m_images.size()
-                       ? QVariant(m_images[static_cast<size_t>(item.image)])
-                       : QVariant();
+            return m_images[static_cast<size_t>(item.role)];
         case Qt::CheckStateRole:
             return ShownTick(id);
         case Qt::FontRole:
@@ -92,7 +90,7 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
         case kItemIdRole:
             return id;
         case kStateImageRole:
-            return item.State();
+            return item.checked ? kStateTicked : kStateUnticked;
         default:
             return {};
     }

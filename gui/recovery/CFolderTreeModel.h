@@ -18,15 +18,19 @@
 class CFolderTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    // The tree's item id and its tick-box state image (CFolderTree::StateImage).
+    // The tree's item id and its tick-box state image: an index into the view's 13 x 13 state
+    // images, kStateUnticked or kStateTicked.
     static constexpr int kItemIdRole = Qt::UserRole + 1;
     static constexpr int kStateImageRole = Qt::UserRole + 2;
+    static constexpr int kStateUnticked = 1;
+    static constexpr int kStateTicked = 3;
     static inline const QColor kCurrentText{10, 93, 159};
     static inline const QColor kCurrentBackground{232, 232, 244};
 
     CFolderTreeModel(const CFolderTree& tree, QObject* parent);
 
-    // Images 0 to 3 of the tree: folder, inbox folder, waste bin, letter.
+    // The pictures of the items' roles, in CFolderTree::Role order: folder, inbox folder, waste
+    // bin, letter.
     void SetImages(std::array<QIcon, 4> images) { m_images = std::move(images); }
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override;

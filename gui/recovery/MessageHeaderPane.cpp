@@ -312,7 +312,8 @@ void MessageHeaderPane::OpenAttachment(int index) {
         const QString path =
             folder + "/" + SafeFileName(m_attachments->item(index)->data(kNameRole).toString());
         if (WriteOwnerOnly(path, bytes, error)) {
-            if (CShellOpen::Open(path)) {
+            CShellOpen desktop;
+            if ((m_opener != nullptr ? *m_opener : desktop).Open(path)) {
                 return;
             }
             CMessageBox::Error(this, "No program on this computer opens \"" +

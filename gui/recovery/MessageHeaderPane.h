@@ -6,6 +6,7 @@
 #include <string>
 
 class AttachmentsSaveJob;
+class CShellOpen;
 class CTxStaticWnd;
 class QListWidget;
 class QListWidgetItem;
@@ -37,6 +38,8 @@ public:
     using SaveAllJobMaker = std::function<AttachmentsSaveJob*(const QString& folder)>;
 
     explicit MessageHeaderPane(QWidget* parent = nullptr);
+    // What opens a copied attachment (it outlives the pane); without one, the desktop's handler.
+    void SetOpener(CShellOpen* opener) { m_opener = opener; }
 
     // Places the pane at rect.
     void CreatePane(const QRect& rect);
@@ -85,6 +88,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    CShellOpen* m_opener = nullptr;
     void LayOut();
     void ShowContextMenu(const QPoint& at);
     [[nodiscard]] bool ReadAttachment(int index, std::string& bytes);

@@ -79,6 +79,7 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
+    m_header->SetOpener(&m_shell.Desktop());
     m_tree->setFrameShape(QFrame::Box);
     connect(m_tree, &FolderTreeView::mailboxOpened, this, &RecoveryPage::OpenMailbox);
     connect(m_tree, &FolderTreeView::ticksChanged, this,

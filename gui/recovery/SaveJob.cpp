@@ -71,7 +71,8 @@ void SaveJob::SaveMailboxes() {
     hooks.addLogRow = [this](const SaveLogRow& row) {
         AddRow({row.mailbox, row.outputFolder, row.success, row.reason, row.messagesWritten,
                 row.outcome != ExportOutcome::SourceUnavailable, row.mailboxFolder,
-                row.outcome == ExportOutcome::Stopped, row.deletedWritten});
+                row.outcome == ExportOutcome::Stopped, row.deletedWritten,
+                row.success && !row.warning.empty()});
     };
     m_stopped =
         SaveCheckedMailboxes(m_request.mailboxes, m_request.outputRoot, hooks, m_request.format)

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -228,28 +227,20 @@ void SavingLogDialog::OnSavingComplete() {
 }
 
 QString SavingLogDialog::TotalsText() const {
-    const QLocale locale(QLocale::English);
     // A stopped save counts the mailboxes it never reached as well.
     const bool mailboxes = m_job != nullptr && m_job->SavesMailboxes();
-    const auto total =
-        mailboxes ? std::max<qulonglong>(m_job->MailboxCount(),
-                                         static_cast<qulonglong>(m_log->rowCount() - m_rebuiltRows))
-                  : static_cast<qulonglong>(m_log->rowCount());
-    const char* noun =
-        mailboxes ? (total == 1 ? " mailbox" : " mailboxes") : (total == 1 ? " file" : " files");
-    QString text = "Saved " + locale.toString(m_saved) + " of " + locale.toString(total) + noun;
-    if (m_messages > 0) {
-        text += ", " + locale.toString(static_cast<qulonglong>(m_messages)) +
-                (m_messages == 1 ? " message" : " messages");
-    }
-    if (m_rebuilt > 0) {
-        text += " (" + locale.toString(static_cast<qulonglong>(m_rebuilt)) +
-                " rebuilt from the search index)";
-    }
-    if (m_deleted > 0) {
-        text += " (" + locale.toString(static_cast<qulonglong>(m_deleted)) + " deleted)";
-    }
-    return text;
+    // The rows of rebuilt messages are no mailboxes of their own.
+    const uint64_t rows =
+        static_cast<uint64_t>(m_log->rowCount() - (mailboxes ? m_rebuiltRows : 0));
+    const uint64_t total = mailboxes ? std::max<uint64_t>(m_job->MailboxCount(), rows) : rows;
+    SaveTotals totals{mailboxes ? SaveTotals::Unit::Mailboxes : SaveTotals::Unit::Files,
+                      static_cast<uint64_t>(m_saved),
+                      total,
+                      m_messages,
+                      m_deleted,
+                      m_warned};
+    totals.rebuilt = m_rebuilt;
+    return QString::fromStdString(SaveTotalsText(totals));
 }
 
 void SavingLogDialog::AddRows() {
@@ -267,6 +258,7 @@ void SavingLogDialog::AddRows() {
         m_rebuilt += entry.rebuilt ? entry.messages : 0;
         m_messages += entry.messages;
         m_deleted += entry.deleted;
+        m_warned += entry.warned ? 1 : 0;
         const int row = m_log->rowCount();
         m_log->insertRow(row);
         // Rows are never removed or sorted, so each row's colours are fixed when it is added.

@@ -88,6 +88,7 @@ private:
     uint64_t m_deleted = 0;
     uint64_t m_rebuilt = 0;  // of m_messages, those rebuilt from the search database
     int m_rebuiltRows = 0;
+    uint64_t m_warned = 0;
     QLabel* m_state = nullptr;
     CTxStaticWnd* m_percent = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -10,6 +10,7 @@
 
 #include "engine/mailbox/MailboxRef.h"
 
+class CShellOpen;
 class QWidget;
 
 // The pages the page host can show.
@@ -75,6 +76,8 @@ public:
     virtual void SetSaveDestinationCheck(SaveDestinationCheck check) = 0;
     [[nodiscard]] virtual std::string SaveDestinationProblem(
         const std::string& destination) const = 0;
+    // What opens folders, documents and addresses with the desktop's handler.
+    [[nodiscard]] virtual CShellOpen& Desktop() = 0;
 
     // The main window: the parent of the dialogs the shell's commands open.
     [[nodiscard]] virtual QWidget* Window() = 0;

@@ -7,7 +7,7 @@
 #include "gui/controls/CXHyperLink.h"
 #include "gui/controls/Pictures.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(QWidget* parent, CShellOpen& desktop) : QDialog(parent) {
     setObjectName("aboutDialog");
     setWindowTitle("About");
     setFixedSize(440, 190);
@@ -39,6 +39,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     m_link->setObjectName("aboutLink");
     m_link->move(110, 120);
     m_link->SetURL(kProductAddress);
+    m_link->SetOpener(&desktop);
 
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("aboutOk");

@@ -6,6 +6,8 @@ class CTxStaticWnd;
 class CXHyperLink;
 
 // The About box: the program's icon, its name, the version line and a link to its web page.
+class CShellOpen;
+
 class CAboutDlg : public QDialog {
     Q_OBJECT
 
@@ -13,7 +15,8 @@ public:
     enum ControlId : int { IDC_NAME = 1072, IDC_VERSION = 1019, IDC_LINK = 1060 };
     static constexpr const char* kProductAddress = "https://www.brivane.com/mailvane/";
 
-    explicit CAboutDlg(QWidget* parent);
+    // desktop opens the link; it outlives the dialog.
+    CAboutDlg(QWidget* parent, CShellOpen& desktop);
 
     [[nodiscard]] CTxStaticWnd* NameText() const { return m_name; }
     [[nodiscard]] CTxStaticWnd* VersionText() const { return m_version; }

@@ -9,7 +9,7 @@
 
 #include "gui/desktop/CShellOpen.h"
 
-HelpWindow::HelpWindow(const QString& manualPath, QWidget* parent)
+HelpWindow::HelpWindow(const QString& manualPath, CShellOpen& desktop, QWidget* parent)
     : QDialog(parent), m_browser(new QTextBrowser(this)) {
     setObjectName("helpWindow");
     setWindowTitle("Mailvane Help");
@@ -19,11 +19,11 @@ HelpWindow::HelpWindow(const QString& manualPath, QWidget* parent)
     m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(false);
     m_browser->setSearchPaths({QFileInfo(manualPath).absolutePath()});
-    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this, &desktop](const QUrl& url) {
         // Links out of the manual go to the desktop; the manual's own sections stay here.
         if (!url.scheme().isEmpty() && url.scheme() != "file") {
             m_browser->setSource(m_browser->source());
-            CShellOpen::Open(url.toString());
+            desktop.Open(url.toString());
         }
     });
     m_browser->setSource(QUrl::fromLocalFile(manualPath));

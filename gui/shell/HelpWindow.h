@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class CShellOpen;
 class QTextBrowser;
 
 // The help manual in a window of the program (object name "helpWindow"), for a desktop that
@@ -11,7 +12,8 @@ class HelpWindow final : public QDialog {
     Q_OBJECT
 
 public:
-    HelpWindow(const QString& manualPath, QWidget* parent);
+    // desktop opens the web links; it outlives the window.
+    HelpWindow(const QString& manualPath, CShellOpen& desktop, QWidget* parent);
 
     // Scrolls to the section with that anchor (an empty one shows the top).
     void ShowSection(const QString& anchor);

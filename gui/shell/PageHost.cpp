@@ -1,20 +1,11 @@
 #include "gui/shell/PageHost.h"
 
-#include <map>
 #include <utility>
 
 #include "gui/shell/WelcomePage.h"
 
-namespace {
-
-std::map<PageId, PageHost::PageFactory>& Factories() {
-    static std::map<PageId, PageHost::PageFactory> factories;
-    return factories;
-}
-
-}  // namespace
-
-PageHost::PageHost(AppShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell) {
+PageHost::PageHost(AppShell& shell, PageFactories factories, QWidget* parent)
+    : QWidget(parent), m_shell(shell), m_factories(std::move(factories)) {
     setObjectName("pageHost");
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -27,14 +18,6 @@ PageHost::~PageHost() {
     delete m_kept.data();
     for (const QPointer<QWidget>& page : m_retired) {
         delete page.data();
-    }
-}
-
-void PageHost::SetPageFactory(PageId page, PageFactory factory) {
-    if (factory) {
-        Factories()[page] = std::move(factory);
-    } else {
-        Factories().erase(page);
     }
 }
 
@@ -60,8 +43,8 @@ void PageHost::ShowPage(PageId id) {
         welcome->SetUp();
         page = welcome;
     } else {
-        auto found = Factories().find(id);
-        if (found != Factories().end() && found->second) {
+        auto found = m_factories.find(id);
+        if (found != m_factories.end() && found->second) {
             page = found->second(this, m_shell);
         }
         if (page != nullptr) {

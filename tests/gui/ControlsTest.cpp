@@ -6,10 +6,9 @@
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxHeaderCtrl.h"
 #include "gui/controls/CXHyperLink.h"
-#include "gui/controls/CommandIds.h"
 #include "gui/controls/ControlClicks.h"
 #include "gui/controls/GradientButton.h"
-#include "gui/desktop/CShellOpen.h"
+#include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -168,18 +167,28 @@ TEST(Banner, PlacesFourPictureButtonsAndForwardsTheirCommands) {
     QWidget view;
     view.resize(1000, 100);
     CTxHeaderCtrl banner(&view);
-    std::vector<int> commands;
-    banner.SetCommandHandler([&](int id) { commands.push_back(id); });
-    const int ids[] = {ID_FILE_BACK, ID_FILE_NEXT, ID_FILE_SAVE_RECOVERED, ID_HELP_MANUAL};
+    using Command = CTxHeaderCtrl::Command;
+    std::vector<Command> commands;
+    QObject::connect(&banner, &CTxHeaderCtrl::backClicked,
+                     [&] { commands.push_back(Command::Back); });
+    QObject::connect(&banner, &CTxHeaderCtrl::nextClicked,
+                     [&] { commands.push_back(Command::Next); });
+    QObject::connect(&banner, &CTxHeaderCtrl::saveClicked,
+                     [&] { commands.push_back(Command::Save); });
+    QObject::connect(&banner, &CTxHeaderCtrl::helpClicked,
+                     [&] { commands.push_back(Command::Help); });
+    const Command order[] = {Command::Back, Command::Next, Command::Save, Command::Help};
     for (int i = 0; i < 4; ++i) {
-        CTxButton* button = banner.Button(ids[i]);
+        CTxButton* button = banner.Button(order[i]);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->geometry(), QRect(10 + 75 * i, 15, 72, 75));
     }
     view.show();
-    QTest::mouseClick(banner.Button(ID_FILE_SAVE_RECOVERED), Qt::LeftButton);
-    QTest::mouseClick(banner.Button(ID_FILE_BACK), Qt::LeftButton);
-    EXPECT_EQ(commands, (std::vector<int>{ID_FILE_SAVE_RECOVERED, ID_FILE_BACK}));
+    for (const Command command : {Command::Save, Command::Back, Command::Help, Command::Next}) {
+        QTest::mouseClick(banner.Button(command), Qt::LeftButton);
+    }
+    EXPECT_EQ(commands,
+              (std::vector<Command>{Command::Save, Command::Back, Command::Help, Command::Next}));
 }
 
 TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
@@ -188,11 +197,9 @@ TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
     link->SetURL("https://example.org/mailvane");
     link->SetNotifyParent(true);
     EXPECT_EQ(link->Text(), "https://example.org/mailvane") << "an empty text shows the address";
-    std::vector<QUrl> opened;
-    CShellOpen::SetHandler([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
+    testing_support::CDesktopRecorder desktop;
+    link->SetOpener(&desktop);
+    const std::vector<QUrl>& opened = desktop.opened;
     std::vector<int> clicked;
     QObject::connect(link, &CXHyperLink::LinkClicked, &parent,
                      [&](int id) { clicked.push_back(id); });
@@ -201,7 +208,6 @@ TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
 
     QTest::mouseClick(link, Qt::LeftButton);
 
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl("https://example.org/mailvane"));
     EXPECT_TRUE(link->IsVisited());

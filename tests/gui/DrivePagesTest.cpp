@@ -12,25 +12,25 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "engine/drives/CFoundFileList.h"
 #include "engine/drives/FoundFile.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/MainView.h"
 #include "gui/app/RegisterPages.h"
-#include "gui/controls/CColumnTreeCtrl.h"
-#include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxStaticWnd.h"
 #include "gui/controls/GradientButton.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/DrivePage.h"
-#include "gui/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRoad.h"
 #include "gui/drives/FoundFilesPage.h"
 #include "gui/recovery/SavingLogDialog.h"
 #include "gui/shell/PageHost.h"
@@ -69,31 +69,29 @@ public:
         m_dir.Write("sys/block/sdb/device/type", "0\n");
         m_dir.Write("sys/block/sdb/device/model", "Card Reader\n");
         m_dir.Write("mountinfo", "30 1 8:1 / /data rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
-        CDlgCollectDrives::SetInventorySource({m_dir.Path() / "sys", m_dir.Path() / "mountinfo"});
     }
-    ~CDriveInventoryFixture() { CDlgCollectDrives::SetInventorySource({}); }
-    CDriveInventoryFixture(const CDriveInventoryFixture&) = delete;
-    CDriveInventoryFixture& operator=(const CDriveInventoryFixture&) = delete;
+    [[nodiscard]] DriveInventorySource Source() const {
+        return {m_dir.Path() / "sys", m_dir.Path() / "mountinfo"};
+    }
 
 private:
     CTempDir m_dir;
 };
 
 // Every row of the tree as "text|size|model", children indented by two blanks.
-std::vector<std::string> TreeRows(const CColumnTreeCtrl& tree) {
+std::vector<std::string> TreeRows(QTreeWidget& tree) {
     std::vector<std::string> rows;
-    for (QTreeWidgetItemIterator it(tree.GetTreeCtrl()); *it != nullptr; ++it) {
+    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it) {
         const std::string indent = (*it)->parent() != nullptr ? "  " : "";
-        rows.push_back(indent + tree.GetItemText(*it, 0).toStdString() + "|" +
-                       tree.GetItemText(*it, 1).toStdString() + "|" +
-                       tree.GetItemText(*it, 2).toStdString());
+        rows.push_back(indent + (*it)->text(0).toStdString() + "|" + (*it)->text(1).toStdString() +
+                       "|" + (*it)->text(2).toStdString());
     }
     return rows;
 }
 
-QTreeWidgetItem* FindRow(const CColumnTreeCtrl& tree, const QString& text) {
-    for (QTreeWidgetItemIterator it(tree.GetTreeCtrl()); *it != nullptr; ++it) {
-        if (tree.GetItemText(*it, 0) == text) {
+QTreeWidgetItem* FindRow(QTreeWidget& tree, const QString& text) {
+    for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it) {
+        if ((*it)->text(0) == text) {
             return *it;
         }
     }
@@ -103,12 +101,15 @@ QTreeWidgetItem* FindRow(const CColumnTreeCtrl& tree, const QString& text) {
 TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     CDriveInventoryFixture machine;
     testing_support::CShellStandIn shell;
-    DrivePage page(shell, nullptr);
+    DrivePage page(shell, nullptr, machine.Source());
+    ChosenDrive chosen;
+    QObject::connect(&page, &DrivePage::driveChosen,
+                     [&chosen](const ChosenDrive& drive) { chosen = drive; });
     page.show();
     page.Start();
     ASSERT_TRUE(WaitUntil([&] { return page.InventoryRuns() == 1; }));
 
-    const CColumnTreeCtrl& tree = *page.Tree();
+    QTreeWidget& tree = *page.Tree();
     EXPECT_EQ(TreeRows(tree), (std::vector<std::string>{
                                   "Physical Drives||",
                                   "  Drive #1|20.00 GiB|Samsung SSD 870",
@@ -119,8 +120,10 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
     EXPECT_TRUE(FindRow(tree, "Physical Drives")->font(0).bold());
     EXPECT_FALSE(FindRow(tree, "Logical Drives")->font(0).bold());
     EXPECT_EQ(tree.palette().color(QPalette::Text), QColor(3, 31, 105));
-    EXPECT_EQ(tree.GetHeaderCtrl()->model()->headerData(1, Qt::Horizontal).toString(), "Size");
-    EXPECT_EQ(tree.ColumnFormat(1), CColumnTreeCtrl::FormatRight);
+    EXPECT_EQ(tree.columnCount(), 3);
+    EXPECT_EQ(tree.headerItem()->text(1), "Size");
+    EXPECT_TRUE(tree.headerItem()->textAlignment(1) & Qt::AlignRight);
+    EXPECT_TRUE(FindRow(tree, "Drive #1")->textAlignment(1) & Qt::AlignRight);
     EXPECT_EQ(page.findChild<CTxStaticWnd*>("driveNotice")->Text(), DrivePage::NoticeText());
 
     struct Case {
@@ -137,17 +140,15 @@ TEST(DrivePageTest, TheInventoryFillsTheTreeAndOnlyDriveRowsEnableNext) {
         {"/dev/sda1 (/data)", true, "/dev/sda1", 1073741824},
         {"Drive #2", true, "/dev/sdb", 0},
     };
-    DriveRecoveryState::SetSelectedDriveName("");
-    DriveRecoveryState::SetSelectedDriveSize(0);
     auto* next = page.findChild<GradientButton*>("driveNext");
     for (const Case& row : cases) {
         SCOPED_TRACE(row.row);
-        tree.GetTreeCtrl()->setCurrentItem(FindRow(tree, row.row));
+        tree.setCurrentItem(FindRow(tree, row.row));
         EXPECT_EQ(next->isEnabled(), row.next);
-        EXPECT_EQ(DriveRecoveryState::GetSelectedDriveName(), row.name);
-        EXPECT_EQ(DriveRecoveryState::GetSelectedDriveSize(), row.size);
+        EXPECT_EQ(chosen.scan.driveName, row.name);
+        EXPECT_EQ(chosen.scan.size, row.size);
         if (row.next) {
-            EXPECT_EQ(DriveRecoveryState::GetSelectedDriveLabel(), row.row);
+            EXPECT_EQ(chosen.label, row.row);
         }
     }
 
@@ -166,11 +167,10 @@ TEST(CollectDrivesDialogTest, CannotBeClosedWhileTheInventoryRuns) {
     std::filesystem::create_directories(dir.Path() / "sys" / "block");
     const std::string fifo = (dir.Path() / "mountinfo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    CDlgCollectDrives::SetInventorySource({dir.Path() / "sys", fifo});
     testing_support::CShellStandIn shell;
     DrivePage page(shell, nullptr);
     {
-        CDlgCollectDrives dialog(&page);
+        CDlgCollectDrives dialog(&page, {dir.Path() / "sys", fifo});
         EXPECT_EQ(dialog.windowTitle(), "Wait...Analysing drives");
         dialog.show();
         ASSERT_TRUE(WaitUntil([&] { return dialog.IsBusy(); }));
@@ -192,7 +192,6 @@ TEST(CollectDrivesDialogTest, CannotBeClosedWhileTheInventoryRuns) {
         EXPECT_EQ(dialog.Rows()[0].text, "Physical Drives");
         EXPECT_EQ(dialog.Rows()[1].text, "Logical Drives");
     }
-    CDlgCollectDrives::SetInventorySource({});
 }
 
 // A disk image with three DBX headers at sector starts: 2048 bytes at 0, 1 MiB at 4096 and 740
@@ -219,12 +218,10 @@ public:
         }
         m_image = image;
         m_path = m_dir.Write("disk.img", image);
-        DriveRecoveryState::SetSelectedDriveName(m_path.string());
-        DriveRecoveryState::SetSelectedDriveLabel("Drive #1");
-        DriveRecoveryState::SetSelectedDriveSize(kImageSize);
     }
 
     [[nodiscard]] const std::string& Image() const { return m_image; }
+    [[nodiscard]] ChosenDrive Drive() const { return {{m_path.string(), kImageSize}, "Drive #1"}; }
 
 private:
     CTempDir m_dir;
@@ -232,27 +229,18 @@ private:
     std::string m_image;
 };
 
-// The page factories and the Save command as the program registers them, for one test.
-class CRegisteredPages {
-public:
-    CRegisteredPages() { RegisterPages(); }
-    ~CRegisteredPages() {
-        PageHost::SetPageFactory(PageId::Drives, nullptr);
-        PageHost::SetPageFactory(PageId::FoundFiles, nullptr);
-        PageHost::SetPageFactory(PageId::Recovery, nullptr);
-        CMainFrame::SetSaveCommand(nullptr);
-    }
-    CRegisteredPages(const CRegisteredPages&) = delete;
-    CRegisteredPages& operator=(const CRegisteredPages&) = delete;
-};
+// The program's pages and Save command over a drive road of the test's: the drive inventory of
+// a stand-in machine and the found-files page set to scan the image.
+MainFrameParts ProgramOver(const CDriveInventoryFixture& machine, const CFoundFilesFixture& drive) {
+    auto road = std::make_shared<DriveRoad>(DriveRoadSources{machine.Source()});
+    road->Choose(drive.Drive());
+    return ProgramParts(road);
+}
 
 class FoundFilesPageTest : public testing::Test {
 protected:
     void SetUp() override { CMessageBox::ResetTestSeam(); }
-    void TearDown() override {
-        FoundFilesPage::SetScanRunner({});
-        CMessageBox::ResetTestSeam();
-    }
+    void TearDown() override { CMessageBox::ResetTestSeam(); }
 
     static void ClickTickBox(FoundFilesPage& page, int row) {
         QTest::mouseClick(page.FoundList()->viewport(), Qt::LeftButton, {},
@@ -267,7 +255,7 @@ protected:
 
 TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
     CFoundFilesFixture drive;
-    FoundFilesPage page(m_shell, nullptr);
+    FoundFilesPage page(m_shell, nullptr, drive.Drive());
     page.show();
     page.Start();
     ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
@@ -300,7 +288,9 @@ TEST_F(FoundFilesPageTest, ThreeHitsAreListedAndTheTickedTotalDrivesSave) {
     EXPECT_TRUE(m_shell.save);
     ClickTickBox(page, 1);
     EXPECT_EQ(Text(page, "foundSize"), "1.00 MiB");
-    EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 2048U + 1048576U);
+    EXPECT_EQ(page.TickedSize(), 2048U + 1048576U);
+    ASSERT_EQ(page.TickedFiles().size(), 2U);
+    EXPECT_EQ(page.TickedFiles()[1].number, 2);
     ClickTickBox(page, 0);
     ClickTickBox(page, 1);
     EXPECT_EQ(Text(page, "foundSize"), "0 bytes");
@@ -315,9 +305,7 @@ TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
     const std::string blank = dir.Write("blank.img", std::string(65536, '\x5A')).string();
     for (const std::string& name : {blank, dir.Path().string() + "/missing.img"}) {
         SCOPED_TRACE(name);
-        DriveRecoveryState::SetSelectedDriveName(name);
-        DriveRecoveryState::SetSelectedDriveSize(65536);
-        FoundFilesPage page(m_shell, nullptr);
+        FoundFilesPage page(m_shell, nullptr, {{name, 65536}, "Drive #1"});
         page.show();
         page.Start();
         ASSERT_TRUE(WaitUntil([&] { return page.IsScanFinished(); }));
@@ -331,20 +319,14 @@ TEST_F(FoundFilesPageTest, NoHitsOrNoDriveLeaveAnEmptyListWithoutAMessage) {
 
 TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     // A scan with one hit that runs until it is asked to stop.
-    FoundFilesPage::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
-        CFoundFileList& found = DriveRecoveryState::FoundFileList();
-        found.Release();
-        found.ResetCount();
-        found.Start();
-        found.Current()->length = 4096;
-        sink.OnFound(*found.Commit());
+    FoundFilesPage page(m_shell, nullptr, {}, [](const ScanRequest&, ScanSink& sink, int*) {
+        sink.OnFound({0, 4096, 0});
         sink.OnProgress(42);
         while (!sink.StopRequested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     });
-    FoundFilesPage page(m_shell, nullptr);
     page.show();
     page.Start();
     ASSERT_TRUE(WaitUntil([&] { return Text(page, "foundPercent") == "42%" && page.IsBusy(); }));
@@ -357,7 +339,7 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
               "Scanning is in progress, stop scanning using STOP button to save recovered files.");
     EXPECT_EQ(CMessageBox::Shown()[0].caption, "Information");
     EXPECT_EQ(page.RecordAt(0)->selected, 0);
-    EXPECT_EQ(DriveRecoveryState::GetSelectedFoundSize(), 0U);
+    EXPECT_EQ(page.TickedSize(), 0U);
 
     page.findChild<GradientButton*>("foundStop")->click();  // answered No
     QTest::qWait(50);
@@ -372,14 +354,46 @@ TEST_F(FoundFilesPageTest, WhileScanningTicksAreRefusedAndStopAsksFirst) {
     EXPECT_EQ(Text(page, "foundSize"), "4.00 KiB");
 }
 
+// The page lists copies of the hits as they are reported, while the scan goes on appending to a
+// list of its own (as the engine's scan does): every row read during the scan shows the hit
+// reported for it, in order, and nothing is read past the rows shown.
+TEST_F(FoundFilesPageTest, RowsReadDuringTheScanShowTheReportedHitsInOrder) {
+    constexpr uint64_t kHits = 5000;
+    FoundFilesPage page(m_shell, nullptr, {}, [](const ScanRequest&, ScanSink& sink, int*) {
+        CFoundFileList found;
+        found.Start();
+        for (uint64_t n = 0; n < kHits && !sink.StopRequested(); ++n) {
+            *found.Current() = {n * 512, n + 1, 0};
+            sink.OnFound(*found.Commit());
+        }
+        return true;
+    });
+    page.show();
+    page.Start();
+    bool consistent = true;
+    ASSERT_TRUE(WaitUntil([&] {
+        const int rows = page.FoundList()->rowCount();
+        for (int row = std::max(0, rows - 50); row < rows; ++row) {
+            const FoundFile* hit = page.RecordAt(row);
+            consistent = consistent && hit != nullptr &&
+                         hit->offset == static_cast<uint64_t>(row) * 512 &&
+                         hit->length == static_cast<uint64_t>(row) + 1;
+        }
+        consistent = consistent && page.RecordAt(rows) == nullptr;
+        return page.IsScanFinished();
+    }));
+    EXPECT_TRUE(consistent);
+    ASSERT_EQ(page.FoundList()->rowCount(), static_cast<int>(kHits));
+    EXPECT_EQ(page.RecordAt(static_cast<int>(kHits) - 1)->offset, (kHits - 1) * 512);
+}
+
 // The road as the main window runs it: Back from the found-files page asks, and Yes shows a
 // fresh drive page, which lists the drives again.
 TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
     CDriveInventoryFixture machine;
     CFoundFilesFixture drive;
-    CRegisteredPages pages;
     {
-        CMainFrame frame;
+        CMainFrame frame(ProgramOver(machine, drive));
         frame.View()->ShowFirstPage();
         PageHost* host = frame.View()->Host();
         host->ShowPage(PageId::FoundFiles);
@@ -405,14 +419,14 @@ TEST_F(FoundFilesPageTest, BackAsksAndReturnsToAFreshDrivePage) {
 // Save on the found-files page copies the ticked hits, and only those, byte for byte out of the
 // drive into File#n.dbx under a new folder of the chosen destination; the mailbox save is not run.
 TEST_F(FoundFilesPageTest, SaveWritesTheTickedHitsExactBytes) {
+    CDriveInventoryFixture machine;
     CFoundFilesFixture drive;
     CTempDir destination;
-    CRegisteredPages pages;
     bool mailboxSave = false;
     std::vector<std::pair<QString, QString>> logRows;
     std::string lastOutput;
     {
-        CMainFrame frame;
+        CMainFrame frame(ProgramOver(machine, drive));
         frame.SetCheckedMailboxesSource([&mailboxSave] {
             mailboxSave = true;
             return std::vector<MailboxRef>{};

@@ -35,15 +35,13 @@ protected:
         // Every test starts without a remembered search.
         QSettings("Mailvane", "mailvane").clear();
     }
-    void TearDown() override {
-        CFindDlg::SetSearchRunner({});
-        CMessageBox::ResetTestSeam();
-    }
+    void TearDown() override { CMessageBox::ResetTestSeam(); }
 
     // A dialog over the temporary folder as its only drive, shown so that clicks land.
-    std::unique_ptr<CFindDlg> MakeDialog(const std::string& identityFolder = {}) {
-        auto dialog = std::make_unique<CFindDlg>(&m_target, nullptr,
-                                                 CFindDlg::Places{{Drive()}, identityFolder});
+    std::unique_ptr<CFindDlg> MakeDialog(const std::string& identityFolder = {},
+                                         SearchJob::Runner search = SearchJob::EngineRunner()) {
+        auto dialog = std::make_unique<CFindDlg>(
+            &m_target, nullptr, CFindDlg::Places{{Drive()}, identityFolder}, std::move(search));
         dialog->show();
         QApplication::processEvents();
         return dialog;
@@ -171,11 +169,10 @@ private:
 TEST_F(FindDlgTest, WhileARunIsActiveNothingClosesAndStopKeepsTheRowsFound) {
     m_dir.Write("Inbox", "");
     m_dir.Write("sub/Inbox", "");
-    CFindDlg::SetSearchRunner([](const SearchRequest& request, SearchSink& sink) {
+    auto dialog = MakeDialog({}, [](const SearchRequest& request, SearchSink& sink) {
         CHoldAfterFirstRow holding(sink);
         SearchJob::EngineRunner()(request, holding);
     });
-    auto dialog = MakeDialog();
     StartSearch(*dialog, "Inbox");
     EXPECT_FALSE(dialog->SearchIdle());
     EXPECT_EQ(Button(*dialog, "findSearch")->Text(), "Stop");

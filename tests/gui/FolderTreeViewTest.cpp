@@ -60,7 +60,8 @@ TEST_F(TreeFldrViewTest, LoadShowsTheExpandedFoldersAndClearEmptiesTheTree) {
     const QModelIndex inbox = Inbox();
     ASSERT_TRUE(inbox.isValid());
     EXPECT_EQ(inbox.data().toString(), "Inbox");
-    EXPECT_EQ(inbox.data(CFolderTreeModel::kStateImageRole).toInt(), CFolderTree::kStateUnticked);
+    EXPECT_EQ(inbox.data(CFolderTreeModel::kStateImageRole).toInt(),
+              CFolderTreeModel::kStateUnticked);
     EXPECT_TRUE(m_view.isExpanded(inbox.parent()));
     EXPECT_FALSE(m_view.visualRect(inbox).isEmpty()) << "the mailbox is shown";
 
@@ -80,7 +81,7 @@ TEST_F(TreeFldrViewTest, AClickOnTheTickBoxTicksAndDoesNotOpen) {
     QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, box.center());
     EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(inbox.parent().data(CFolderTreeModel::kStateImageRole).toInt(),
-              CFolderTree::kStateTicked)
+              CFolderTreeModel::kStateTicked)
         << "its only sibling ticked the folder";
     EXPECT_EQ(m_saveEnabled, std::vector<bool>{true});
     EXPECT_EQ(m_opened, 0);

@@ -8,7 +8,6 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
-#include "gui/desktop/CShellOpen.h"
 
 // GUI tests run on the offscreen platform unless the caller chose another. No test may block on
 // a modal box or dialog, or start a program of the desktop: the seams answer instead.
@@ -30,7 +29,6 @@ int main(int argc, char** argv) {
     InstallFontSubstitutions();
     CMessageBox::SetTestMode(true);
     CFileDialogs::SetTestMode(true);
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -358,13 +358,8 @@ TEST_F(PreviewInStepTest, TheHeaderShowsCcAndDateAndTheAttachmentOpensAndSaves) 
     EXPECT_EQ(header->DateText(), "Unknown");
     ASSERT_EQ(header->AttachmentNames(), QStringList{"../../notes.txt"});
 
-    std::vector<QUrl> opened;
-    CShellOpen::SetHandler([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
+    const std::vector<QUrl>& opened = m_shell.desktop.opened;
     emit header->AttachmentList()->itemActivated(header->AttachmentList()->item(0));
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_EQ(opened.size(), 1u);
     const QFileInfo copy(opened[0].toLocalFile());
     EXPECT_EQ(copy.fileName(), "notes.txt") << "only the name, never the sender's path";
@@ -389,9 +384,8 @@ TEST_F(PreviewInStepTest, TheHeaderShowsCcAndDateAndTheAttachmentOpensAndSaves) 
     EXPECT_EQ(saved.readAll(), "hello");
     EXPECT_TRUE(CMessageBox::Shown().empty());
 
-    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    m_shell.desktop.answer = false;
     header->OpenAttachment(0);
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_EQ(CMessageBox::Shown().size(), 1u) << "no program for it: the user is told";
     EXPECT_TRUE(CMessageBox::Shown()[0].text.contains("notes.txt"));
 }

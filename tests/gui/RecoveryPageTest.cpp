@@ -624,13 +624,8 @@ TEST_F(RecoveryPageTest, AttachmentNamesWithHashAndQuestionMarkOpenAndSaveTheRig
     MessageHeaderPane* header = m_page.Header();
     ASSERT_EQ(header->AttachmentNames(), (QStringList{"Invoice #42.pdf", "Why?.txt"}));
 
-    std::vector<QUrl> opened;
-    CShellOpen::SetHandler([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
+    const std::vector<QUrl>& opened = m_shell.desktop.opened;
     header->OpenAttachment(1);
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_EQ(opened.size(), 1u);
     QFile copy(opened[0].toLocalFile());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));

@@ -152,25 +152,16 @@ protected:
         fs::create_directories(Destination());
         m_tree.LoadFolder((m_profile.Path() / "profile").string());
 
-        m_frame = std::make_unique<CMainFrame>();
+        // The program's pages and Save command, as the program builds its window.
+        MainFrameParts parts = ProgramParts();
+        parts.desktop = &m_desktop;
+        m_frame = std::make_unique<CMainFrame>(std::move(parts));
         m_frame->SetSaveEnabled(true);
-        CShellOpen::SetHandler([this](const QUrl& url) {
-            m_opened.push_back(url);
-            return true;
-        });
         m_frame->SetCheckedMailboxesSource([this] { return m_checked; });
         CFileDialogs::AskedTitles().clear();
     }
 
-    void TearDown() override {
-        CMainFrame::SetSaveCommand(nullptr);
-        // What RegisterPages installed, so that later tests build pages without tabs.
-        for (PageId page : {PageId::Drives, PageId::FoundFiles, PageId::Recovery}) {
-            PageHost::SetPageFactory(page, nullptr);
-        }
-        CShellOpen::SetHandler([](const QUrl&) { return true; });
-        m_frame.reset();
-    }
+    void TearDown() override { m_frame.reset(); }
 
     fs::path Destination() const { return m_profile.Path() / "destination"; }
     std::string ExpectedRoot() const {
@@ -235,7 +226,8 @@ protected:
     std::map<std::string, std::vector<std::string>> m_messages;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CModalDriver> m_driver;
-    std::vector<QUrl> m_opened;
+    testing_support::CDesktopRecorder m_desktop;
+    const std::vector<QUrl>& m_opened = m_desktop.opened;
 };
 
 TEST_F(SaveFlowTest, SavesTheTickedMailboxesByteForByteUnderTheTimeNamedRoot) {
@@ -390,8 +382,7 @@ TEST_F(SaveFlowTest, CancellingTheOptionDialogWritesNothingAndOpensNoLog) {
         Click(option, "saveOptionCancel");
         return true;
     }});
-    // Through the menu, as the program installs the command at start-up.
-    RegisterPages();
+    // Through the menu, as the program's window runs it.
     m_frame->findChild<QAction*>("actionSave")->trigger();
 
     EXPECT_EQ(driver.seen, std::vector<QString>{"saveOptionDialog"});

@@ -5,9 +5,22 @@
 #include <vector>
 
 #include "gui/desktop/CFileDialogs.h"
+#include "gui/desktop/CShellOpen.h"
 #include "gui/shell/AppShell.h"
 
 namespace testing_support {
+
+// The desktop's handler for a test: records every address and answers with answer, starting no
+// program.
+class CDesktopRecorder final : public CShellOpen {
+public:
+    bool OpenUrl(const QUrl& url) override {
+        opened.push_back(url);
+        return answer;
+    }
+    std::vector<QUrl> opened;
+    bool answer = true;
+};
 
 // The shell for a page or dialog built without the main window: it records what it is asked.
 // The folder browser goes through the file dialogs' test seam, as the main window's does.
@@ -60,6 +73,7 @@ public:
         return listedCounts;
     }
     [[nodiscard]] QWidget* Window() override { return nullptr; }
+    [[nodiscard]] CShellOpen& Desktop() override { return desktop; }
 
     bool back = false;
     bool next = false;
@@ -74,6 +88,7 @@ public:
     std::function<void()> releaseMailbox;
     SaveDestinationCheck destinationCheck;
     std::map<std::string, uint64_t> listedCounts;
+    CDesktopRecorder desktop;
 };
 
 }  // namespace testing_support

@@ -16,12 +16,12 @@
 #include "gui/controls/CXHyperLink.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
-#include "gui/desktop/CShellOpen.h"
 #include "gui/desktop/GuiSettings.h"
 #include "gui/shell/CAboutDlg.h"
 #include "gui/shell/HelpWindow.h"
 #include "gui/shell/PageHost.h"
 #include "gui/shell/WelcomePage.h"
+#include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -42,27 +42,35 @@ public:
 class MainFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (PageId page : kRegistered) {
-            PageHost::SetPageFactory(page, [this](PageHost* host, AppShell& shell) {
-                return new CNotePage(host, shell, &m_seenWhileBuilding, &m_shellHandedIn);
-            });
-        }
         CMessageBox::ResetTestSeam();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->View()->ShowFirstPage();
+        BuildFrame(NotePages(), [this](AppShell&) { ++m_saves; });
     }
     void TearDown() override {
         m_frame.reset();
-        for (PageId page : kRegistered) {
-            PageHost::SetPageFactory(page, nullptr);
-        }
         CMessageBox::ResetTestSeam();
+    }
+    PageHost::PageFactories NotePages() {
+        PageHost::PageFactories pages;
+        for (PageId page : kRegistered) {
+            pages[page] = [this](PageHost* host, AppShell& shell) {
+                return new CNotePage(host, shell, &m_seenWhileBuilding, &m_shellHandedIn);
+            };
+        }
+        return pages;
+    }
+    void BuildFrame(PageHost::PageFactories pages, std::function<void(AppShell&)> save) {
+        m_frame.reset();
+        m_frame = std::make_unique<CMainFrame>(
+            MainFrameParts{std::move(pages), std::move(save), &m_desktop});
+        m_frame->View()->ShowFirstPage();
     }
     PageHost* Host() const { return m_frame->View()->Host(); }
     QAction* Action(const char* name) const { return m_frame->findChild<QAction*>(name); }
 
     PageId m_seenWhileBuilding = PageId::Welcome;
     AppShell* m_shellHandedIn = nullptr;
+    int m_saves = 0;
+    testing_support::CDesktopRecorder m_desktop;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
@@ -115,7 +123,8 @@ TEST_F(MainFrameTest, TheDriveOptionLeadsToTheDiskPage) {
 }
 
 TEST(AboutBox, ShowsTheNameTheVersionAndTheLink) {
-    CAboutDlg about(nullptr);
+    testing_support::CDesktopRecorder desktop;
+    CAboutDlg about(nullptr, desktop);
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.NameText()->Text(), "Mailvane");
     EXPECT_EQ(about.NameText()->TextFont().pixelSize(), 24);
@@ -151,7 +160,9 @@ TEST_F(MainFrameTest, ARetiredPageIsDeletedByTheEventLoopOrAtTheLatestWithTheHos
 }
 
 TEST_F(MainFrameTest, APageWithoutAFactoryLeavesTheHostEmpty) {
-    PageHost::SetPageFactory(PageId::Recovery, nullptr);
+    PageHost::PageFactories pages = NotePages();
+    pages.erase(PageId::Recovery);
+    BuildFrame(std::move(pages), {});
     Host()->ShowPage(PageId::Recovery);
     EXPECT_EQ(Host()->Page(), nullptr);
     EXPECT_EQ(m_frame->CurrentPage(), PageId::Recovery);
@@ -237,16 +248,11 @@ TEST_F(MainFrameTest, OpenRecoveredFolderAndImportAreGreyedUntilAnExportHasRun) 
 }
 
 TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
-    std::vector<QUrl> opened;
-    CShellOpen::SetHandler([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
+    const std::vector<QUrl>& opened = m_desktop.opened;
     m_frame->SetLastOutputFolder("/tmp/out/Brivane_Thunderbird_Recovered_Emails_1_2_3");
     Action("actionHelpManual")->trigger();
     m_frame->OnOpenRecoveredFolder();
     m_frame->OnImportRecoveredFile();
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
 
     const QUrl manual =
         QUrl::fromLocalFile(QString::fromStdString(ProgramDirectory()) + "vnhp.html");
@@ -262,7 +268,7 @@ TEST_F(MainFrameTest, HelpAndFolderCommandsOpenWithTheDesktopHandler) {
 // Without a desktop handler the manual opens in the program's own window and the folder's
 // path is shown to copy; the import instructions always come from the manual's section.
 TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
-    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    m_desktop.answer = false;
     m_frame->SetLastOutputFolder("/tmp/out/Recovered_1");
     Action("actionHelpManual")->trigger();
     ASSERT_NE(m_frame->Help(), nullptr);
@@ -275,7 +281,6 @@ TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(m_frame->Help(), nullptr);
     m_frame->OnImportRecoveredFile();
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     ASSERT_NE(m_frame->Help(), nullptr);
     EXPECT_TRUE(m_frame->Help()->isVisible());
 }
@@ -283,7 +288,7 @@ TEST_F(MainFrameTest, NoDeadEndsWhenTheDesktopCannotOpen) {
 // Import Recovered Emails in the modal saving log: the help comes in front of the log and takes
 // input, and is modeless again when opened from the main window.
 TEST_F(MainFrameTest, HelpAskedForFromAModalDialogComesInFrontOfIt) {
-    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    m_desktop.answer = false;
     m_frame->show();
     QDialog log(m_frame.get());
     QWidget* inFront = nullptr;
@@ -296,15 +301,15 @@ TEST_F(MainFrameTest, HelpAskedForFromAModalDialogComesInFrontOfIt) {
         log.reject();
     });
     log.exec();
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    m_desktop.answer = true;
     EXPECT_TRUE(helpShown);
     EXPECT_NE(inFront, &log) << "the help is not left behind the log";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(m_frame->Help(), nullptr);
 
-    CShellOpen::SetHandler([](const QUrl&) { return false; });
+    m_desktop.answer = false;
     Action("actionHelpManual")->trigger();
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
+    m_desktop.answer = true;
     ASSERT_NE(m_frame->Help(), nullptr);
     EXPECT_EQ(m_frame->Help()->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -312,13 +317,15 @@ TEST_F(MainFrameTest, HelpAskedForFromAModalDialogComesInFrontOfIt) {
 
 // After Next the keyboard is on the new page's first control, not on a banner button.
 TEST_F(MainFrameTest, NextPutsTheKeyboardOnThePagesFirstControl) {
-    PageHost::SetPageFactory(PageId::Recovery, [](PageHost* host, AppShell&) {
+    PageHost::PageFactories pages = NotePages();
+    pages[PageId::Recovery] = [](PageHost* host, AppShell&) {
         auto* page = new QWidget(host);
         auto* first = new QLineEdit(page);
         first->setObjectName("firstControl");
         new QPushButton("Later", page);
         return page;
-    });
+    };
+    BuildFrame(std::move(pages), {});
     m_frame->show();
     QApplication::setActiveWindow(m_frame.get());
     QTest::keyClick(Host()->Welcome()->findChild<QWidget*>("welcomeNext"), Qt::Key_Return);
@@ -352,19 +359,20 @@ TEST_F(MainFrameTest, BackThenNextShowsTheSameRecoveryPageAgain) {
     EXPECT_TRUE(recovery.isNull()) << "another source starts afresh";
 }
 
-TEST_F(MainFrameTest, SaveFlagFollowsSetSaveEnabledAndSaveRunsTheInstalledCommand) {
-    int saves = 0;
-    m_frame->OnSave();
-    CMainFrame::SetSaveCommand([&](AppShell&) { ++saves; });
+TEST_F(MainFrameTest, SaveFlagFollowsSetSaveEnabledAndSaveRunsTheFramesCommand) {
     m_frame->SetSaveEnabled(true);
     EXPECT_TRUE(m_frame->IsSaveEnabled());
     m_frame->UpdateCommandStates();
     EXPECT_TRUE(Action("actionSave")->isEnabled());
     Action("actionSave")->trigger();
-    EXPECT_EQ(saves, 1);
-    CMainFrame::SetSaveCommand(nullptr);
+    EXPECT_EQ(m_saves, 1);
     m_frame->SetSaveEnabled(false);
     EXPECT_FALSE(m_frame->IsSaveEnabled());
+
+    BuildFrame(NotePages(), {});
+    m_frame->SetSaveEnabled(true);
+    m_frame->OnSave();  // a frame without a Save command does nothing
+    EXPECT_EQ(m_saves, 1);
 }
 
 TEST_F(MainFrameTest, ClosingAsksFirstAndNoKeepsTheWindow) {

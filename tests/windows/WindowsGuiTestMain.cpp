@@ -5,7 +5,6 @@
 #include "gui/app/MailvaneApp.h"
 #include "gui/desktop/CFileDialogs.h"
 #include "gui/desktop/CMessageBox.h"
-#include "gui/desktop/CShellOpen.h"
 
 namespace {
 
@@ -37,6 +36,5 @@ int main(int argc, char** argv) {
     MailvaneApp app(argc, argv);
     CMessageBox::SetTestMode(true);
     CFileDialogs::SetTestMode(true);
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     return RUN_ALL_TESTS();
 }

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/drives/CFoundFileList.h"
 #include "engine/mailbox/CFolderTree.h"
 #include "engine/mailbox/RecoveredRoot.h"
 #include "engine/mailbox/SaveWalk.h"
@@ -39,8 +40,6 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/MainView.h"
 #include "gui/app/RegisterPages.h"
-#include "gui/controls/CColumnTreeCtrl.h"
-#include "gui/controls/CCustomTreeChildCtrl.h"
 #include "gui/controls/CTxButton.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxSpinner.h"
@@ -55,7 +54,7 @@
 #include "gui/disk/DiskRecoveryPage.h"
 #include "gui/drives/CDlgCollectDrives.h"
 #include "gui/drives/DrivePage.h"
-#include "gui/drives/DriveRecoveryState.h"
+#include "gui/drives/DriveRoad.h"
 #include "gui/drives/FoundFilesPage.h"
 #include "gui/find/CFindDlg.h"
 #include "gui/find/CFindView.h"
@@ -91,6 +90,13 @@ public:
 
 QString g_folder;
 int g_failures = 0;
+
+// The pictures start no desktop program: every open is taken as done.
+class CNoDesktop final : public CShellOpen {
+public:
+    bool OpenUrl(const QUrl&) override { return true; }
+};
+CNoDesktop g_noDesktop;
 
 void Save(QWidget& widget, const QString& name) {
     const QString path = QDir(g_folder).filePath(name + ".png");
@@ -226,44 +232,6 @@ void HyperLinks() {
     Save(sheet, "control-hyperlink");
 }
 
-// The drive page's columns; scrolled to the right end the vertical bar and the filler header
-// above it come into view.
-void FillColumnTree(CColumnTreeCtrl* tree, bool scrolled) {
-    tree->setFont(MakeFont(16, 700));
-    tree->InsertColumn(0, "Drive Name", CColumnTreeCtrl::FormatLeft, 190);
-    tree->InsertColumn(1, "Size", CColumnTreeCtrl::FormatRight, 110);
-    tree->InsertColumn(2, "Model", CColumnTreeCtrl::FormatLeft, 240);
-    const QIcon disk(QPixmap::fromImage(LoadPicture(130)));
-    const QIcon volume(QPixmap::fromImage(LoadPicture(131)));
-    QTreeWidgetItem* first = tree->InsertItem("/dev/sda\t476.94 GB\tSamsung SSD 860 EVO 500GB\t");
-    first->setIcon(0, disk);
-    tree->InsertItem("/dev/sda1\t512.00 MB\t\t", first)->setIcon(0, volume);
-    tree->InsertItem("/dev/sda2\t476.43 GB\t\t", first)->setIcon(0, volume);
-    QTreeWidgetItem* second =
-        tree->InsertItem("/dev/sdb\t1.82 TB\tWDC WD20EZRZ-00Z5HB0 external disk\t");
-    second->setIcon(0, disk);
-    tree->InsertItem("/dev/sdb1 (a long partition name)\t1.82 TB\t\t", second)->setIcon(0, volume);
-    for (int i = 2; i <= 6; ++i) {
-        tree->InsertItem(QStringLiteral("/dev/sdb%1\t%2.00 GB\t\t").arg(i).arg(i * 16), second)
-            ->setIcon(0, volume);
-    }
-    tree->GetTreeCtrl()->expandAll();
-    tree->GetTreeCtrl()->setCurrentItem(first->child(1));
-    if (scrolled) {
-        tree->ScrollTo(10000);
-    }
-}
-
-void ColumnTree() {
-    CSheet sheet(520, 450);
-    for (int i = 0; i < 2; ++i) {
-        auto* tree = new CColumnTreeCtrl(&sheet);
-        tree->setGeometry(10, 10 + 220 * i, 500, 210);
-        FillColumnTree(tree, i == 1);
-    }
-    Save(sheet, "control-column-tree");
-}
-
 void Spinner() {
     CSheet sheet(160, 60);
     for (int i = 0; i < 3; ++i) {
@@ -352,10 +320,24 @@ void WriteDriveInventory(const QString& root) {
 void DrivePages() {
     QTemporaryDir machine;
     WriteDriveInventory(machine.path());
-    CDlgCollectDrives::SetInventorySource(
-        {machine.path().toStdString() + "/sys", machine.path().toStdString() + "/mountinfo"});
-    RegisterPages();
-    CMainFrame frame;
+    // A scan that finds three hits.
+    const ScanJob::Runner scan = [](const ScanRequest&, ScanSink& sink, int*) {
+        CFoundFileList found;
+        found.Start();
+        const FoundFile hits[] = {
+            {1048576, 2106368, 0}, {73400320, 262784, 0}, {5368709120, 1250304, 0}};
+        for (const FoundFile& hit : hits) {
+            *found.Current() = hit;
+            sink.OnFound(*found.Commit());
+        }
+        sink.OnProgress(99);
+        return true;
+    };
+    MainFrameParts parts = ProgramParts(std::make_shared<DriveRoad>(DriveRoadSources{
+        {machine.path().toStdString() + "/sys", machine.path().toStdString() + "/mountinfo"},
+        scan}));
+    parts.desktop = &g_noDesktop;
+    CMainFrame frame(std::move(parts));
     frame.show();
     frame.View()->ShowFirstPage();
     PageHost* host = frame.View()->Host();
@@ -366,26 +348,12 @@ void DrivePages() {
         Save(analysing, "collect-drives-dialog");
     }
     QApplication::processEvents();  // the inventory dialog runs and closes here
-    if (auto* tree = host->Page()->findChild<QTreeWidget*>("columnTreeItems")) {
+    if (auto* tree = host->Page()->findChild<QTreeWidget*>("driveTree")) {
         tree->setCurrentItem(tree->topLevelItem(0)->child(2));
     }
     QApplication::processEvents();
     Save(frame, "drive-page");
 
-    FoundFilesPage::SetScanRunner([](const std::string&, ScanSink& sink, int*) {
-        CFoundFileList& found = DriveRecoveryState::FoundFileList();
-        found.Release();
-        found.ResetCount();
-        found.Start();
-        const FoundFile hits[] = {
-            {1048576, 2106368, 0}, {73400320, 262784, 0}, {5368709120, 1250304, 0}};
-        for (const FoundFile& hit : hits) {
-            *found.Current() = hit;
-            sink.OnFound(*found.Commit());
-        }
-        sink.OnProgress(99);
-        return true;
-    });
     host->ShowPage(PageId::FoundFiles);
     auto* page = host->PageAs<FoundFilesPage>();
     while (page != nullptr && !page->IsScanFinished()) {
@@ -401,8 +369,6 @@ void DrivePages() {
     QApplication::processEvents();
     Save(frame, "found-files-page");
     host->DestroyPages();
-    FoundFilesPage::SetScanRunner({});
-    CDlgCollectDrives::SetInventorySource({});
 }
 
 // The saving dialogs around a real save of mailboxes from the shared corpus, arranged as a
@@ -502,8 +468,6 @@ void FindTab() {
 
 void FindDialog() {
     std::vector<std::string> chosen;
-    CFindDlg dialog(&chosen, nullptr, CFindDlg::Places{{"/", "/mnt/windows"}, {}});
-    dialog.findChild<QLineEdit*>("findFileName")->setText("Inbox");
     static const FindHit hits[] = {
         {"Inbox", "2.41 MB", "/home/ann/.thunderbird/x1y2z3.default/Mail/Local Folders/Inbox"},
         {"Inbox.msf", "18.6 KB",
@@ -513,16 +477,17 @@ void FindDialog() {
         {"Inbox_old", "", "/home/ann/Backup/Inbox_old"},
     };
     // A run that finds these rows; its end sets the group's caption from them.
-    CFindDlg::SetSearchRunner([](const SearchRequest&, SearchSink& sink) {
-        for (const FindHit& hit : hits) {
-            sink.OnHit(hit);
-        }
-    });
+    CFindDlg dialog(&chosen, nullptr, CFindDlg::Places{{"/", "/mnt/windows"}, {}},
+                    [](const SearchRequest&, SearchSink& sink) {
+                        for (const FindHit& hit : hits) {
+                            sink.OnHit(hit);
+                        }
+                    });
+    dialog.findChild<QLineEdit*>("findFileName")->setText("Inbox");
     dialog.StartOrStopSearch();
     while (!dialog.SearchIdle()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    CFindDlg::SetSearchRunner({});
     dialog.show();
     QApplication::processEvents();
     dialog.findChild<QLineEdit*>("findFileName")->deselect();
@@ -662,8 +627,9 @@ void RecoveryPageShot() {
     QTemporaryDir users;
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(WriteProfileFixture(users.path())));
-    RegisterPages();
-    CMainFrame frame;
+    MainFrameParts parts = ProgramParts();
+    parts.desktop = &g_noDesktop;
+    CMainFrame frame(std::move(parts));
     frame.show();
     frame.View()->ShowFirstPage();
     frame.ShowPage(PageId::Recovery);
@@ -767,8 +733,7 @@ void MessageActionShots() {
         QByteArray(250000, 'B').toBase64() + "\r\n--mix--\r\n");
     file.close();
 
-    RegisterPages();
-    CMainFrame frame;
+    CMainFrame frame(ProgramParts());
     frame.resize(1100, 900);
     frame.show();
     frame.View()->ShowFirstPage();
@@ -855,8 +820,8 @@ bool RunTool(const char* name, const QStringList& arguments) {
 void DiskPages() {
     QTemporaryDir machine;
     WriteDriveInventory(machine.path());
-    RegisterPages();
-    PageHost::SetPageFactory(PageId::DiskRecovery, [&machine](PageHost* host, AppShell& shell) {
+    MainFrameParts parts = ProgramParts();
+    parts.pages[PageId::DiskRecovery] = [&machine](PageHost* host, AppShell& shell) {
         DiskPageInputs inputs;
         inputs.inventory = {machine.path().toStdString() + "/sys",
                             machine.path().toStdString() + "/mountinfo"};
@@ -864,8 +829,8 @@ void DiskPages() {
         page->setGeometry(host->rect());
         page->Start();
         return page;
-    });
-    CMainFrame frame;
+    };
+    CMainFrame frame(std::move(parts));
     frame.show();
     frame.View()->ShowFirstPage();
     PageHost* host = frame.View()->Host();
@@ -978,18 +943,17 @@ int main(int argc, char* argv[]) {
     QSettings("Mailvane", "mailvane").clear();
     InstallFontSubstitutions();
     CMessageBox::SetTestMode(true);
-    CShellOpen::SetHandler([](const QUrl&) { return true; });
     CFileDialogs::SetTestMode(true);
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(g_folder);
 
     {
-        CMainFrame frame;
+        CMainFrame frame(MainFrameParts{{}, {}, &g_noDesktop});
         frame.show();
         frame.View()->ShowFirstPage();
         QApplication::processEvents();
         Save(frame, "main-window");
-        CAboutDlg about(&frame);
+        CAboutDlg about(&frame, frame.Desktop());
         about.show();
         QApplication::processEvents();
         Save(about, "about-box");
@@ -1011,7 +975,6 @@ int main(int argc, char* argv[]) {
     CheckBoxes();
     StaticTexts();
     HyperLinks();
-    ColumnTree();
     Spinner();
     Artwork();
     ProfileTab();

@@ -91,19 +91,11 @@ std::vector<Saved> SaveFromImage(const std::string& image,
 }
 
 TEST(SaveFoundFilesTest, TickedHitsAreNumberedAsListedAndCopiedByteForByte) {
-    CFoundFileList found;
-    found.Start();
     const FoundFile hits[] = {{512, 2048, 1}, {4096, 100, 0}, {8192, 40000, 1}};
-    for (const FoundFile& hit : hits) {
-        *found.Current() = hit;
-        found.Commit();
-    }
-    const std::vector<FoundFileToSave> ticked = TickedFoundFiles(found);
+    const std::vector<FoundFileToSave> ticked = TickedFoundFiles(hits);
     ASSERT_EQ(ticked.size(), 2U);
     EXPECT_EQ(ticked[0].number, 1);
     EXPECT_EQ(ticked[1].number, 3);
-    found.Release();
-    found.ResetCount();
 
     CTempDir dir;
     const std::string folder = BuildFoundFilesFolder(dir.Path().string() + "/", [] {

@@ -39,11 +39,12 @@ CFolderTree SortedTree() {
     return CFolderTree(std::make_unique<CSortedLister>());
 }
 
-// One line per item: indentation, text, image, tick state; the golden form of a tree.
+// One line per item: indentation, text, role (folder 0, inbox 1, trash 2, other mailbox 3),
+// ticked (1) or not (0); the golden form of a tree.
 void Dump(const CFolderTree& tree, ItemId id, int depth, std::string& out) {
     const auto& item = tree.GetItem(id);
     out += std::string(static_cast<size_t>(depth) * 2, ' ') + item.text + " i" +
-           std::to_string(item.image) + " s" + std::to_string(item.State()) + "\n";
+           std::to_string(static_cast<int>(item.role)) + " s" + (item.checked ? "1" : "0") + "\n";
     for (const ItemId child : item.children) {
         Dump(tree, child, depth + 1, out);
     }
@@ -118,13 +119,13 @@ TEST(FolderTree, FoldersThatCannotBeListedStayInTheTreeWithTheirReason) {
     tree.LoadFolder(dir.Path().string());
     // A top folder that cannot be listed is kept as well: it may hold a whole account.
     EXPECT_EQ(Dump(tree),
-              "Root i0 s1\n"
-              "  ImapMail i0 s1\n"
-              "  Mail i0 s1\n"
-              "    Local Folders i0 s1\n"
-              "      Deep.sbd i0 s1\n"
-              "      Inbox.sbd i0 s1\n"
-              "      Inbox i1 s1\n");
+              "Root i0 s0\n"
+              "  ImapMail i0 s0\n"
+              "  Mail i0 s0\n"
+              "    Local Folders i0 s0\n"
+              "      Deep.sbd i0 s0\n"
+              "      Inbox.sbd i0 s0\n"
+              "      Inbox i1 s0\n");
     const auto unreadable = tree.UnreadableFolders();
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& folder : unreadable) {
@@ -188,20 +189,20 @@ TEST(FolderTree, ProfileLayoutKeepsFoldersWithMailOrSubFoldersOnly) {
     CFolderTree tree = SortedTree();
     tree.LoadFolder(dir.Path().string());
     EXPECT_EQ(Dump(tree),
-              "Root i0 s1\n"
-              "  Empty i0 s1\n"
-              "    a i0 s1\n"
-              "      b i0 s1\n"
-              "  ImapMail i0 s1\n"
-              "    127.0.0.1 i0 s1\n"
-              "  Mail i0 s1\n"
-              "    Local Folders i0 s1\n"
-              "      Inbox.sbd i0 s1\n"
-              "        Work i3 s1\n"
-              "      Inbox i1 s1\n"
-              "      Sent i3 s1\n"
-              "      Trashcan i2 s1\n"
-              "      inboxes i1 s1\n");
+              "Root i0 s0\n"
+              "  Empty i0 s0\n"
+              "    a i0 s0\n"
+              "      b i0 s0\n"
+              "  ImapMail i0 s0\n"
+              "    127.0.0.1 i0 s0\n"
+              "  Mail i0 s0\n"
+              "    Local Folders i0 s0\n"
+              "      Inbox.sbd i0 s0\n"
+              "        Work i3 s0\n"
+              "      Inbox i1 s0\n"
+              "      Sent i3 s0\n"
+              "      Trashcan i2 s0\n"
+              "      inboxes i1 s0\n");
     EXPECT_EQ(tree.SourceRoot(), dir.Path().string() + "/");
     EXPECT_EQ(tree.GetItemPath(tree.Root()), "");
     EXPECT_EQ(tree.GetItemPath(Find(tree, "Mail/Local Folders/Inbox.sbd/Work")),
@@ -232,16 +233,24 @@ TEST(FolderTree, OnlyRegularFilesAreMailboxesAndALinkLoopIsNotWalked) {
 #endif
 }
 
-TEST(FolderTree, MailboxImageComesFromTheFirstFiveCharactersIgnoringCase) {
+TEST(FolderTree, MailboxRoleComesFromTheFirstFiveCharactersIgnoringCase) {
+    using Role = CFolderTree::Role;
     struct Row {
         const char* name;
-        int image;
+        Role role;
     };
-    const Row rows[] = {{"Inbox", 1},           {"INBOX", 1},    {"inboxes", 1}, {"Inbo", 3},
-                        {"Trash", 2},           {"Trashcan", 2}, {"trash", 2},   {"Sent", 3},
-                        {"Unsent Messages", 3}, {"", 3}};
+    const Row rows[] = {{"Inbox", Role::Inbox},
+                        {"INBOX", Role::Inbox},
+                        {"inboxes", Role::Inbox},
+                        {"Inbo", Role::OtherMailbox},
+                        {"Trash", Role::Trash},
+                        {"Trashcan", Role::Trash},
+                        {"trash", Role::Trash},
+                        {"Sent", Role::OtherMailbox},
+                        {"Unsent Messages", Role::OtherMailbox},
+                        {"", Role::OtherMailbox}};
     for (const Row& row : rows) {
-        EXPECT_EQ(CFolderTree::MailboxImage(row.name), row.image) << row.name;
+        EXPECT_EQ(CFolderTree::MailboxRole(row.name), row.role) << row.name;
     }
 }
 
@@ -262,11 +271,11 @@ TEST(FolderTree, FilesListedAfterADirectoryAreSiblingsOfItsItem) {
     CFolderTree tree(std::make_unique<CDirectoryFirstLister>());
     tree.LoadFolder("/profile");
     EXPECT_EQ(Dump(tree),
-              "Root i0 s1\n"
-              "  Mail i0 s1\n"
-              "    Sub i0 s1\n"
-              "    Inbox i1 s1\n"
-              "    Sent i3 s1\n");
+              "Root i0 s0\n"
+              "  Mail i0 s0\n"
+              "    Sub i0 s0\n"
+              "    Inbox i1 s0\n"
+              "    Sent i3 s0\n");
     tree.Tick(Find(tree, "Mail/Sent"));
     EXPECT_EQ(tree.CheckedMailboxes(), (std::vector<MailboxRef>{{"/profile/Mail/Sent", "Mail/Sent",
                                                                  MailboxKind::ProfileMailbox}}));
@@ -277,10 +286,10 @@ TEST(FolderTree, FileListShowsEachPathOnceByteForByte) {
     CFolderTree tree;
     tree.LoadFileList({"/a/Inbox", "/b/Inbox", "/a/Inbox", "/a/INBOX"});
     EXPECT_EQ(Dump(tree),
-              "Root i0 s1\n"
-              "  /a/Inbox i3 s1\n"
-              "  /b/Inbox i3 s1\n"
-              "  /a/INBOX i3 s1\n");
+              "Root i0 s0\n"
+              "  /a/Inbox i3 s0\n"
+              "  /b/Inbox i3 s0\n"
+              "  /a/INBOX i3 s0\n");
     EXPECT_EQ(tree.SourceRoot(), "");
     tree.Tick(tree.Root());
     EXPECT_EQ(tree.CheckedMailboxes(),
@@ -402,14 +411,14 @@ TEST_F(FolderTreeIndexOnly, AMailboxGoneOrEmptyBesideItsIndexIsListedWithItsNote
     tree.SetIndexCheck(&IndexRemembersMessages);
     tree.LoadFolder(m_dir.Path().string());
     EXPECT_EQ(Dump(tree),
-              "Root i0 s1\n"
-              "  Mail i0 s1\n"
-              "    Local Folders i0 s1\n"
-              "      Inbox.sbd i0 s1\n"
-              "        Work i3 s1\n"
-              "      Sent i3 s1\n"
-              "      Trash i2 s1\n"
-              "      Inbox i1 s1\n");
+              "Root i0 s0\n"
+              "  Mail i0 s0\n"
+              "    Local Folders i0 s0\n"
+              "      Inbox.sbd i0 s0\n"
+              "        Work i3 s0\n"
+              "      Sent i3 s0\n"
+              "      Trash i2 s0\n"
+              "      Inbox i1 s0\n");
     const std::string note(CFolderTree::kIndexOnlyMailboxNote);
     for (const char* path : {"Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox.sbd/Work"}) {
         const CFolderTree::Item& item = tree.GetItem(Find(tree, path));
