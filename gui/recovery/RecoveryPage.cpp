@@ -388,6 +388,8 @@ void RecoveryPage::ShowOutcome(const MailboxRunJob& job) {
     // A listing cut short counts only part of the mailbox.
     if (!job.StopRequested()) {
         m_shell.SetListedCount(job.Path(), static_cast<uint64_t>(count));
+        m_tree->ShowMessageCount(job.Path(), static_cast<uint64_t>(count),
+                                 static_cast<uint64_t>(m_list->Model()->DeletedCount()));
     }
     if (!job.Reason().empty()) {
         ShowListNote(QStringLiteral("%1 could not be split in full (%2); the messages"

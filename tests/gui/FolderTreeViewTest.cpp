@@ -150,10 +150,8 @@ TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowAsTheirMailboxsChild
     for (int row = 0; row < model->rowCount(inbox.parent()); ++row) {
         siblings << model->index(row, 0, inbox.parent()).data().toString();
     }
-    siblings.sort();
-    EXPECT_EQ(siblings.join(","), "Archive,Inbox") << siblings.join(",").toStdString();
-    const int archiveRow = model->index(0, 0, inbox.parent()) == inbox ? 1 : 0;
-    const QModelIndex archive = model->index(archiveRow, 0, inbox.parent());
+    EXPECT_EQ(siblings.join(","), "Inbox,Archive") << siblings.join(",").toStdString();
+    const QModelIndex archive = model->index(1, 0, inbox.parent());
     EXPECT_EQ(archive.data(Qt::ToolTipRole).toString(),
               QString::fromStdString(folder + "/Mail/Local Folders/Archive.sbd"));
 

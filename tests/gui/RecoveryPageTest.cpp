@@ -426,6 +426,29 @@ TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {
     EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
 }
 
+// Once listed whole, a mailbox's item tells how many messages it holds, deleted ones named.
+TEST_F(RecoveryPageTest, AListedMailboxShowsItsCountInTheTree) {
+    m_dir.Write("Mail/Local Folders/Trash",
+                "From - Mon Jan 01 00:00:00 2024\r\nX-Mozilla-Status: 0009\r\nSubject: gone\r\n"
+                "\r\nx\r\nFrom - Mon Jan 01 00:00:01 2024\r\nSubject: kept\r\n\r\ny\r\n");
+    FolderTreeView* tree = m_page.Tree();
+    tree->LoadFolder(m_dir.Path().string());
+    const QModelIndex local =
+        tree->model()->index(0, 0, tree->model()->index(0, 0, tree->model()->index(0, 0)));
+    const QModelIndex inbox = tree->model()->index(0, 0, local);
+    const QModelIndex trash = tree->model()->index(1, 0, local);
+    ASSERT_EQ(trash.data().toString(), "Trash") << "nothing is counted before it is listed";
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(trash).center());
+    EXPECT_EQ(trash.data().toString(), "Trash (2, 1 deleted)");
+    EXPECT_EQ(inbox.data().toString(), "Inbox");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+    EXPECT_EQ(inbox.data().toString(), "Inbox (3)");
+    EXPECT_EQ(trash.data().toString(), "Trash (2, 1 deleted)") << "a count stays once known";
+    tree->LoadFolder(m_dir.Path().string());
+    EXPECT_EQ(tree->model()->index(0, 0, local).data().toString(), "Inbox")
+        << "a new load forgets the counts";
+}
+
 TEST_F(RecoveryPageTest, TheProgressDialogShowsPercentsAndStopsTheSplitOnlyOnYes) {
     // One percent per message, from the start of its separator: 0, then two more.
     {
