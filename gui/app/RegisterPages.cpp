@@ -16,9 +16,7 @@ void RegisterPages() {
         tabs.profiles = [](QWidget* parent, SourcePanes& panes) {
             return new CProfileView(parent, panes);
         };
-        tabs.find = [](QWidget* parent, SourcePanes& panes) {
-            return new CFindView(parent, panes);
-        };
+        tabs.find = CFindView::Factory();
         return new RecoveryPage(shell, host, std::move(tabs));
     });
     PageHost::SetPageFactory(PageId::Drives, [](PageHost* host, AppShell& shell) {

@@ -105,7 +105,13 @@ QString CFolderTreeModel::DisplayName(ItemId id) const {
     const CFolderTree::Item& item = m_tree.GetItem(id);
     QString name = QString::fromStdString(item.text);
     if (m_tree.SourceRoot().empty() && item.kind == CFolderTree::Kind::Mailbox) {
-        name = QFileInfo(name).fileName();  // a picked file: its name; the folder is the tip
+        // A picked file: its name, and its folder where another pick has the same name (two
+        // Inboxes from two accounts); the whole path is the tip.
+        const QFileInfo file(name);
+        name = file.fileName();
+        if (m_sharedNames.contains(name)) {
+            name += QStringLiteral(" \u2014 ") + QDir::toNativeSeparators(file.path());
+        }
     }
     if (const auto counted = m_counts.find(id); counted != m_counts.end()) {
         const QLocale english(QLocale::English);
@@ -180,6 +186,18 @@ Qt::CheckState CFolderTreeModel::ShownTick(ItemId id) const {
 
 void CFolderTreeModel::EndReset() {
     m_counts.clear();
+    m_sharedNames.clear();
+    if (m_tree.SourceRoot().empty() && m_tree.Root() != CFolderTree::kNoItem) {
+        QSet<QString> seen;
+        for (const ItemId child : m_tree.GetItem(m_tree.Root()).children) {
+            const QString name =
+                QFileInfo(QString::fromStdString(m_tree.GetItem(child).text)).fileName();
+            if (seen.contains(name)) {
+                m_sharedNames.insert(name);
+            }
+            seen.insert(name);
+        }
+    }
     endResetModel();
 }
 

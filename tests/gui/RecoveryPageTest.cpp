@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -266,6 +267,45 @@ TEST_F(RecoveryPageTest, SwitchingTabsEmptiesTreeListAndPanes) {
 
     page.Tabs()->setCurrentIndex(0);
     EXPECT_EQ(page.SourcePage(), nullptr) << "no factory for the tab: it is empty";
+}
+
+// Files picked on the Find tab stay picked across a visit to Profiles, and picks of one name
+// show the folder they come from.
+TEST_F(RecoveryPageTest, FindTabPicksKeepTheirFoldersAndSurviveATabSwitch) {
+    const QString first = QString::fromStdString(m_mailbox);
+    const QString second =
+        QString::fromStdString(m_dir.Write("old/Mail/pop.example.com/Inbox", kMailbox).string());
+    const QString sent = QString::fromStdString(m_dir.Write("old/Sent", kMailbox).string());
+    SourceTabFactories tabs;
+    tabs.profiles = [](QWidget* parent, SourcePanes&) { return new QWidget(parent); };
+    tabs.find = CFindView::Factory();
+    RecoveryPage page(m_shell, nullptr, std::move(tabs));
+    page.resize(1000, 600);
+    page.show();
+    const auto shown = [&page] {
+        QStringList names;
+        const QAbstractItemModel* model = page.Tree()->model();
+        const QModelIndex root = model->index(0, 0);
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            names << model->index(row, 0, root).data().toString();
+        }
+        return names;
+    };
+    page.Tabs()->setCurrentIndex(1);
+    CFileDialogs::PushFilesAnswer({first, second, sent});
+    QTest::mouseClick(page.SourcePage()->findChild<GradientButton*>("findBrowse"), Qt::LeftButton);
+    const QStringList picked = {
+        "Inbox \u2014 " + QDir::toNativeSeparators(QFileInfo(first).path()),
+        "Inbox \u2014 " + QDir::toNativeSeparators(QFileInfo(second).path()), "Sent"};
+    EXPECT_EQ(shown(), picked);
+
+    page.Tabs()->setCurrentIndex(0);
+    EXPECT_TRUE(shown().isEmpty());
+    page.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(shown(), picked);
+    auto* find = qobject_cast<CFindView*>(page.SourcePage());
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->ChosenFiles().size(), 3u);
 }
 
 TEST_F(RecoveryPageTest, ALockedMailboxIsNamedInTheErrorWithARetry) {
