@@ -70,7 +70,7 @@ CProfileView::CProfileView(QWidget* parent, SourcePanes& panes, std::string user
     // profile: three labelled boxes in one column.
     QRect titleRect = LabelRect(LabelRow::Title, width);
     titleRect.setWidth(LabelRect(LabelRow::First, width).width());
-    m_title = MakeTabLabel(this, IDC_TITLE, "profileTitle", "Look in:", titleRect);
+    m_title = MakeTabLabel(this, IDC_TITLE, "profileTitle", "From:", titleRect);
     const QRect userRect = LabelRect(LabelRow::First, width);
     const QRect profileRect = LabelRect(LabelRow::Second, width);
     m_userLabel = MakeTabLabel(this, IDC_USER_LABEL, "profileUserLabel", "User:", userRect);

@@ -19,7 +19,7 @@ class QPushButton;
 // logged-on user's home, and a profile box listing the Thunderbird profiles of the chosen user.
 // Choosing a profile hands its directory to the folder tree. The page draws nothing itself.
 //
-// The "Look in" box above them says where the users come from: "Home users" first, then each
+// The "From" box above them says where the users come from: "Home users" first, then each
 // folder searched so far, then "Other folder…", which asks for a folder (a users folder, a home,
 // a mounted disk; the choice is remembered), searches it on a worker with progress (a Stop button
 // beside the bar) and then lists the users and profiles found there, orphans with their note and
@@ -35,7 +35,7 @@ class CProfileView : public QWidget {
 
 public:
     enum ControlId : int {
-        IDC_TITLE = 4112,  // the "Look in:" row label
+        IDC_TITLE = 4112,  // the "From:" row label of the places box
         IDC_USER_LABEL = 4113,
         IDC_PROFILE_LABEL = 4105,
         IDC_USER_LIST = 8211,
@@ -64,7 +64,7 @@ public:
     void OnProfileChanged();
     // "Other folder…": asks for a folder and starts the search there; while one runs, stops it.
     void OnLookIn();
-    // The "Look in" box's entry index was chosen: its users are listed, or another folder is
+    // The "From" box's entry index was chosen: its users are listed, or another folder is
     // asked for.
     void OnPlaceChosen(int index);
 

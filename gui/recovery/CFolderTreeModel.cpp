@@ -4,10 +4,56 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 using ItemId = CFolderTree::ItemId;
+
+namespace {
+
+// The folders of picked files that share one name, as short as still tells them apart: the
+// start of the path (which disk or home) and as many of its last folders as it takes, the
+// middle left out ("/media/old/…/Mail/pop.example.com"); a short path whole.
+QStringList ShownFolders(const QStringList& paths) {
+    constexpr qsizetype kHead = 2;
+    std::vector<QStringList> parts;
+    for (const QString& path : paths) {
+        parts.push_back(QFileInfo(path).path().split('/'));
+    }
+    const auto tail = [](const QStringList& folder, qsizetype count) {
+        return folder.mid(std::max<qsizetype>(0, folder.size() - count)).join('/');
+    };
+    qsizetype longest = 0;
+    for (const QStringList& folder : parts) {
+        longest = std::max(longest, folder.size());
+    }
+    qsizetype count = 1;
+    for (; count < longest; ++count) {
+        QSet<QString> tails;
+        for (const QStringList& folder : parts) {
+            tails.insert(tail(folder, count));
+        }
+        if (tails.size() == static_cast<qsizetype>(parts.size())) {
+            break;
+        }
+    }
+    QStringList shown;
+    for (const QStringList& folder : parts) {
+        // An absolute path's first part is empty: the head then names the root's first folder.
+        const qsizetype head = folder.value(0).isEmpty() ? kHead + 1 : kHead;
+        shown << QDir::toNativeSeparators(
+            folder.size() <= head + count
+                ? folder.join('/')
+                : folder.mid(0, head).join('/') + QStringLiteral("/\u2026/") + tail(folder, count));
+    }
+    return shown;
+}
+
+}  // namespace
 
 CFolderTreeModel::CFolderTreeModel(const CFolderTree& tree, QObject* parent)
     : QAbstractItemModel(parent), m_tree(tree) {}
@@ -107,10 +153,9 @@ QString CFolderTreeModel::DisplayName(ItemId id) const {
     if (m_tree.SourceRoot().empty() && item.kind == CFolderTree::Kind::Mailbox) {
         // A picked file: its name, and its folder where another pick has the same name (two
         // Inboxes from two accounts); the whole path is the tip.
-        const QFileInfo file(name);
-        name = file.fileName();
-        if (m_sharedNames.contains(name)) {
-            name += QStringLiteral(" \u2014 ") + QDir::toNativeSeparators(file.path());
+        name = QFileInfo(name).fileName();
+        if (const auto folder = m_pickFolders.find(id); folder != m_pickFolders.end()) {
+            name += QStringLiteral(" \u2014 ") + folder->second;
         }
     }
     if (const auto counted = m_counts.find(id); counted != m_counts.end()) {
@@ -186,16 +231,25 @@ Qt::CheckState CFolderTreeModel::ShownTick(ItemId id) const {
 
 void CFolderTreeModel::EndReset() {
     m_counts.clear();
-    m_sharedNames.clear();
+    m_pickFolders.clear();
     if (m_tree.SourceRoot().empty() && m_tree.Root() != CFolderTree::kNoItem) {
-        QSet<QString> seen;
+        std::map<QString, std::vector<ItemId>> byName;
         for (const ItemId child : m_tree.GetItem(m_tree.Root()).children) {
-            const QString name =
-                QFileInfo(QString::fromStdString(m_tree.GetItem(child).text)).fileName();
-            if (seen.contains(name)) {
-                m_sharedNames.insert(name);
+            byName[QFileInfo(QString::fromStdString(m_tree.GetItem(child).text)).fileName()]
+                .push_back(child);
+        }
+        for (const auto& [name, items] : byName) {
+            if (items.size() < 2) {
+                continue;
             }
-            seen.insert(name);
+            QStringList paths;
+            for (const ItemId item : items) {
+                paths << QString::fromStdString(m_tree.GetItem(item).text);
+            }
+            const QStringList folders = ShownFolders(paths);
+            for (size_t i = 0; i < items.size(); ++i) {
+                m_pickFolders[items[i]] = folders[static_cast<qsizetype>(i)];
+            }
         }
     }
     endResetModel();

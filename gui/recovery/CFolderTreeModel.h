@@ -3,7 +3,6 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QIcon>
-#include <QSet>
 #include <QString>
 
 #include <array>
@@ -16,8 +15,8 @@
 
 // Item model over the engine's folder tree, item for item: one column, the item text with its
 // image and tick state, and the opened mailbox in bold on its highlight colours. A picked file is
-// shown by its file name, with its folder when another pick has that name too (its whole path is
-// the tool tip); a mailbox once listed shows its count
+// shown by its file name, with as much of its folder as tells it apart when another pick has that
+// name too (its whole path is the tool tip); a mailbox once listed shows its count
 // of messages after its name. A folder's tick shows whether all, some or none of the mailboxes
 // below it are ticked. It parses nothing and never changes the tree; the view changes the tree
 // and tells the model with Reset or TicksChanged.
@@ -73,6 +72,6 @@ private:
     CFolderTree::ItemId m_current = CFolderTree::kNoItem;
     // Per listed mailbox: its messages and how many of them are deleted.
     std::map<CFolderTree::ItemId, std::pair<uint64_t, uint64_t>> m_counts;
-    // The file names two or more picked files share: those show their folder too.
-    QSet<QString> m_sharedNames;
+    // The folder shown beside a picked file whose name another pick shares.
+    std::map<CFolderTree::ItemId, QString> m_pickFolders;
 };

@@ -169,6 +169,38 @@ TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowAsTheirMailboxsChild
     EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
 }
 
+// Picked files are shown by name; picks that share a name add as much of their folder as tells
+// them apart, the start kept and the middle left out.
+TEST_F(TreeFldrViewTest, PicksOfOneNameShowTheFolderThatTellsThemApart) {
+    struct Row {
+        std::vector<std::string> picks;
+        QStringList shown;
+    };
+    const Row rows[] = {
+        {{"/media/old/Users/ann/Mail/pop.example.com/Inbox", "/home/ann/Mail/Local Folders/Inbox",
+          "/home/ann/Sent"},
+         {"Inbox \u2014 /media/old/\u2026/pop.example.com",
+          "Inbox \u2014 /home/ann/\u2026/Local Folders", "Sent"}},
+        // The same last folder: one more is shown, as many as it takes.
+        {{"/media/a/p1/Mail/Local Folders/Inbox", "/media/a/p2/Mail/Local Folders/Inbox"},
+         {"Inbox \u2014 /media/a/p1/Mail/Local Folders",
+          "Inbox \u2014 /media/a/p2/Mail/Local Folders"}},
+        {{"/x/1/2/3/4/Mail/Inbox", "/y/1/2/3/4/Mail/Inbox"},
+         {"Inbox \u2014 /x/1/2/3/4/Mail", "Inbox \u2014 /y/1/2/3/4/Mail"}},
+        {{"/a/Trash", "/b/Trash"}, {"Trash \u2014 /a", "Trash \u2014 /b"}},
+    };
+    for (const Row& row : rows) {
+        m_view.LoadFileList(row.picks);
+        const QAbstractItemModel* model = m_view.model();
+        const QModelIndex root = model->index(0, 0);
+        QStringList shown;
+        for (int at = 0; at < model->rowCount(root); ++at) {
+            shown << model->index(at, 0, root).data().toString();
+        }
+        EXPECT_EQ(shown, row.shown) << shown.join(" | ").toStdString();
+    }
+}
+
 // A folder's box shows all, some or none of the mailboxes below it; Space ticks the current
 // item and the arrow keys move without opening; Return opens.
 TEST_F(TreeFldrViewTest, TriStateTicksAndTheKeyboard) {

@@ -226,7 +226,7 @@ TEST_F(ProfileViewTest, ControlsSitInTheirRectangles) {
     EXPECT_EQ(geometry("profileUserList").top(), 40);
     EXPECT_EQ(geometry("profileUserList").right(), 184);
     EXPECT_EQ(geometry("profileProfileList").topLeft(), QPoint(listLeft, 72));
-    EXPECT_EQ(view.findChild<CTxStaticWnd*>("profileTitle")->Text(), "Look in:");
+    EXPECT_EQ(view.findChild<CTxStaticWnd*>("profileTitle")->Text(), "From:");
     EXPECT_EQ(Entries(view.PlaceList()), (std::vector<std::string>{"Home users", "Other folder…"}));
     EXPECT_EQ(view.UserList()->property("controlId").toInt(), 8211);
     EXPECT_EQ(view.ProfileList()->property("controlId").toInt(), 8212);
@@ -248,7 +248,7 @@ protected:
         m_orphan = m_root + "/Users/cy/AppData/Roaming/Thunderbird/Profiles/old9.default";
     }
 
-    // Chooses a place in the "Look in" box, as the user does.
+    // Chooses a place in the "From" box, as the user does.
     static void ChoosePlace(CProfileView& view, int index) {
         view.PlaceList()->setCurrentIndex(index);
         emit view.PlaceList()->activated(index);

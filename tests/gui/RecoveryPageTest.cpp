@@ -294,9 +294,11 @@ TEST_F(RecoveryPageTest, FindTabPicksKeepTheirFoldersAndSurviveATabSwitch) {
     page.Tabs()->setCurrentIndex(1);
     CFileDialogs::PushFilesAnswer({first, second, sent});
     QTest::mouseClick(page.SourcePage()->findChild<GradientButton*>("findBrowse"), Qt::LeftButton);
+    // The start of each folder and as much of its end as tells the two apart.
+    const QString start = QString::fromStdString(m_dir.Path().string());
     const QStringList picked = {
-        "Inbox \u2014 " + QDir::toNativeSeparators(QFileInfo(first).path()),
-        "Inbox \u2014 " + QDir::toNativeSeparators(QFileInfo(second).path()), "Sent"};
+        "Inbox \u2014 " + QDir::toNativeSeparators(start + "/\u2026/Local Folders"),
+        "Inbox \u2014 " + QDir::toNativeSeparators(start + "/\u2026/pop.example.com"), "Sent"};
     EXPECT_EQ(shown(), picked);
 
     page.Tabs()->setCurrentIndex(0);
