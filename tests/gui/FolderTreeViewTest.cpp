@@ -97,7 +97,7 @@ TEST_F(TreeFldrViewTest, AChosenFileShowsItsNameWithItsPathAsToolTip) {
     const QModelIndex root = m_view.model()->index(0, 0);
     const QModelIndex first = m_view.model()->index(0, 0, root);
     const QModelIndex second = m_view.model()->index(1, 0, root);
-    EXPECT_EQ(first.data().toString(), "Inbox");
+    EXPECT_EQ(first.data().toString(), "Inbox \u2014 /home/ann/saved") << "two share the name";
     EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "/home/ann/saved/Inbox");
     EXPECT_EQ(second.data(Qt::ToolTipRole).toString(), "/home/ann/other/Inbox");
     EXPECT_EQ(m_view.CheckedMailboxes().size(), 0u);
