@@ -266,10 +266,17 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
         }
     }
     // A mailbox gone while its index stayed: the index still tells what it held.
+    if (!inCompactTemp) {
+        AddIndexOnlyMailboxes(directory, parent, entries, names);
+    }
+    WalkSubfolderDirectories(directory, parent, subfolderDirectories);
+    SortChildren(parent);
+}
+
+void CFolderTree::AddIndexOnlyMailboxes(const std::string& directory, ItemId parent,
+                                        const std::vector<FolderTreeEntry>& entries,
+                                        const std::set<std::string_view>& names) {
     for (const FolderTreeEntry& entry : entries) {
-        if (inCompactTemp) {
-            break;
-        }
         const std::string_view name = entry.name;
         if (!entry.isFile || name.size() <= kIndexSuffix.size() || !name.ends_with(kIndexSuffix)) {
             continue;
@@ -284,8 +291,6 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
         MarkIndexOnly(item);
         At(parent).expanded = true;
     }
-    WalkSubfolderDirectories(directory, parent, subfolderDirectories);
-    SortChildren(parent);
 }
 
 void CFolderTree::WalkSubfolderDirectories(

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,6 +189,11 @@ private:
     void MarkIndexOnly(ItemId item);
     [[nodiscard]] bool IndexHasRows(const std::string& indexPath) const;
     void SetSubtree(ItemId item, bool checked);
+    // Inserts a mailbox for each NAME.msf of entries that still lists messages while NAME is not
+    // among names (the directory's entries).
+    void AddIndexOnlyMailboxes(const std::string& directory, ItemId parent,
+                               const std::vector<FolderTreeEntry>& entries,
+                               const std::set<std::string_view>& names);
     // Walks the NAME.sbd directories of directory into the mailbox NAME beside them, or into a
     // folder NAME of their own.
     void WalkSubfolderDirectories(const std::string& directory, ItemId parent,
