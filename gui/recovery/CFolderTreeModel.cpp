@@ -22,7 +22,7 @@ QStringList ShownFolders(const QStringList& paths) {
     constexpr qsizetype kHead = 2;
     std::vector<QStringList> parts;
     for (const QString& path : paths) {
-        parts.push_back(QFileInfo(path).path().split('/'));
+        parts.push_back(QDir::fromNativeSeparators(QFileInfo(path).path()).split('/'));
     }
     const auto tail = [](const QStringList& folder, qsizetype count) {
         return folder.mid(std::max<qsizetype>(0, folder.size() - count)).join('/');
