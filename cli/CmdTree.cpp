@@ -215,7 +215,7 @@ int RunExport(CliArgs args) {
         if (item == CFolderTree::kNoItem) {
             return Fail("no mailbox " + name + " in the tree (see mailvane-cli tree)");
         }
-        tree.SetTicked(item, true);
+        tree.SetTicked(item, true, CFolderTree::TickScope::ItemOnly);
     }
     const std::vector<MailboxRef> mailboxes = tree.CheckedMailboxes();
     if (mailboxes.empty()) {

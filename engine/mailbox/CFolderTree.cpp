@@ -36,8 +36,9 @@ private:
 
 // The entries in the order the file system returns them. A symbolic link counts as what it
 // points to. A link to a directory is followed unless that directory was walked already in this
-// load (a loop, or a second way to one folder); nothing leading into /proc, /sys or /dev is
-// listed. Only regular files can be mailboxes (opening a FIFO would block the reader).
+// load or lies beside the link (a loop, or a second way to one folder); nothing leading into
+// /proc, /sys or /dev is listed. Only regular files can be mailboxes (opening a FIFO would block
+// the reader).
 class CDiskFolderTreeLister final : public FolderTreeLister {
 public:
     void BeginWalk() override { m_walked.clear(); }
@@ -62,6 +63,15 @@ public:
         std::vector<DirectoryEntry> listed;
         if (!ReadDirectory(std::move(handle), listed)) {
             return false;
+        }
+        // The real folders here are claimed before any link is followed, so that a link to one
+        // of them (a shortcut beside it) never shows that folder a second time.
+        for (const DirectoryEntry& entry : listed) {
+            FileIdentity identity;
+            if (!entry.isLink && entry.kind == EntryKind::Folder &&
+                IdentityOfPath(directory + kSeparator + entry.name, identity)) {
+                m_walked.insert(identity);
+            }
         }
         for (DirectoryEntry& entry : listed) {
             const std::string path = directory + kSeparator + entry.name;
@@ -150,6 +160,34 @@ CFolderTree::ItemId CFolderTree::ChildNamed(ItemId parent, std::string_view text
     return kNoItem;
 }
 
+CFolderTree::ItemId CFolderTree::DirectoryItem(ItemId parent, const std::string& directory) {
+    // The item whose children live in directory: a folder of that name on disk, or the mailbox
+    // whose NAME.sbd it is.
+    for (const ItemId child : GetItem(parent).children) {
+        const Item& item = GetItem(child);
+        if ((item.kind == Kind::Folder && NameOnDisk(child) == directory) ||
+            (item.kind == Kind::Mailbox && item.subfolders == directory)) {
+            return child;
+        }
+    }
+    const std::string_view shown = FolderOfSubfolderDirectory(directory);
+    if (shown != directory) {
+        const ItemId owner = ChildNamed(parent, shown, Kind::Mailbox);
+        if (owner != kNoItem && GetItem(owner).subfolders.empty()) {
+            At(owner).subfolders = directory;
+            return owner;
+        }
+    }
+    const bool taken = shown != directory && ChildNamed(parent, shown, Kind::Folder) != kNoItem;
+    const ItemId folder =
+        InsertTreeNode(taken ? directory : std::string(shown), parent, Role::Folder, Kind::Folder);
+    if (!taken && shown != directory) {
+        At(folder).diskName = directory;
+    }
+    SortChildren(parent);
+    return folder;
+}
+
 void CFolderTree::AddSearchIndexFolders(const std::vector<std::string>& folders) {
     for (const std::string& relative : folders) {
         std::vector<std::string> names;
@@ -168,10 +206,7 @@ void CFolderTree::AddSearchIndexFolders(const std::vector<std::string>& folders)
         }
         ItemId parent = EnsureRoot();
         for (size_t i = 0; i + 1 < names.size(); ++i) {
-            ItemId folder = ChildNamed(parent, names[i], Kind::Folder);
-            if (folder == kNoItem) {
-                folder = InsertTreeNode(names[i], parent, Role::Folder, Kind::Folder);
-            }
+            const ItemId folder = DirectoryItem(parent, names[i]);
             At(parent).expanded = true;
             parent = folder;
         }
@@ -182,6 +217,7 @@ void CFolderTree::AddSearchIndexFolders(const std::vector<std::string>& folders)
                 InsertTreeNode(names.back(), parent, MailboxRole(names.back()), Kind::Mailbox);
             At(item).indexOnly = true;
             At(item).note = kRebuildableMailboxNote;
+            SortChildren(parent);
         } else if (GetItem(mailbox).indexOnly) {
             // Its .msf said the texts were lost; the search database still has them.
             std::string& note = At(mailbox).note;
@@ -241,6 +277,7 @@ void CFolderTree::AddProfileFolders() {
     m_onlyNamesWithoutDot = false;
     if (m_root != kNoItem) {
         At(m_root).expanded = true;
+        SortChildren(m_root);
     }
 }
 
@@ -252,11 +289,14 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
         return;
     }
     // Everything in .compact-temp is a copy of some mailbox, whatever it is called.
-    const bool inCompactTemp = GetItem(parent).candidate == RecoveryCandidate::CompactionLeftover;
+    const bool inCompactTemp = GetItem(parent).kind == Kind::Folder &&
+                               GetItem(parent).candidate == RecoveryCandidate::CompactionLeftover;
     std::set<std::string_view> names;
     for (const FolderTreeEntry& entry : entries) {
         names.insert(entry.name);
     }
+    // Walked last, when every mailbox they may belong to is in the tree.
+    std::vector<const FolderTreeEntry*> subfolderDirectories;
     // Each entry goes under this call's parent, whatever directories were walked before it.
     for (const FolderTreeEntry& entry : entries) {
         const std::string path = directory + kSeparator + entry.name;
@@ -286,6 +326,8 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
                 At(item).note = "tmp/ holds possibly incomplete messages";
             }
             At(parent).expanded = true;
+        } else if (entry.isDirectory && !FolderOfSubfolderDirectory(entry.name).empty()) {
+            subfolderDirectories.push_back(&entry);
         } else if (entry.isDirectory) {
             const ItemId folder = InsertTreeNode(entry.name, parent, Role::Folder, Kind::Folder);
             WalkMailFolder(path, folder);
@@ -303,11 +345,17 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
             At(parent).expanded = true;
         }
     }
-    // A mailbox gone while its index stayed: the index still tells what it held. Added after
-    // the listing so that the entries keep their order.
-    if (inCompactTemp) {
-        return;
+    // A mailbox gone while its index stayed: the index still tells what it held.
+    if (!inCompactTemp) {
+        AddIndexOnlyMailboxes(directory, parent, entries, names);
     }
+    WalkSubfolderDirectories(directory, parent, subfolderDirectories);
+    SortChildren(parent);
+}
+
+void CFolderTree::AddIndexOnlyMailboxes(const std::string& directory, ItemId parent,
+                                        const std::vector<FolderTreeEntry>& entries,
+                                        const std::set<std::string_view>& names) {
     for (const FolderTreeEntry& entry : entries) {
         const std::string_view name = entry.name;
         if (!entry.isFile || name.size() <= kIndexSuffix.size() || !name.ends_with(kIndexSuffix)) {
@@ -323,6 +371,56 @@ void CFolderTree::WalkMailFolder(const std::string& directory, ItemId parent) {
         MarkIndexOnly(item);
         At(parent).expanded = true;
     }
+}
+
+void CFolderTree::WalkSubfolderDirectories(
+    const std::string& directory, ItemId parent,
+    const std::vector<const FolderTreeEntry*>& subfolderDirectories) {
+    for (const FolderTreeEntry* entry : subfolderDirectories) {
+        const std::string_view folderName = FolderOfSubfolderDirectory(entry->name);
+        ItemId owner = kNoItem;
+        bool nameTaken = false;
+        for (const ItemId child : GetItem(parent).children) {
+            const Item& sibling = GetItem(child);
+            if (sibling.text != folderName) {
+                continue;
+            }
+            nameTaken = true;
+            if (sibling.kind == Kind::Mailbox && sibling.subfolders.empty()) {
+                owner = child;
+            }
+        }
+        if (owner == kNoItem) {
+            // A plain directory NAME beside NAME.sbd keeps the name; the .sbd then says what it is.
+            owner = InsertTreeNode(nameTaken ? entry->name : std::string(folderName), parent,
+                                   Role::Folder, Kind::Folder);
+            if (!nameTaken) {
+                At(owner).diskName = entry->name;
+            }
+        } else {
+            At(owner).subfolders = entry->name;
+        }
+        WalkMailFolder(directory + kSeparator + entry->name, owner);
+    }
+}
+
+void CFolderTree::SortChildren(ItemId parent) {
+    auto& children = At(parent).children;
+    std::stable_sort(children.begin(), children.end(), [this](ItemId a, ItemId b) {
+        const Item& x = GetItem(a);
+        const Item& y = GetItem(b);
+        const bool xLeftover = x.candidate != RecoveryCandidate::None;
+        const bool yLeftover = y.candidate != RecoveryCandidate::None;
+        if (xLeftover != yLeftover) {
+            return yLeftover;
+        }
+        return ComesBeforeInFolderPane(x.text, y.text);
+    });
+}
+
+const std::string& CFolderTree::NameOnDisk(ItemId item) const {
+    const Item& node = GetItem(item);
+    return node.diskName.empty() ? node.text : node.diskName;
 }
 
 bool CFolderTree::IndexHasRows(const std::string& indexPath) const {
@@ -389,12 +487,26 @@ CFolderTree::ItemId CFolderTree::EnsureRoot() {
 }
 
 std::string CFolderTree::GetItemPath(ItemId item) const {
-    std::vector<const std::string*> texts;
+    if (!IsValid(item) || item == m_root) {
+        return {};
+    }
+    std::string path = GetChildrenPath(GetItem(item).parent);
+    if (!path.empty()) {
+        path += kSeparator;
+    }
+    return path + NameOnDisk(item);
+}
+
+std::string CFolderTree::GetChildrenPath(ItemId item) const {
+    // Up to the root, each step naming the directory its children are in.
+    std::vector<const std::string*> names;
     for (ItemId at = item; IsValid(at) && at != m_root; at = GetItem(at).parent) {
-        texts.push_back(&GetItem(at).text);
+        const Item& node = GetItem(at);
+        names.push_back(node.kind == Kind::Mailbox && !node.subfolders.empty() ? &node.subfolders
+                                                                               : &NameOnDisk(at));
     }
     std::string path;
-    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
         if (!path.empty()) {
             path += kSeparator;
         }
@@ -406,8 +518,7 @@ std::string CFolderTree::GetItemPath(ItemId item) const {
 bool CFolderTree::HasCheckedMailbox() const {
     // Only mailboxes count: a ticked empty folder has nothing to save.
     return std::any_of(m_items.begin(), m_items.end(), [](const Item& item) {
-        return item.checked && item.kind == Kind::Mailbox && item.children.empty() &&
-               !item.indexOnly;
+        return item.checked && item.kind == Kind::Mailbox && !item.indexOnly;
     });
 }
 
@@ -417,12 +528,19 @@ void CFolderTree::Tick(ItemId item) {
     }
 }
 
-void CFolderTree::SetTicked(ItemId item, bool ticked) {
+void CFolderTree::SetTicked(ItemId item, bool ticked, TickScope scope) {
     if (!IsValid(item)) {
         return;
     }
-    SetSubtree(item, ticked);
+    if (scope == TickScope::ItemOnly && GetItem(item).kind == Kind::Mailbox) {
+        At(item).checked = ticked;
+    } else {
+        SetSubtree(item, ticked);
+    }
     for (ItemId up = GetItem(item).parent; up != kNoItem; up = GetItem(up).parent) {
+        if (GetItem(up).kind == Kind::Mailbox) {
+            continue;  // its own messages are ticked on their own
+        }
         const auto& children = GetItem(up).children;
         const auto isTicked = [this](ItemId child) { return GetItem(child).checked; };
         if (ticked && std::all_of(children.begin(), children.end(), isTicked)) {
@@ -472,7 +590,7 @@ std::vector<CFolderTree::UnreadableFolder> CFolderTree::UnreadableFolders() cons
         stack.pop_back();
         const Item& item = GetItem(id);
         if (!item.unreadable.empty()) {
-            out.push_back({GetItemPath(id), item.unreadable});
+            out.push_back({GetChildrenPath(id), item.unreadable});
         }
         stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
     }
@@ -489,15 +607,15 @@ std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
         const ItemId id = stack.back();
         stack.pop_back();
         const Item& item = GetItem(id);
-        if (item.checked && item.kind == Kind::Mailbox && item.children.empty()) {
-            // Its rows are index rows, without text: saving it would write an empty folder.
-            if (!GetItemPath(id).empty() && !item.indexOnly) {
-                out.push_back(MailboxAt(id));
-            }
-        } else if (item.checked && !item.unreadable.empty()) {
-            MailboxRef folder = MailboxAt(id);
-            folder.unreadableReason = item.unreadable;
-            out.push_back(std::move(folder));
+        // Its rows are index rows, without text: saving it would write an empty folder.
+        if (item.checked && item.kind == Kind::Mailbox && !GetItemPath(id).empty() &&
+            !item.indexOnly) {
+            out.push_back(MailboxAt(id));
+        }
+        if (item.checked && !item.unreadable.empty()) {
+            const std::string relative = GetChildrenPath(id);
+            out.push_back(
+                {m_sourceRoot + relative, relative, MailboxKind::ProfileMailbox, item.unreadable});
         }
         stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
     }

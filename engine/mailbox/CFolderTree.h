@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,11 @@ public:
 };
 
 // The folder tree of a mail directory (folder mode) or of a list of mailbox files (file-list
-// mode): items with a tick flag each, children in insertion order, no sorting anywhere.
+// mode): items with a tick flag each. In folder mode there is one item per folder, as Thunderbird
+// shows it: a mailbox NAME and its sub-folder directory NAME.sbd are one item whose children are
+// the directory's folders, a NAME.sbd without its mailbox is a folder shown as NAME, and siblings
+// come in Thunderbird's order (ComesBeforeInFolderPane), the leftovers after them. A file list
+// keeps the order the files were given in.
 //
 // Calling order: LoadFolder or LoadFileList (each replaces the whole content, all unticked),
 // then Tick items and read them back; CheckedMailboxes gives what a save walks. Clear empties
@@ -69,14 +74,21 @@ public:
 
     struct Item {
         Kind kind = Kind::Folder;
-        std::string text;
+        std::string text;  // the name shown: a folder's NAME, even when its directory is NAME.sbd
+        // The item's own name on disk when it is not text (the directory "NAME.sbd" of a folder
+        // shown as "NAME"); empty when it is text.
+        std::string diskName;
+        // The directory on disk holding a mailbox's children ("NAME.sbd"); empty for a mailbox
+        // without sub-folders and for a folder, whose children are in its own directory.
+        std::string subfolders;
         Role role = Role::Folder;
         bool checked = false;
         bool expanded = false;
         ItemId parent = kNoItem;
         std::vector<ItemId> children;
-        // Why the folder could not be listed ("folder unreadable: permission denied"); empty
-        // when it could. Such a folder shows no children, which may hide mailboxes.
+        // Why the folder (for a mailbox: its NAME.sbd) could not be listed ("folder unreadable:
+        // permission denied"); empty when it could. Such an item shows no children, which may
+        // hide mailboxes.
         std::string unreadable;
         // What a leftover is (a mailbox, or the .compact-temp folder holding them); None for
         // Thunderbird's own folders.
@@ -132,15 +144,24 @@ public:
     void AddFileList(const std::vector<std::string>& paths);
     ItemId InsertTreeNode(std::string text, ItemId parent, Role role, Kind kind);
 
-    // The item's path relative to the source root ("Mail/Local Folders/Inbox"); in file-list
-    // mode the file's full path; empty for the root.
+    // The item's path relative to the source root, as on disk ("Mail/Local Folders/Inbox",
+    // "Mail/Local Folders/Inbox.sbd/Work"); in file-list mode the file's full path; empty for the
+    // root.
     [[nodiscard]] std::string GetItemPath(ItemId item) const;
+    // The directory holding the item's children, relative to the source root: a folder's own
+    // path, a mailbox's NAME.sbd ("Mail/Local Folders/Inbox.sbd"); empty for the root.
+    [[nodiscard]] std::string GetChildrenPath(ItemId item) const;
     // True when some ticked mailbox exists: what enables Save.
     [[nodiscard]] bool HasCheckedMailbox() const;
+    // Whether a tick reaches below the item: a mailbox's sub-folders are ticked with it unless
+    // only the mailbox itself is meant.
+    enum class TickScope { WithChildren, ItemOnly };
     // Flips the item's tick and applies it to the item, its descendants and its ancestors.
     void Tick(ItemId item);
-    // Sets the tick (ticking an unticked item or unticking a ticked one, as Tick does).
-    void SetTicked(ItemId item, bool ticked);
+    // Sets the tick (ticking an unticked item or unticking a ticked one, as Tick does). A folder
+    // above follows its children (ticked when all are); a mailbox above keeps its own tick, as it
+    // stands for its own messages too.
+    void SetTicked(ItemId item, bool ticked, TickScope scope = TickScope::WithChildren);
     // A folder that could not be listed: its path relative to the source root (the source root
     // itself when that could not be listed) and the reason.
     struct UnreadableFolder {
@@ -179,8 +200,22 @@ private:
     void MarkIndexOnly(ItemId item);
     void AddSearchIndexFolders(const std::vector<std::string>& folders);
     [[nodiscard]] ItemId ChildNamed(ItemId parent, std::string_view text, Kind kind) const;
+    // The child of parent whose children are in the directory named directory, made when none.
+    ItemId DirectoryItem(ItemId parent, const std::string& directory);
     [[nodiscard]] bool IndexHasRows(const std::string& indexPath) const;
     void SetSubtree(ItemId item, bool checked);
+    // Inserts a mailbox for each NAME.msf of entries that still lists messages while NAME is not
+    // among names (the directory's entries).
+    void AddIndexOnlyMailboxes(const std::string& directory, ItemId parent,
+                               const std::vector<FolderTreeEntry>& entries,
+                               const std::set<std::string_view>& names);
+    // Walks the NAME.sbd directories of directory into the mailbox NAME beside them, or into a
+    // folder NAME of their own.
+    void WalkSubfolderDirectories(const std::string& directory, ItemId parent,
+                                  const std::vector<const FolderTreeEntry*>& subfolderDirectories);
+    // Puts the item's children in Thunderbird's order, leftovers after its own folders.
+    void SortChildren(ItemId parent);
+    [[nodiscard]] const std::string& NameOnDisk(ItemId item) const;
 
     std::unique_ptr<FolderTreeLister> m_lister;
     IndexCheck m_indexCheck;

@@ -37,3 +37,15 @@ inline constexpr std::string_view kCompactTempFolder = ".compact-temp";
 // The words the tree, the list and the log show for a candidate ("left by an interrupted
 // compaction"); empty for None.
 [[nodiscard]] std::string CandidateNote(RecoveryCandidate candidate);
+
+// The directory Thunderbird keeps the sub-folders of folder NAME in: "NAME.sbd".
+inline constexpr std::string_view kSubfolderSuffix = ".sbd";
+
+// The folder name a sub-folder directory stands for ("Inbox" for "Inbox.sbd"); empty when name
+// is no such directory's.
+[[nodiscard]] std::string_view FolderOfSubfolderDirectory(std::string_view name);
+
+// Thunderbird's order among sibling folders: Inbox, Drafts, Templates, Sent, Archives, Junk,
+// Trash, Unsent Messages (its Outbox), each matched ignoring case; then every other name ignoring
+// case, runs of digits by their value ("Box 2" before "Box 10"). A strict weak order.
+[[nodiscard]] bool ComesBeforeInFolderPane(std::string_view a, std::string_view b);

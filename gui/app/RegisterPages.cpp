@@ -17,9 +17,7 @@ MainFrameParts ProgramParts(std::shared_ptr<DriveRoad> road) {
         tabs.profiles = [](QWidget* parent, SourcePanes& panes) {
             return new CProfileView(parent, panes);
         };
-        tabs.find = [](QWidget* parent, SourcePanes& panes) {
-            return new CFindView(parent, panes);
-        };
+        tabs.find = CFindView::Factory();
         return new RecoveryPage(shell, host, std::move(tabs));
     };
     // The drive page hands the chosen drive on to the found-files page through the road, which

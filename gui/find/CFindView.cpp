@@ -27,7 +27,11 @@ GradientButton* MakeButton(QWidget* parent, int id, const char* name, const QStr
 
 }  // namespace
 
-CFindView::CFindView(QWidget* parent, SourcePanes& panes) : QWidget(parent), m_panes(panes) {
+CFindView::CFindView(QWidget* parent, SourcePanes& panes,
+                     std::shared_ptr<std::vector<std::string>> chosen)
+    : QWidget(parent),
+      m_panes(panes),
+      m_chosenFiles(chosen ? std::move(chosen) : std::make_shared<std::vector<std::string>>()) {
     setObjectName("findView");
     const int width = parent != nullptr ? parent->width() : this->width();
     m_title = MakeTabLabel(this, IDC_TITLE, "findTitle",
@@ -41,27 +45,37 @@ CFindView::CFindView(QWidget* parent, SourcePanes& panes) : QWidget(parent), m_p
     m_find = MakeButton(this, IDC_FIND, "findFind", "Find", findRect, buttonLeft);
     connect(m_browse, &GradientButton::clicked, this, [this] { OnControlClick(IDC_BROWSE); });
     connect(m_find, &GradientButton::clicked, this, [this] { OnControlClick(IDC_FIND); });
+    if (!m_chosenFiles->empty()) {
+        m_panes.ShowMailboxFiles(*m_chosenFiles);
+    }
+}
+
+SourceTabFactory CFindView::Factory() {
+    auto chosen = std::make_shared<std::vector<std::string>>();
+    return [chosen](QWidget* parent, SourcePanes& panes) {
+        return new CFindView(parent, panes, chosen);
+    };
 }
 
 intptr_t CFindView::OnControlClick(int id) {
     if (id == IDC_BROWSE) {
         BrowseFiles();
     } else if (id == IDC_FIND) {
-        CFindDlg dialog(&m_chosenFiles, this);
+        CFindDlg dialog(m_chosenFiles.get(), this);
         dialog.exec();
     }
     m_panes.ClearTree();
-    if (m_chosenFiles.empty()) {
+    if (m_chosenFiles->empty()) {
         return 0;
     }
-    m_panes.ShowMailboxFiles(m_chosenFiles);
+    m_panes.ShowMailboxFiles(*m_chosenFiles);
     return 1;
 }
 
 void CFindView::BrowseFiles() {
     const QStringList files = CFileDialogs::OpenFiles(this, "Open", kBrowseFilter);
     for (const QString& file : files) {
-        m_chosenFiles.push_back(QFile::encodeName(file).toStdString());
+        m_chosenFiles->push_back(QFile::encodeName(file).toStdString());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ class CTxStaticWnd;
 // The "Find" tab of the recovery page: Browse picks mailbox files in the open-file dialog, Find
 // searches a drive for them (CFindDlg). Every file chosen either way joins ChosenFiles, and after
 // each Browse or Find the folder tree is cleared and rebuilt from the whole list, so mailboxes
-// from several places can be gathered before they are recovered. The page draws nothing itself.
+// from several places can be gathered before they are recovered. The list may be shared with
+// the Find tabs built before and after this one: a tab built over files chosen earlier shows them
+// in the tree at once. The page draws nothing itself.
 class CFindView : public QWidget {
     Q_OBJECT
 
@@ -28,7 +31,12 @@ public:
     // Every file is offered: mailbox files have no extension, which "*.*" would hide here.
     static constexpr const char* kBrowseFilter = "Thunderbird Data Files (*)";
 
-    CFindView(QWidget* parent, SourcePanes& panes);
+    // chosen: the files chosen so far, kept by the caller across tabs; null for a list of its own.
+    CFindView(QWidget* parent, SourcePanes& panes,
+              std::shared_ptr<std::vector<std::string>> chosen = nullptr);
+    // Builds the recovery page's Find tab; the tabs one factory builds share one list of chosen
+    // files, so a visit to another tab loses none of them.
+    [[nodiscard]] static SourceTabFactory Factory();
 
     // Runs Browse (8211) or the search dialog (8212), then rebuilds the tree from ChosenFiles
     // whatever the id: 1 when the list holds files, else 0.
@@ -37,14 +45,14 @@ public:
     void BrowseFiles();
 
     // Full paths chosen so far, in the order chosen, duplicates kept.
-    [[nodiscard]] const std::vector<std::string>& ChosenFiles() const { return m_chosenFiles; }
+    [[nodiscard]] const std::vector<std::string>& ChosenFiles() const { return *m_chosenFiles; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     SourcePanes& m_panes;
-    std::vector<std::string> m_chosenFiles;
+    std::shared_ptr<std::vector<std::string>> m_chosenFiles;
     CTxStaticWnd* m_title = nullptr;
     CTxStaticWnd* m_browseLabel = nullptr;
     CTxStaticWnd* m_findLabel = nullptr;

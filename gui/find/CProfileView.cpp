@@ -23,10 +23,10 @@ namespace {
 constexpr int kComboHeight = 22;
 // Pixels between a box's right edge and the page's, as the designed 193-pixel page has them.
 constexpr int kListRightMargin = 8;
-// The tab has no room under the profile box, so "Look in…" ends the title row, and the progress
-// bar takes the title's place while a search runs.
-constexpr int kTitleButtonTop = 8;
-constexpr int kTitleButtonGap = 4;
+// The tab has no room under the profile box, so the places are the first row, and the progress
+// bar with its Stop button takes the place box's room while a search runs.
+constexpr int kPlaceTop = 8;
+constexpr int kStopGap = 4;
 
 QString FromBytes(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
@@ -60,45 +60,106 @@ QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labe
 
 CProfileView::CProfileView(QWidget* parent, SourcePanes& panes, std::string usersRoot,
                            std::string loggedOnUser)
-    : QWidget(parent), m_panes(panes), m_usersRoot(std::move(usersRoot)) {
+    : QWidget(parent),
+      m_panes(panes),
+      m_usersRoot(std::move(usersRoot)),
+      m_loggedOnUser(std::move(loggedOnUser)) {
     setObjectName("profileView");
     const int width = parent != nullptr ? parent->width() : this->width();
-    m_title =
-        MakeTabLabel(this, IDC_TITLE, "profileTitle",
-                     "Select email from listed profile(s):", LabelRect(LabelRow::Title, width));
+    // The first row says where the users come from, as the two under it say which user and
+    // profile: three labelled boxes in one column.
+    QRect titleRect = LabelRect(LabelRow::Title, width);
+    titleRect.setWidth(LabelRect(LabelRow::First, width).width());
+    m_title = MakeTabLabel(this, IDC_TITLE, "profileTitle", "From:", titleRect);
     const QRect userRect = LabelRect(LabelRow::First, width);
     const QRect profileRect = LabelRect(LabelRow::Second, width);
     m_userLabel = MakeTabLabel(this, IDC_USER_LABEL, "profileUserLabel", "User:", userRect);
     m_profileLabel =
         MakeTabLabel(this, IDC_PROFILE_LABEL, "profileProfileLabel", "Profile:", profileRect);
-    const int listLeft = FitRowLabels({m_userLabel, m_profileLabel});
+    const int listLeft = FitRowLabels({m_title, m_userLabel, m_profileLabel});
+    m_placeList = MakeList(this, IDC_LOOK_IN, "profileLookIn",
+                           QRect(titleRect.left(), kPlaceTop, 1, 1), listLeft);
+    m_placeList->setToolTip(
+        QStringLiteral("Where to look for Thunderbird profiles: the users of "
+                       "this computer, or another folder or disk"));
     m_userList = MakeList(this, IDC_USER_LIST, "profileUserList", userRect, listLeft);
     m_profileList = MakeList(this, IDC_PROFILE_LIST, "profileProfileList", profileRect, listLeft);
-    m_lookIn = new QPushButton(QStringLiteral("Look in…"), this);
-    m_lookIn->setObjectName("profileLookIn");
-    m_lookIn->setProperty("controlId", static_cast<int>(IDC_LOOK_IN));
-    m_lookIn->setFont(MakeFont(16, 400));
-    m_lookIn->setToolTip(QStringLiteral("Find Thunderbird profiles in another folder or disk"));
+    m_stop = new QPushButton(QStringLiteral("Stop"), this);
+    m_stop->setObjectName("profileStopSearch");
+    m_stop->setProperty("controlId", static_cast<int>(IDC_STOP_SEARCH));
+    m_stop->setFont(MakeFont(16, 400));
     m_lookInProgress = new QProgressBar(this);
     m_lookInProgress->setObjectName("profileLookInProgress");
     m_lookInProgress->setProperty("controlId", static_cast<int>(IDC_LOOK_IN_PROGRESS));
     m_lookInProgress->setRange(0, 100);
     LayOutTitleRow(width);
     m_lookInProgress->hide();
-    connect(m_lookIn, &QPushButton::clicked, this, [this] { OnLookIn(); });
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, [this] { OnLookIn(); });
+    connect(m_placeList, &QComboBox::activated, this, [this](int index) { OnPlaceChosen(index); });
+    FillPlaceList();
 
     // activated comes only from the user's own choice, as a selection-change notification does.
     connect(m_userList, &QComboBox::activated, this, [this] { OnUserChanged(); });
     connect(m_profileList, &QComboBox::activated, this, [this] { OnProfileChanged(); });
 
+    ShowPlace(0);
+}
+
+void CProfileView::FillPlaceList() {
+    m_placeList->clear();
+    m_placeList->addItem(QStringLiteral("Home users"));
+    m_placeList->setItemData(0, QDir::toNativeSeparators(FromBytes(m_usersRoot)), Qt::ToolTipRole);
+    for (const SearchedPlace& place : m_places) {
+        const QString shown = QDir::toNativeSeparators(FromBytes(place.root));
+        m_placeList->addItem(shown);
+        m_placeList->setItemData(m_placeList->count() - 1, shown, Qt::ToolTipRole);
+    }
+    m_placeList->addItem(QStringLiteral("Other folder…"));
+    m_placeList->setCurrentIndex(static_cast<int>(m_shownPlace));
+}
+
+void CProfileView::OnPlaceChosen(int index) {
+    if (index < 0) {
+        return;
+    }
+    if (static_cast<size_t>(index) > m_places.size()) {
+        // "Other folder…" stays chosen only while its search runs.
+        m_placeList->setCurrentIndex(static_cast<int>(m_shownPlace));
+        OnLookIn();
+        return;
+    }
+    if (static_cast<size_t>(index) != m_shownPlace) {
+        ShowPlace(static_cast<size_t>(index));
+    }
+}
+
+void CProfileView::ShowPlace(size_t index) {
+    m_shownPlace = index;
+    m_placeList->setCurrentIndex(static_cast<int>(index));
+    if (index == 0) {
+        m_found.clear();
+        m_lookedIn.clear();
+    } else {
+        m_found = m_places[index - 1].found;
+        m_lookedIn = m_places[index - 1].root;
+    }
     FillUserList();
-    const auto own = std::find(m_users.begin(), m_users.end(), loggedOnUser);
-    const int first = own != m_users.end() ? static_cast<int>(own - m_users.begin()) : 0;
+    const auto own = std::find(m_users.begin(), m_users.end(), m_loggedOnUser);
+    const int first =
+        index == 0 && own != m_users.end() ? static_cast<int>(own - m_users.begin()) : 0;
     m_userList->setCurrentIndex(m_userList->count() > 0 ? first : -1);
     if (m_users.empty()) {
+        // What another place showed must not stay on screen as if it were from here.
+        if (m_profileList->count() > 0) {
+            m_profileList->clear();
+            m_profilePaths.clear();
+            m_panes.ClearPanes();
+        }
         Note(QStringLiteral("No user folders were found in %1. Use the Find tab to "
                             "pick mailbox files.")
                  .arg(QDir::toNativeSeparators(QString::fromStdString(m_usersRoot))));
+        return;
     }
     OnUserChanged();
 }
@@ -253,11 +314,12 @@ void CProfileView::OnSearchFinished() {
                  : QStringLiteral("No Thunderbird profile was found in %1.").arg(shown));
         return;
     }
-    m_found = std::move(result.profiles);
-    m_lookedIn = std::move(root);
-    FillUserList();
-    m_userList->setCurrentIndex(0);
-    OnUserChanged();
+    // The latest search first, once: a folder searched again keeps only its new findings.
+    std::erase_if(m_places, [&root](const SearchedPlace& place) { return place.root == root; });
+    m_places.insert(m_places.begin(), {std::move(root), std::move(result.profiles)});
+    m_shownPlace = 1;
+    FillPlaceList();
+    ShowPlace(1);
     if (result.stopped) {
         // The lists may lack profiles the rest of the folder holds.
         Note(QStringLiteral("The search of %1 was stopped; these are the profiles found before.")
@@ -266,10 +328,10 @@ void CProfileView::OnSearchFinished() {
 }
 
 void CProfileView::ShowSearchRunning(bool running) {
-    m_lookIn->setText(running ? QStringLiteral("Stop") : QStringLiteral("Look in…"));
     m_lookInProgress->setValue(0);
     m_lookInProgress->setVisible(running);
-    m_title->setVisible(!running);
+    m_stop->setVisible(running);
+    m_placeList->setVisible(!running);
     // The boxes would change under the search's result; they wait for it.
     m_userList->setEnabled(!running);
     m_profileList->setEnabled(!running);
@@ -278,7 +340,7 @@ void CProfileView::ShowSearchRunning(bool running) {
 void CProfileView::resizeEvent(QResizeEvent* event) {
     LayOutTitleRow(width());
     // The boxes reach to the page's right edge, so a wider tree shows longer profile names.
-    for (QComboBox* list : {m_userList, m_profileList}) {
+    for (QComboBox* list : {m_placeList, m_userList, m_profileList}) {
         const QRect at = list->geometry();
         list->setGeometry(at.left(), at.top(),
                           std::max(at.width(), width() - kListRightMargin - at.left()),
@@ -288,14 +350,13 @@ void CProfileView::resizeEvent(QResizeEvent* event) {
 }
 
 void CProfileView::LayOutTitleRow(int clientWidth) {
-    const int buttonWidth = m_lookIn->sizeHint().width();
+    // The bar and its Stop button share the place box's room while a search runs.
+    const int left = m_placeList->x();
     const int right = std::max(kRowControlRight, clientWidth - kListRightMargin);
-    const int buttonLeft = right - buttonWidth;
-    m_lookIn->setGeometry(buttonLeft, kTitleButtonTop, buttonWidth, kComboHeight);
-    QRect title = LabelRect(LabelRow::Title, clientWidth);
-    title.setRight(buttonLeft - kTitleButtonGap - 1);
-    m_title->setGeometry(LabelWidgetRect(title, m_title->TextFont()));
-    m_lookInProgress->setGeometry(title.left(), kTitleButtonTop, title.width(), kComboHeight);
+    const int stopWidth = m_stop->sizeHint().width();
+    m_stop->setGeometry(right - stopWidth, kPlaceTop, stopWidth, kComboHeight);
+    m_lookInProgress->setGeometry(left, kPlaceTop, std::max(1, right - stopWidth - kStopGap - left),
+                                  kComboHeight);
 }
 
 void CProfileView::Note(const QString& text) {

@@ -19,9 +19,12 @@ class QPushButton;
 // logged-on user's home, and a profile box listing the Thunderbird profiles of the chosen user.
 // Choosing a profile hands its directory to the folder tree. The page draws nothing itself.
 //
-// "Look in…" asks for a folder (a users folder, a home, a mounted disk; the choice is
-// remembered), searches it on a worker with progress (the button stops it meanwhile) and then
-// lists the users and profiles found there instead, orphans with their note and path.
+// The "From" box above them says where the users come from: "Home users" first, then each
+// folder searched so far, then "Other folder…", which asks for a folder (a users folder, a home,
+// a mounted disk; the choice is remembered), searches it on a worker with progress (a Stop button
+// beside the bar) and then lists the users and profiles found there, orphans with their note and
+// path. Going back to "Home users" or to a folder searched before lists its users again without
+// a new search.
 //
 // Built by the recovery page's tab factory, it fills the user box at once, chooses the logged-on
 // user and Thunderbird's default profile (else the first of each) and loads it; when there is
@@ -32,13 +35,14 @@ class CProfileView : public QWidget {
 
 public:
     enum ControlId : int {
-        IDC_TITLE = 4112,
+        IDC_TITLE = 4112,  // the "From:" row label of the places box
         IDC_USER_LABEL = 4113,
         IDC_PROFILE_LABEL = 4105,
         IDC_USER_LIST = 8211,
         IDC_PROFILE_LIST = 8212,
-        IDC_LOOK_IN = 8213,
+        IDC_LOOK_IN = 8213,  // the box of places: home users, folders searched, another one
         IDC_LOOK_IN_PROGRESS = 8214,
+        IDC_STOP_SEARCH = 8215,
     };
 
     // usersRoot is the folder holding the users' folders, loggedOnUser the folder chosen first
@@ -58,12 +62,16 @@ public:
     void LoadProfiles(const std::string& user);
     // Hands the chosen profile's directory to the tree.
     void OnProfileChanged();
-    // The button: asks for a folder and starts the search there, or stops the running one.
+    // "Other folder…": asks for a folder and starts the search there; while one runs, stops it.
     void OnLookIn();
+    // The "From" box's entry index was chosen: its users are listed, or another folder is
+    // asked for.
+    void OnPlaceChosen(int index);
 
     [[nodiscard]] QComboBox* UserList() const { return m_userList; }
     [[nodiscard]] QComboBox* ProfileList() const { return m_profileList; }
-    [[nodiscard]] QPushButton* LookInButton() const { return m_lookIn; }
+    [[nodiscard]] QComboBox* PlaceList() const { return m_placeList; }
+    [[nodiscard]] QPushButton* StopButton() const { return m_stop; }
     [[nodiscard]] QProgressBar* LookInProgress() const { return m_lookInProgress; }
     // The settings key of the folder "Look in…" chose last.
     static constexpr const char* kLookInKey = "profiles/lookIn";
@@ -79,16 +87,27 @@ private:
     void OnSearchFinished();
     void ShowSearchRunning(bool running);
     void LayOutTitleRow(int clientWidth);
+    void FillPlaceList();
+    // Lists the users of the place at index (0 for the home users, i for searched folder i - 1).
+    void ShowPlace(size_t index);
 
     SourcePanes& m_panes;
     std::string m_usersRoot;
     // The user folders' names as bytes, entry i for user box entry i.
     std::vector<std::string> m_users;
     std::vector<std::string> m_profilePaths;
+    std::string m_loggedOnUser;
     // After a "Look in…" search: what it found, listed instead of UsersRoot's profiles, and the
-    // folder it searched.
+    // folder it searched; empty for the home users.
     std::vector<FoundProfile> m_found;
     std::string m_lookedIn;
+    // Every folder searched in this view, the latest first, with what was found there.
+    struct SearchedPlace {
+        std::string root;
+        std::vector<FoundProfile> found;
+    };
+    std::vector<SearchedPlace> m_places;
+    size_t m_shownPlace = 0;
     ProfileSearchJob* m_search = nullptr;
     std::string m_searchRoot;
     int m_defaultProfile = 0;
@@ -97,6 +116,7 @@ private:
     CTxStaticWnd* m_profileLabel = nullptr;
     QComboBox* m_userList = nullptr;
     QComboBox* m_profileList = nullptr;
-    QPushButton* m_lookIn = nullptr;
+    QComboBox* m_placeList = nullptr;
+    QPushButton* m_stop = nullptr;
     QProgressBar* m_lookInProgress = nullptr;
 };

@@ -3,14 +3,55 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QLocale>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 using ItemId = CFolderTree::ItemId;
 
 namespace {
 
-const QString kSubfolderSuffix = QStringLiteral(".sbd");
+// The folders of picked files that share one name, as short as still tells them apart: the
+// start of the path (which disk or home) and as many of its last folders as it takes, the
+// middle left out ("/media/old/…/Mail/pop.example.com"); a short path whole.
+QStringList ShownFolders(const QStringList& paths) {
+    constexpr qsizetype kHead = 2;
+    std::vector<QStringList> parts;
+    for (const QString& path : paths) {
+        parts.push_back(QDir::fromNativeSeparators(QFileInfo(path).path()).split('/'));
+    }
+    const auto tail = [](const QStringList& folder, qsizetype count) {
+        return folder.mid(std::max<qsizetype>(0, folder.size() - count)).join('/');
+    };
+    qsizetype longest = 0;
+    for (const QStringList& folder : parts) {
+        longest = std::max(longest, folder.size());
+    }
+    qsizetype count = 1;
+    for (; count < longest; ++count) {
+        QSet<QString> tails;
+        for (const QStringList& folder : parts) {
+            tails.insert(tail(folder, count));
+        }
+        if (tails.size() == static_cast<qsizetype>(parts.size())) {
+            break;
+        }
+    }
+    QStringList shown;
+    for (const QStringList& folder : parts) {
+        // An absolute path's first part is empty: the head then names the root's first folder.
+        const qsizetype head = folder.value(0).isEmpty() ? kHead + 1 : kHead;
+        shown << QDir::toNativeSeparators(
+            folder.size() <= head + count
+                ? folder.join('/')
+                : folder.mid(0, head).join('/') + QStringLiteral("/\u2026/") + tail(folder, count));
+    }
+    return shown;
+}
 
 }  // namespace
 
@@ -37,7 +78,8 @@ QModelIndex CFolderTreeModel::parent(const QModelIndex& child) const {
     if (!child.isValid()) {
         return {};
     }
-    return IndexOf(ShownParent(ItemOf(child)));
+    const ItemId item = ItemOf(child);
+    return m_tree.IsValid(item) ? IndexOf(m_tree.GetItem(item).parent) : QModelIndex();
 }
 
 int CFolderTreeModel::rowCount(const QModelIndex& parent) const {
@@ -82,9 +124,11 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
                 return QVariant(kCurrentText);
             }
             // A folder that could not be listed, or a file that is not mail, is greyed; its
-            // tooltip says why.
-            return item.unreadable.empty() && item.refused.empty() ? QVariant()
-                                                                   : QVariant(QColor(Qt::gray));
+            // tooltip says why. A mailbox whose sub-folders could not be listed still reads.
+            return (item.kind == CFolderTree::Kind::Mailbox || item.unreadable.empty()) &&
+                           item.refused.empty()
+                       ? QVariant()
+                       : QVariant(QColor(Qt::gray));
         case Qt::BackgroundRole:
             return current ? QVariant(kCurrentBackground) : QVariant();
         case kItemIdRole:
@@ -105,11 +149,21 @@ QString CFolderTreeModel::DisplayName(ItemId id) const {
     const CFolderTree::Item& item = m_tree.GetItem(id);
     QString name = QString::fromStdString(item.text);
     if (m_tree.SourceRoot().empty() && item.kind == CFolderTree::Kind::Mailbox) {
-        name = QFileInfo(name).fileName();  // a picked file: its name; the folder is the tip
-    } else if (item.kind == CFolderTree::Kind::Folder && name.endsWith(kSubfolderSuffix) &&
-               name.size() > kSubfolderSuffix.size()) {
-        // Thunderbird keeps the subfolders of "Inbox" in a directory "Inbox.sbd".
-        name.chop(kSubfolderSuffix.size());
+        // A picked file: its name, and its folder where another pick has the same name (two
+        // Inboxes from two accounts); the whole path is the tip.
+        name = QFileInfo(name).fileName();
+        if (const auto folder = m_pickFolders.find(id); folder != m_pickFolders.end()) {
+            name += QStringLiteral(" \u2014 ") + folder->second;
+        }
+    }
+    if (const auto counted = m_counts.find(id); counted != m_counts.end()) {
+        const QLocale english(QLocale::English);
+        const auto [messages, deleted] = counted->second;
+        name += " (" + english.toString(static_cast<qulonglong>(messages));
+        if (deleted > 0) {
+            name += ", " + english.toString(static_cast<qulonglong>(deleted)) + " deleted";
+        }
+        name += ")";
     }
     // A leftover says what it is after its name, so it is not taken for the folder itself.
     if (!item.note.empty()) {
@@ -129,45 +183,43 @@ QString CFolderTreeModel::ToolTip(ItemId id) const {
     if (item.kind == CFolderTree::Kind::Root) {
         return text;
     }
-    const QString path = QString::fromStdString(m_tree.SourceRoot() + m_tree.GetItemPath(id));
-    for (const std::string* why : {&item.unreadable, &item.refused, &item.note}) {
+    const QString path = QDir::toNativeSeparators(
+        QString::fromStdString(m_tree.SourceRoot() + m_tree.GetItemPath(id)));
+    if (item.kind != CFolderTree::Kind::Mailbox && !item.unreadable.empty()) {
+        return path + "\n" + QString::fromStdString(item.unreadable);
+    }
+    for (const std::string* why : {&item.refused, &item.note}) {
         if (!why->empty()) {
-            return QDir::toNativeSeparators(path) + "\n" + QString::fromStdString(*why);
+            return path + "\n" + QString::fromStdString(*why);
         }
     }
     // A mailbox shows its NAME.sbd folder's children: when that folder could not be listed,
     // the mailbox's tip says so.
-    const ItemId merged = static_cast<size_t>(id) < m_subfolders.size()
-                              ? m_subfolders[static_cast<size_t>(id)]
-                              : CFolderTree::kNoItem;
-    if (m_tree.IsValid(merged) && !m_tree.GetItem(merged).unreadable.empty()) {
-        return QDir::toNativeSeparators(path) +
-               "\nsubfolders: " + QString::fromStdString(m_tree.GetItem(merged).unreadable);
+    if (!item.unreadable.empty()) {
+        return path + "\nsubfolders: " + QString::fromStdString(item.unreadable);
     }
-    return QDir::toNativeSeparators(path);
+    return path;
 }
 
 Qt::CheckState CFolderTreeModel::ShownTick(ItemId id) const {
     const CFolderTree::Item& item = m_tree.GetItem(id);
-    const auto& shown = ShownChildren(id);
-    if (shown.empty()) {
+    if (item.children.empty()) {
         return item.checked ? Qt::Checked : Qt::Unchecked;
     }
     // A folder shows what will be saved below it: all, nothing, or some of its mailboxes; a
     // mailbox shown with its subfolders counts itself as well.
     bool some = item.kind == CFolderTree::Kind::Mailbox && item.checked;
     bool all = item.kind != CFolderTree::Kind::Mailbox || item.checked;
-    std::vector<ItemId> stack(shown.begin(), shown.end());
+    std::vector<ItemId> stack(item.children.begin(), item.children.end());
     while (!stack.empty()) {
         const ItemId at = stack.back();
         stack.pop_back();
         const CFolderTree::Item& below = m_tree.GetItem(at);
-        const auto& next = ShownChildren(at);
-        if (next.empty() || below.kind == CFolderTree::Kind::Mailbox) {
+        if (below.children.empty() || below.kind == CFolderTree::Kind::Mailbox) {
             some = some || below.checked;
             all = all && below.checked;
         }
-        stack.insert(stack.end(), next.begin(), next.end());
+        stack.insert(stack.end(), below.children.begin(), below.children.end());
     }
     if (all) {
         return item.checked || some ? Qt::Checked : Qt::Unchecked;
@@ -176,89 +228,41 @@ Qt::CheckState CFolderTreeModel::ShownTick(ItemId id) const {
 }
 
 void CFolderTreeModel::EndReset() {
-    // Thunderbird keeps the subfolders of mailbox "X" in a directory "X.sbd" beside it; people
-    // know them as X's children. Where both exist the directory is not shown and its children
-    // appear under the mailbox. The engine's tree, and so every path, stays as on disk.
-    const size_t count = m_tree.ItemCount();
-    m_shownChildren.assign(count, {});
-    m_shownParent.assign(count, CFolderTree::kNoItem);
-    m_subfolders.assign(count, CFolderTree::kNoItem);
-    m_hidden.assign(count, false);
-    for (size_t i = 0; i < count; ++i) {
-        m_shownParent[i] = m_tree.GetItem(static_cast<ItemId>(i)).parent;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const auto id = static_cast<ItemId>(i);
-        const CFolderTree::Item& item = m_tree.GetItem(id);
-        for (const ItemId child : item.children) {
-            const CFolderTree::Item& node = m_tree.GetItem(child);
-            if (node.kind != CFolderTree::Kind::Folder ||
-                !node.text.ends_with(kSubfolderSuffix.toStdString())) {
+    m_counts.clear();
+    m_pickFolders.clear();
+    if (m_tree.SourceRoot().empty() && m_tree.Root() != CFolderTree::kNoItem) {
+        std::map<QString, std::vector<ItemId>> byName;
+        for (const ItemId child : m_tree.GetItem(m_tree.Root()).children) {
+            byName[QFileInfo(QString::fromStdString(m_tree.GetItem(child).text)).fileName()]
+                .push_back(child);
+        }
+        for (const auto& [name, items] : byName) {
+            if (items.size() < 2) {
                 continue;
             }
-            const std::string base = node.text.substr(0, node.text.size() - 4);
-            for (const ItemId sibling : item.children) {
-                const CFolderTree::Item& candidate = m_tree.GetItem(sibling);
-                if (candidate.kind == CFolderTree::Kind::Mailbox && candidate.text == base) {
-                    m_subfolders[static_cast<size_t>(sibling)] = child;
-                    m_shownParent[static_cast<size_t>(child)] = sibling;
-                    m_hidden[static_cast<size_t>(child)] = true;
-                    break;
-                }
+            QStringList paths;
+            for (const ItemId item : items) {
+                paths << QString::fromStdString(m_tree.GetItem(item).text);
             }
-        }
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const auto id = static_cast<ItemId>(i);
-        for (const ItemId child : m_tree.GetItem(id).children) {
-            if (IsMergedSubfolder(child)) {
-                continue;
-            }
-            m_shownChildren[i].push_back(child);
-        }
-        if (const ItemId merged = m_subfolders[i]; merged != CFolderTree::kNoItem) {
-            for (const ItemId grandchild : m_tree.GetItem(merged).children) {
-                m_shownChildren[i].push_back(grandchild);
-                m_shownParent[static_cast<size_t>(grandchild)] = id;
+            const QStringList folders = ShownFolders(paths);
+            for (size_t i = 0; i < items.size(); ++i) {
+                m_pickFolders[items[i]] = folders[static_cast<qsizetype>(i)];
             }
         }
     }
     endResetModel();
 }
 
-bool CFolderTreeModel::IsMergedSubfolder(ItemId item) const {
-    return m_tree.IsValid(item) && static_cast<size_t>(item) < m_hidden.size() &&
-           m_hidden[static_cast<size_t>(item)];
-}
-
-CFolderTree::ItemId CFolderTreeModel::MergedSubfolder(ItemId mailbox) const {
-    return m_tree.IsValid(mailbox) && static_cast<size_t>(mailbox) < m_subfolders.size()
-               ? m_subfolders[static_cast<size_t>(mailbox)]
-               : CFolderTree::kNoItem;
-}
-
-CFolderTree::ItemId CFolderTreeModel::ShownItem(ItemId item) const {
-    return IsMergedSubfolder(item) ? m_shownParent[static_cast<size_t>(item)] : item;
-}
-
 const std::vector<CFolderTree::ItemId>& CFolderTreeModel::ShownChildren(ItemId item) const {
     static const std::vector<ItemId> none;
-    return m_tree.IsValid(item) && static_cast<size_t>(item) < m_shownChildren.size()
-               ? m_shownChildren[static_cast<size_t>(item)]
-               : none;
-}
-
-CFolderTree::ItemId CFolderTreeModel::ShownParent(ItemId item) const {
-    return m_tree.IsValid(item) && static_cast<size_t>(item) < m_shownParent.size()
-               ? m_shownParent[static_cast<size_t>(item)]
-               : CFolderTree::kNoItem;
+    return m_tree.IsValid(item) ? m_tree.GetItem(item).children : none;
 }
 
 QModelIndex CFolderTreeModel::IndexOf(ItemId item) const {
-    if (!m_tree.IsValid(item) || IsMergedSubfolder(item)) {
+    if (!m_tree.IsValid(item)) {
         return {};
     }
-    const ItemId parent = ShownParent(item);
+    const ItemId parent = m_tree.GetItem(item).parent;
     if (parent == CFolderTree::kNoItem) {
         return createIndex(0, 0, static_cast<quintptr>(item));
     }
@@ -301,4 +305,13 @@ void CFolderTreeModel::SetCurrentItem(ItemId item) {
             emit dataChanged(at, at, {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
         }
     }
+}
+
+void CFolderTreeModel::SetMessageCount(ItemId item, uint64_t messages, uint64_t deleted) {
+    const QModelIndex at = IndexOf(item);
+    if (!at.isValid()) {
+        return;
+    }
+    m_counts[item] = {messages, deleted};
+    emit dataChanged(at, at, {Qt::DisplayRole});
 }

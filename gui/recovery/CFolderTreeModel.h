@@ -3,18 +3,23 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QIcon>
+#include <QString>
 
 #include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "engine/mailbox/CFolderTree.h"
 
-// Item model over the engine's folder tree: one column, the item text with its image and tick
-// state, and the opened mailbox in bold on its highlight colours. Names are shown as people know
-// them: a Thunderbird subfolder directory "Inbox.sbd" as "Inbox", a picked file by its file name
-// (its whole path is the tool tip). A folder's tick shows whether all, some or none of the
-// mailboxes below it are ticked. It parses nothing and never
-// changes the tree; the view changes the tree and tells the model with Reset or TicksChanged.
+// Item model over the engine's folder tree, item for item: one column, the item text with its
+// image and tick state, and the opened mailbox in bold on its highlight colours. A picked file is
+// shown by its file name, with as much of its folder as tells it apart when another pick has that
+// name too (its whole path is the tool tip); a mailbox once listed shows its count
+// of messages after its name. A folder's tick shows whether all, some or none of the mailboxes
+// below it are ticked. It parses nothing and never changes the tree; the view changes the tree
+// and tells the model with Reset or TicksChanged.
 class CFolderTreeModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -45,10 +50,6 @@ public:
     [[nodiscard]] QString DisplayName(CFolderTree::ItemId item) const;
     [[nodiscard]] QString ToolTip(CFolderTree::ItemId item) const;
     [[nodiscard]] Qt::CheckState ShownTick(CFolderTree::ItemId item) const;
-    // The subfolder directory "X.sbd" shown as the children of mailbox X, or kNoItem.
-    [[nodiscard]] CFolderTree::ItemId MergedSubfolder(CFolderTree::ItemId mailbox) const;
-    // The item that stands for item on screen: the mailbox for its merged ".sbd" directory.
-    [[nodiscard]] CFolderTree::ItemId ShownItem(CFolderTree::ItemId item) const;
 
     // Wraps a change of the whole tree (load, clear).
     void BeginReset() {
@@ -61,21 +62,20 @@ public:
     // The opened mailbox changed (kNoItem for none).
     void SetCurrentItem(CFolderTree::ItemId item);
     [[nodiscard]] CFolderTree::ItemId CurrentItem() const { return m_current; }
+    // The mailbox was listed whole: its name is followed by "(1,234)", or "(1,234, 5 deleted)",
+    // until the next reset.
+    void SetMessageCount(CFolderTree::ItemId item, uint64_t messages, uint64_t deleted);
 
 private:
     void TicksChanged(CFolderTree::ItemId parent);
-    [[nodiscard]] bool IsMergedSubfolder(CFolderTree::ItemId item) const;
     [[nodiscard]] const std::vector<CFolderTree::ItemId>& ShownChildren(
         CFolderTree::ItemId item) const;
-    [[nodiscard]] CFolderTree::ItemId ShownParent(CFolderTree::ItemId item) const;
 
     const CFolderTree& m_tree;
     std::array<QIcon, 4> m_images;
     CFolderTree::ItemId m_current = CFolderTree::kNoItem;
-    // The tree as shown, rebuilt at each reset: children and parent per item, and per mailbox
-    // the ".sbd" directory merged into it.
-    std::vector<std::vector<CFolderTree::ItemId>> m_shownChildren;
-    std::vector<CFolderTree::ItemId> m_shownParent;
-    std::vector<CFolderTree::ItemId> m_subfolders;
-    std::vector<bool> m_hidden;
+    // Per listed mailbox: its messages and how many of them are deleted.
+    std::map<CFolderTree::ItemId, std::pair<uint64_t, uint64_t>> m_counts;
+    // The folder shown beside a picked file whose name another pick shares.
+    std::map<CFolderTree::ItemId, QString> m_pickFolders;
 };

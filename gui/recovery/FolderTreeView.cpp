@@ -167,6 +167,14 @@ QRect FolderTreeView::TickBoxRect(const QModelIndex& index) const {
     return m_delegate->CheckRect(option, index);
 }
 
+void FolderTreeView::ShowMessageCount(const std::string& path, uint64_t messages,
+                                      uint64_t deleted) {
+    const CFolderTree::ItemId opened = m_model->CurrentItem();
+    if (m_tree.IsValid(opened) && m_tree.MailboxAt(opened).path == path) {
+        m_model->SetMessageCount(opened, messages, deleted);
+    }
+}
+
 void FolderTreeView::ForgetOpenedMailbox() {
     m_model->SetCurrentItem(CFolderTree::kNoItem);
     clearSelection();
@@ -198,7 +206,7 @@ void FolderTreeView::Load(const std::function<void()>& fill) {
 void FolderTreeView::ExpandAsTheTreeSays(CFolderTree::ItemId item) {
     const CFolderTree::Item& node = m_tree.GetItem(item);
     if (node.expanded) {
-        setExpanded(m_model->IndexOf(m_model->ShownItem(item)), true);
+        setExpanded(m_model->IndexOf(item), true);
     }
     for (const CFolderTree::ItemId child : node.children) {
         ExpandAsTheTreeSays(child);
@@ -270,10 +278,6 @@ void FolderTreeView::TickItem(const QModelIndex& index) {
     // shown with its subfolders ticks them with it.
     const bool ticked = m_model->ShownTick(item) != Qt::Checked;
     m_tree.SetTicked(item, ticked);
-    if (const CFolderTree::ItemId subfolders = m_model->MergedSubfolder(item);
-        subfolders != CFolderTree::kNoItem) {
-        m_tree.SetTicked(subfolders, ticked);
-    }
     m_model->TicksChanged();
     emit ticksChanged(m_tree.HasCheckedMailbox());
 }
@@ -281,7 +285,7 @@ void FolderTreeView::TickItem(const QModelIndex& index) {
 void FolderTreeView::OpenItem(const QModelIndex& index) {
     const CFolderTree::ItemId item = m_model->ItemOf(index);
     if (item == m_model->CurrentItem() || !m_tree.IsValid(item) ||
-        !m_tree.GetItem(item).children.empty()) {
+        m_tree.GetItem(item).kind != CFolderTree::Kind::Mailbox) {
         return;  // folders are not opened
     }
     if (m_tree.GetItemPath(item).empty()) {

@@ -45,6 +45,8 @@ public:
     // The list no longer shows the opened mailbox (a save listed the ticked ones in turn): no
     // item stays marked as opened or selected, so a click on any mailbox opens it again.
     void ForgetOpenedMailbox();
+    // The opened mailbox, when it is the one at path, was listed whole: its item shows the count.
+    void ShowMessageCount(const std::string& path, uint64_t messages, uint64_t deleted);
 
 signals:
     void mailboxOpened(const MailboxRef& mailbox);

@@ -432,6 +432,8 @@ void RecoveryPage::ShowOutcome(const MailboxRunJob& job) {
     // A listing cut short counts only part of the mailbox.
     if (!job.ListingStopped()) {
         m_shell.SetListedCount(job.Path(), static_cast<uint64_t>(count));
+        m_tree->ShowMessageCount(job.Path(), static_cast<uint64_t>(count),
+                                 static_cast<uint64_t>(m_list->Model()->DeletedCount()));
     }
     if (job.ListingStopped()) {
         const QLocale english(QLocale::English);

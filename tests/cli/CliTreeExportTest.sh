@@ -21,10 +21,11 @@ printf 'From - c\r\nz\r\n' >"$p/Mail/Local Folders/Inbox.sbd/Work"
 : >"$p/ImapMail/srv/INBOX.msf"
 : >"$p/cache/data.bin"
 
-# Sibling order is the file system's, so compare sorted lines.
-tree=$("$cli" tree "$p" | sort)
+# One item per folder (Inbox and its Inbox.sbd are one), siblings in Thunderbird's order; the
+# output below still mirrors the folders on disk.
+tree=$("$cli" tree "$p")
 expected=$(printf '%s\n' 'Root' '  ImapMail' '    srv' '  Mail' '    Local Folders' \
-    '      Inbox.sbd' '        Work' '      Inbox' | sort)
+    '      Inbox' '        Work')
 [[ $tree == "$expected" ]] || fail "tree printed: $tree"
 # Lines end with LF alone, on Windows too (its standard output is in binary mode).
 [[ $("$cli" tree "$p" | tr -cd '\r' | wc -c) == 0 ]] || fail "tree printed a CR"

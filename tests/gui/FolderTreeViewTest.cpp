@@ -98,7 +98,7 @@ TEST_F(TreeFldrViewTest, AChosenFileShowsItsNameWithItsPathAsToolTip) {
     const QModelIndex root = m_view.model()->index(0, 0);
     const QModelIndex first = m_view.model()->index(0, 0, root);
     const QModelIndex second = m_view.model()->index(1, 0, root);
-    EXPECT_EQ(first.data().toString(), "Inbox");
+    EXPECT_EQ(first.data().toString(), "Inbox \u2014 /home/ann/saved") << "two share the name";
     EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "/home/ann/saved/Inbox");
     EXPECT_EQ(second.data(Qt::ToolTipRole).toString(), "/home/ann/other/Inbox");
     EXPECT_EQ(m_view.CheckedMailboxes().size(), 0u);
@@ -151,10 +151,8 @@ TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowAsTheirMailboxsChild
     for (int row = 0; row < model->rowCount(inbox.parent()); ++row) {
         siblings << model->index(row, 0, inbox.parent()).data().toString();
     }
-    siblings.sort();
-    EXPECT_EQ(siblings.join(","), "Archive,Inbox") << siblings.join(",").toStdString();
-    const int archiveRow = model->index(0, 0, inbox.parent()) == inbox ? 1 : 0;
-    const QModelIndex archive = model->index(archiveRow, 0, inbox.parent());
+    EXPECT_EQ(siblings.join(","), "Inbox,Archive") << siblings.join(",").toStdString();
+    const QModelIndex archive = model->index(1, 0, inbox.parent());
     EXPECT_EQ(archive.data(Qt::ToolTipRole).toString(),
               QString::fromStdString(folder + "/Mail/Local Folders/Archive.sbd"));
 
@@ -170,6 +168,38 @@ TEST_F(TreeFldrViewTest, ThunderbirdSubfolderDirectoriesShowAsTheirMailboxsChild
     m_view.expand(inbox);
     QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, m_view.TickBoxRect(work).center());
     EXPECT_EQ(inbox.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+}
+
+// Picked files are shown by name; picks that share a name add as much of their folder as tells
+// them apart, the start kept and the middle left out.
+TEST_F(TreeFldrViewTest, PicksOfOneNameShowTheFolderThatTellsThemApart) {
+    struct Row {
+        std::vector<std::string> picks;
+        QStringList shown;
+    };
+    const Row rows[] = {
+        {{"/media/old/Users/ann/Mail/pop.example.com/Inbox", "/home/ann/Mail/Local Folders/Inbox",
+          "/home/ann/Sent"},
+         {"Inbox \u2014 /media/old/\u2026/pop.example.com",
+          "Inbox \u2014 /home/ann/\u2026/Local Folders", "Sent"}},
+        // The same last folder: one more is shown, as many as it takes.
+        {{"/media/a/p1/Mail/Local Folders/Inbox", "/media/a/p2/Mail/Local Folders/Inbox"},
+         {"Inbox \u2014 /media/a/p1/Mail/Local Folders",
+          "Inbox \u2014 /media/a/p2/Mail/Local Folders"}},
+        {{"/x/1/2/3/4/Mail/Inbox", "/y/1/2/3/4/Mail/Inbox"},
+         {"Inbox \u2014 /x/1/2/3/4/Mail", "Inbox \u2014 /y/1/2/3/4/Mail"}},
+        {{"/a/Trash", "/b/Trash"}, {"Trash \u2014 /a", "Trash \u2014 /b"}},
+    };
+    for (const Row& row : rows) {
+        m_view.LoadFileList(row.picks);
+        const QAbstractItemModel* model = m_view.model();
+        const QModelIndex root = model->index(0, 0);
+        QStringList shown;
+        for (int at = 0; at < model->rowCount(root); ++at) {
+            shown << model->index(at, 0, root).data().toString();
+        }
+        EXPECT_EQ(shown, row.shown) << shown.join(" | ").toStdString();
+    }
 }
 
 // A folder's box shows all, some or none of the mailboxes below it; Space ticks the current

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -195,25 +196,38 @@ TEST_F(ProfileViewTest, ControlsSitInTheirRectangles) {
     EXPECT_EQ(LabelRect(LabelRow::First, 193), QRect(10, 40, 50, 15));
     EXPECT_EQ(LabelRect(LabelRow::Second, 193), QRect(10, 72, 50, 15));
     EXPECT_EQ(geometry("profileTitle").topLeft(), QPoint(10, 10));
-    // "Look in…" ends the title row at the page's right margin; the title stops before it.
+    // The places box is the first of three labelled boxes in one column; each caption reads
+    // whole before its box.
     EXPECT_EQ(geometry("profileLookIn").right(), 184);
     EXPECT_EQ(geometry("profileLookIn").top(), 8);
-    EXPECT_LT(geometry("profileTitle").right(), geometry("profileLookIn").left());
+    for (const char* label : {"profileTitle", "profileUserLabel", "profileProfileLabel"}) {
+        const auto* caption = view.findChild<CTxStaticWnd*>(label);
+        EXPECT_LE(10 + QFontMetrics(caption->TextFont()).horizontalAdvance(caption->Text()),
+                  geometry("profileLookIn").left())
+            << label;
+        EXPECT_GE(geometry(label).width(),
+                  QFontMetrics(caption->TextFont()).horizontalAdvance(caption->Text()))
+            << label;
+    }
     EXPECT_EQ(geometry("profileUserLabel").topLeft(), QPoint(10, 40));
     EXPECT_GE(geometry("profileUserLabel").width(), 50);
     EXPECT_GE(geometry("profileUserLabel").height(), 15);
     EXPECT_EQ(geometry("profileProfileLabel").topLeft(), QPoint(10, 72));
-    // The lists start at 60, or right of the captions where the face draws them wider.
-    const auto* caption = view.findChild<CTxStaticWnd*>("profileProfileLabel");
-    const int captionEnd = 10 + QFontMetrics(caption->TextFont()).horizontalAdvance("Profile:");
+    // The lists start at 60, or right of the widest caption where the face draws it wider.
+    int captionEnd = 0;
+    for (const char* label : {"profileTitle", "profileUserLabel", "profileProfileLabel"}) {
+        const auto* caption = view.findChild<CTxStaticWnd*>(label);
+        captionEnd = std::max(
+            captionEnd, 10 + QFontMetrics(caption->TextFont()).horizontalAdvance(caption->Text()));
+    }
     const int listLeft = geometry("profileUserList").left();
     EXPECT_EQ(listLeft, captionEnd > 60 ? captionEnd + 3 : 60);
-    EXPECT_GE(geometry("profileProfileLabel").right() + 1, captionEnd) << "the colon shows";
+    EXPECT_EQ(geometry("profileLookIn").left(), listLeft);
     EXPECT_EQ(geometry("profileUserList").top(), 40);
     EXPECT_EQ(geometry("profileUserList").right(), 184);
     EXPECT_EQ(geometry("profileProfileList").topLeft(), QPoint(listLeft, 72));
-    EXPECT_EQ(view.findChild<CTxStaticWnd*>("profileTitle")->Text(),
-              "Select email from listed profile(s):");
+    EXPECT_EQ(view.findChild<CTxStaticWnd*>("profileTitle")->Text(), "From:");
+    EXPECT_EQ(Entries(view.PlaceList()), (std::vector<std::string>{"Home users", "Other folder…"}));
     EXPECT_EQ(view.UserList()->property("controlId").toInt(), 8211);
     EXPECT_EQ(view.ProfileList()->property("controlId").toInt(), 8212);
 }
@@ -234,10 +248,18 @@ protected:
         m_orphan = m_root + "/Users/cy/AppData/Roaming/Thunderbird/Profiles/old9.default";
     }
 
-    // Clicks "Look in…" with folder as the chooser's answer and waits for the search to end.
+    // Chooses a place in the "From" box, as the user does.
+    static void ChoosePlace(CProfileView& view, int index) {
+        view.PlaceList()->setCurrentIndex(index);
+        emit view.PlaceList()->activated(index);
+    }
+    static void ChooseOtherFolder(CProfileView& view) {
+        ChoosePlace(view, view.PlaceList()->count() - 1);
+    }
+    // Chooses "Other folder…" with folder as the chooser's answer and waits for the search to end.
     static void LookIn(CProfileView& view, const QString& folder) {
         CFileDialogs::PushFolderAnswer(folder);
-        view.LookInButton()->click();
+        ChooseOtherFolder(view);
         ASSERT_TRUE(QTest::qWaitFor([&view] { return view.LookInProgress()->isHidden(); }));
     }
 
@@ -262,19 +284,39 @@ TEST_F(ProfileLookInTest, ListsListedAndOrphanProfilesOfTheChosenFolderAndLoadsT
     EXPECT_EQ(view.ProfileList()->currentIndex(), 0);
     EXPECT_EQ(m_log, ClearsThenLoad(m_listed));
     EXPECT_TRUE(m_note.isEmpty()) << m_note.toStdString();
-    EXPECT_EQ(view.LookInButton()->text(), "Look in…");
+    EXPECT_TRUE(view.StopButton()->isHidden());
     EXPECT_TRUE(view.UserList()->isEnabled());
+    EXPECT_EQ(Entries(view.PlaceList()),
+              (std::vector<std::string>{"Home users", m_root, "Other folder…"}));
+    EXPECT_EQ(view.PlaceList()->currentIndex(), 1);
 
     m_log.clear();
     ChooseNext(view.ProfileList());
     EXPECT_EQ(m_log, (std::vector<PaneMessage>{{"folder", {m_orphan}}}));
+
+    // The way back to the home users, and to the folder again, asks and searches nothing.
+    m_log.clear();
+    ChoosePlace(view, 0);
+    EXPECT_EQ(Entries(view.UserList()), (std::vector<std::string>{"ann", "bob"}));
+    EXPECT_EQ(view.UserList()->currentText(), "ann");
+    ASSERT_FALSE(view.ProfilePaths().empty());
+    EXPECT_EQ(m_log,
+              ClearsThenLoad(
+                  view.ProfilePaths()[static_cast<size_t>(view.ProfileList()->currentIndex())]));
+    m_log.clear();
+    ChoosePlace(view, 1);
+    EXPECT_TRUE(view.LookInProgress()->isHidden()) << "no new search";
+    EXPECT_EQ(Entries(view.UserList()), std::vector<std::string>{"cy"});
+    EXPECT_EQ(m_log, ClearsThenLoad(m_listed));
+    EXPECT_EQ(CFileDialogs::AskedTitles().size(), 1u);
 }
 
 TEST_F(ProfileLookInTest, CancellingKeepsTheListsAndAFolderWithoutProfilesSaysSo) {
     CProfileView view(nullptr, m_panes, m_users, "ann");
     m_log.clear();
-    view.LookInButton()->click();  // no queued answer: the chooser is cancelled
+    ChooseOtherFolder(view);  // no queued answer: the chooser is cancelled
     EXPECT_TRUE(view.LookInProgress()->isHidden());
+    EXPECT_EQ(view.PlaceList()->currentIndex(), 0) << "the home users are still shown";
     EXPECT_EQ(Entries(view.UserList()), (std::vector<std::string>{"ann", "bob"}));
     EXPECT_TRUE(m_log.empty());
 
@@ -289,19 +331,21 @@ TEST_F(ProfileLookInTest, TheButtonStopsARunningSearchAndTheViewCanGoWhileOneRun
     {
         CProfileView view(nullptr, m_panes, m_users, "ann");
         CFileDialogs::PushFolderAnswer(QString::fromStdString(m_root));
-        view.LookInButton()->click();
-        EXPECT_EQ(view.LookInButton()->text(), "Stop");
+        ChooseOtherFolder(view);
+        EXPECT_FALSE(view.StopButton()->isHidden());
+        EXPECT_TRUE(view.PlaceList()->isHidden());
         EXPECT_FALSE(view.LookInProgress()->isHidden());
         EXPECT_FALSE(view.UserList()->isEnabled());
-        view.LookInButton()->click();
+        view.StopButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([&view] { return view.LookInProgress()->isHidden(); }));
-        EXPECT_EQ(view.LookInButton()->text(), "Look in…");
+        EXPECT_TRUE(view.StopButton()->isHidden());
+        EXPECT_FALSE(view.PlaceList()->isHidden());
         EXPECT_TRUE(view.UserList()->isEnabled());
     }
     // Destroyed mid-search: the worker is stopped and joined, and no report reaches a dead view.
     CProfileView view(nullptr, m_panes, m_users, "ann");
     CFileDialogs::PushFolderAnswer(QString::fromStdString(m_root));
-    view.LookInButton()->click();
+    ChooseOtherFolder(view);
 }
 
 }  // namespace

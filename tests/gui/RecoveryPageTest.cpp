@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -271,6 +272,51 @@ TEST_F(RecoveryPageTest, SwitchingTabsEmptiesTreeListAndPanes) {
     EXPECT_EQ(page.SourcePage(), nullptr) << "no factory for the tab: it is empty";
 }
 
+// Files picked on the Find tab stay picked across a visit to Profiles, and picks of one name
+// show the folder they come from.
+TEST_F(RecoveryPageTest, FindTabPicksKeepTheirFoldersAndSurviveATabSwitch) {
+    const QString first = QString::fromStdString(m_mailbox);
+    const QString second =
+        QString::fromStdString(m_dir.Write("old/Mail/pop.example.com/Inbox", kMailbox).string());
+    const QString sent = QString::fromStdString(m_dir.Write("old/Sent", kMailbox).string());
+    SourceTabFactories tabs;
+    tabs.profiles = [](QWidget* parent, SourcePanes&) { return new QWidget(parent); };
+    tabs.find = CFindView::Factory();
+    RecoveryPage page(m_shell, nullptr, std::move(tabs));
+    page.resize(1000, 600);
+    page.show();
+    const auto shown = [&page] {
+        QStringList names;
+        const QAbstractItemModel* model = page.Tree()->model();
+        const QModelIndex root = model->index(0, 0);
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            names << model->index(row, 0, root).data().toString();
+        }
+        return names;
+    };
+    page.Tabs()->setCurrentIndex(1);
+    CFileDialogs::PushFilesAnswer({first, second, sent});
+    QTest::mouseClick(page.SourcePage()->findChild<GradientButton*>("findBrowse"), Qt::LeftButton);
+    // The start of each folder and as much of its end as tells the two apart.
+    const auto picked = [&shown] {
+        const QStringList names = shown();
+        return names.size() == 3 && names[0].startsWith("Inbox \u2014 ") &&
+               names[0].endsWith(QDir::toNativeSeparators("/\u2026/Local Folders")) &&
+               names[1].startsWith("Inbox \u2014 ") &&
+               names[1].endsWith(QDir::toNativeSeparators("/\u2026/pop.example.com")) &&
+               names[2] == "Sent";
+    };
+    EXPECT_TRUE(picked()) << shown().join(" | ").toStdString();
+
+    page.Tabs()->setCurrentIndex(0);
+    EXPECT_TRUE(shown().isEmpty());
+    page.Tabs()->setCurrentIndex(1);
+    EXPECT_TRUE(picked()) << shown().join(" | ").toStdString();
+    auto* find = qobject_cast<CFindView*>(page.SourcePage());
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->ChosenFiles().size(), 3u);
+}
+
 TEST_F(RecoveryPageTest, ALockedMailboxIsNamedInTheErrorWithARetry) {
     const int holder = ::open(m_mailbox.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
@@ -427,6 +473,29 @@ TEST_F(RecoveryPageTest, ClickingAMailboxInTheTreeListsIt) {
     EXPECT_EQ(m_page.Mailbox()->Ref().path, m_mailbox);
     EXPECT_EQ(m_page.Mailbox()->Ref().kind, MailboxKind::ProfileMailbox);
     EXPECT_EQ(m_page.List()->model()->rowCount(), 3);
+}
+
+// Once listed whole, a mailbox's item tells how many messages it holds, deleted ones named.
+TEST_F(RecoveryPageTest, AListedMailboxShowsItsCountInTheTree) {
+    m_dir.Write("Mail/Local Folders/Trash",
+                "From - Mon Jan 01 00:00:00 2024\r\nX-Mozilla-Status: 0009\r\nSubject: gone\r\n"
+                "\r\nx\r\nFrom - Mon Jan 01 00:00:01 2024\r\nSubject: kept\r\n\r\ny\r\n");
+    FolderTreeView* tree = m_page.Tree();
+    tree->LoadFolder(m_dir.Path().string());
+    const QModelIndex local =
+        tree->model()->index(0, 0, tree->model()->index(0, 0, tree->model()->index(0, 0)));
+    const QModelIndex inbox = tree->model()->index(0, 0, local);
+    const QModelIndex trash = tree->model()->index(1, 0, local);
+    ASSERT_EQ(trash.data().toString(), "Trash") << "nothing is counted before it is listed";
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(trash).center());
+    EXPECT_EQ(trash.data().toString(), "Trash (2, 1 deleted)");
+    EXPECT_EQ(inbox.data().toString(), "Inbox");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+    EXPECT_EQ(inbox.data().toString(), "Inbox (3)");
+    EXPECT_EQ(trash.data().toString(), "Trash (2, 1 deleted)") << "a count stays once known";
+    tree->LoadFolder(m_dir.Path().string());
+    EXPECT_EQ(tree->model()->index(0, 0, local).data().toString(), "Inbox")
+        << "a new load forgets the counts";
 }
 
 TEST_F(RecoveryPageTest, TheProgressDialogShowsTheRunWholeAndStopsAtOnceWithoutAsking) {

@@ -617,6 +617,31 @@ void ProgressDialogShot() {
     }
 }
 
+// The Find tab of the recovery page with three picked files, two of them named Inbox: those
+// show the folder they come from.
+void FindTabPicks(RecoveryPage& page) {
+    QTemporaryDir old(QDir::tempPath() + "/old-XXXXXX");
+    QTemporaryDir backup(QDir::tempPath() + "/backup-XXXXXX");
+    const QStringList files = {old.filePath("Mail/pop.example.com/Inbox"),
+                               backup.filePath("Mail/Local Folders/Inbox"),
+                               backup.filePath("Mail/Local Folders/Sent")};
+    for (const QString& path : files) {
+        WriteText(path, "From - Mon Jan 01 00:00:00 2024\r\nSubject: hi\r\n\r\nhi\r\n");
+    }
+    // The tree pane widened as a user would, to read the folders whole.
+    const int width = page.SideSplitter()->width();
+    page.SideSplitter()->setSizes({360, width - 360});
+    page.Tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    CFileDialogs::PushFilesAnswer(files);
+    if (auto* browse = page.SourcePage()->findChild<GradientButton*>("findBrowse")) {
+        browse->click();
+    }
+    QApplication::processEvents();
+    Save(*page.window(), "recovery-page-picks");
+    page.Tabs()->setCurrentIndex(0);
+}
+
 // The recovery page in the main window: a profile of corpus mailboxes, its Inbox opened and
 // listed, and then a message with attachments previewed.
 void RecoveryPageShot() {
@@ -675,9 +700,12 @@ void RecoveryPageShot() {
         QApplication::processEvents();
     }
     // The same page in a maximised window on a larger screen: every pane grows.
+    const QSize normal = frame.size();
     frame.resize(1600, 1000);
     QApplication::processEvents();
     Save(frame, "recovery-page-large");
+    frame.resize(normal);
+    FindTabPicks(*page);
     qputenv("HOME", savedHome);
 }
 

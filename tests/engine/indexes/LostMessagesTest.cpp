@@ -230,7 +230,6 @@ TEST(LostMessages, TheTreeShowsTheFoldersOnlyTheSearchIndexStillHolds) {
                          "Mail | ",
                          "Mail/Local Folders | ",
                          "Mail/Local Folders/Inbox | " + note + " | index-only",
-                         "Mail/Local Folders/Inbox.sbd | ",
                          "Mail/Local Folders/Inbox.sbd/Work | " + note + " | index-only",
                      }));
     EXPECT_TRUE(tree.CheckedMailboxes().empty());

@@ -123,9 +123,8 @@ TEST(FolderTree, FoldersThatCannotBeListedStayInTheTreeWithTheirReason) {
               "  ImapMail i0 s0\n"
               "  Mail i0 s0\n"
               "    Local Folders i0 s0\n"
-              "      Deep.sbd i0 s0\n"
-              "      Inbox.sbd i0 s0\n"
-              "      Inbox i1 s0\n");
+              "      Inbox i1 s0\n"
+              "      Deep i0 s0\n");
     const auto unreadable = tree.UnreadableFolders();
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& folder : unreadable) {
@@ -133,8 +132,8 @@ TEST(FolderTree, FoldersThatCannotBeListedStayInTheTreeWithTheirReason) {
     }
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
                        {"ImapMail", "folder unreadable: permission denied"},
-                       {"Mail/Local Folders/Deep.sbd", "folder unreadable: file name too long"},
-                       {"Mail/Local Folders/Inbox.sbd", "folder unreadable: input/output error"}}));
+                       {"Mail/Local Folders/Inbox.sbd", "folder unreadable: input/output error"},
+                       {"Mail/Local Folders/Deep.sbd", "folder unreadable: file name too long"}}));
     EXPECT_EQ(tree.GetItem(Find(tree, "ImapMail")).unreadable,
               "folder unreadable: permission denied");
 
@@ -144,11 +143,12 @@ TEST(FolderTree, FoldersThatCannotBeListedStayInTheTreeWithTheirReason) {
     for (const MailboxRef& mailbox : tree.CheckedMailboxes()) {
         saved.emplace_back(mailbox.relativePath, mailbox.unreadableReason);
     }
-    EXPECT_EQ(saved, (std::vector<std::pair<std::string, std::string>>{
-                         {"ImapMail", "folder unreadable: permission denied"},
-                         {"Mail/Local Folders/Deep.sbd", "folder unreadable: file name too long"},
-                         {"Mail/Local Folders/Inbox.sbd", "folder unreadable: input/output error"},
-                         {"Mail/Local Folders/Inbox", ""}}));
+    EXPECT_EQ(saved,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"ImapMail", "folder unreadable: permission denied"},
+                  {"Mail/Local Folders/Inbox", ""},
+                  {"Mail/Local Folders/Inbox.sbd", "folder unreadable: input/output error"},
+                  {"Mail/Local Folders/Deep.sbd", "folder unreadable: file name too long"}}));
 }
 
 TEST(FolderTree, AFolderWithoutReadPermissionIsReported) {
@@ -197,12 +197,11 @@ TEST(FolderTree, ProfileLayoutKeepsFoldersWithMailOrSubFoldersOnly) {
               "    127.0.0.1 i0 s0\n"
               "  Mail i0 s0\n"
               "    Local Folders i0 s0\n"
-              "      Inbox.sbd i0 s0\n"
-              "        Work i3 s0\n"
               "      Inbox i1 s0\n"
+              "        Work i3 s0\n"
               "      Sent i3 s0\n"
-              "      Trashcan i2 s0\n"
-              "      inboxes i1 s0\n");
+              "      inboxes i1 s0\n"
+              "      Trashcan i2 s0\n");
     EXPECT_EQ(tree.SourceRoot(), dir.Path().string() + "/");
     EXPECT_EQ(tree.GetItemPath(tree.Root()), "");
     EXPECT_EQ(tree.GetItemPath(Find(tree, "Mail/Local Folders/Inbox.sbd/Work")),
@@ -273,9 +272,9 @@ TEST(FolderTree, FilesListedAfterADirectoryAreSiblingsOfItsItem) {
     EXPECT_EQ(Dump(tree),
               "Root i0 s0\n"
               "  Mail i0 s0\n"
-              "    Sub i0 s0\n"
               "    Inbox i1 s0\n"
-              "    Sent i3 s0\n");
+              "    Sent i3 s0\n"
+              "    Sub i0 s0\n");
     tree.Tick(Find(tree, "Mail/Sent"));
     EXPECT_EQ(tree.CheckedMailboxes(), (std::vector<MailboxRef>{{"/profile/Mail/Sent", "Mail/Sent",
                                                                  MailboxKind::ProfileMailbox}}));
@@ -328,8 +327,8 @@ TEST_F(FolderTreeTicks, TickingAFolderTicksItsSubtreeAndUntickingClearsIt) {
     EXPECT_TRUE(Ticked("Mail/Local/Empty.sbd/Nothing"));
     EXPECT_TRUE(Ticked("Mail")) << "all children of Mail are ticked";
     EXPECT_TRUE(m_tree.GetItem(m_tree.Root()).checked);
-    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Work.sbd/Old", "Mail/Local/Inbox",
-                                                 "Mail/Local/Sent"}));
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Inbox", "Mail/Local/Sent",
+                                                 "Mail/Local/Work.sbd/Old"}));
     m_tree.Tick(Find(m_tree, "Mail/Local"));
     EXPECT_FALSE(Ticked("Mail/Local/Inbox"));
     EXPECT_FALSE(Ticked("Mail"));
@@ -346,7 +345,7 @@ TEST_F(FolderTreeTicks, AncestorsFollowTheAllTickedAndNoneTickedRules) {
     EXPECT_TRUE(Ticked("Mail/Local")) << "the last sibling ticked the folder";
     m_tree.Tick(Find(m_tree, "Mail/Local/Inbox"));
     EXPECT_TRUE(Ticked("Mail/Local")) << "another sibling is still ticked";
-    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Work.sbd/Old", "Mail/Local/Sent"}));
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Sent", "Mail/Local/Work.sbd/Old"}));
 }
 
 TEST_F(FolderTreeTicks, TheSaveVisitsChildrenOfAnUntickedFolder) {
@@ -355,8 +354,8 @@ TEST_F(FolderTreeTicks, TheSaveVisitsChildrenOfAnUntickedFolder) {
     EXPECT_FALSE(Ticked("Mail/Local"));
     const auto saved = m_tree.CheckedMailboxes();
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0].path, m_dir.Path().string() + "/Mail/Local/Work.sbd/Old");
-    EXPECT_EQ(saved[1].relativePath, "Mail/Local/Sent");
+    EXPECT_EQ(saved[0].relativePath, "Mail/Local/Sent");
+    EXPECT_EQ(saved[1].path, m_dir.Path().string() + "/Mail/Local/Work.sbd/Old");
 }
 
 TEST_F(FolderTreeTicks, TickingAFolderWithoutMailboxesLeavesSaveDisabled) {
@@ -375,6 +374,96 @@ TEST_F(FolderTreeTicks, AClearedTreeHasNothingToSave) {
     EXPECT_EQ(m_tree.Root(), CFolderTree::kNoItem);
     EXPECT_FALSE(m_tree.HasCheckedMailbox());
     EXPECT_TRUE(m_tree.CheckedMailboxes().empty());
+}
+
+// Folders written below "Mail/Local Folders/" in whatever order the file system keeps them,
+// and the tree below Local Folders: each item's text, then its path on disk below Local Folders.
+struct OrderRow {
+    const char* name;
+    std::vector<const char*> files;
+    const char* tree;
+};
+
+void DumpPaths(const CFolderTree& tree, ItemId id, int depth, std::string& out) {
+    constexpr std::string_view kLocal = "Mail/Local Folders/";
+    for (const ItemId child : tree.GetItem(id).children) {
+        out += std::string(static_cast<size_t>(depth) * 2, ' ') + tree.GetItem(child).text + " <" +
+               tree.GetItemPath(child).substr(kLocal.size()) + ">\n";
+        DumpPaths(tree, child, depth + 1, out);
+    }
+}
+
+class SiblingOrder : public testing::TestWithParam<OrderRow> {};
+
+TEST_P(SiblingOrder, OneItemPerFolderInThunderbirdsOrder) {
+    CTempDir dir;
+    for (const char* file : GetParam().files) {
+        dir.Write(std::string("p/Mail/Local Folders/") + file, "From - x\n\nx\n");
+    }
+    CFolderTree tree;  // the file system's own listing order, which must not matter
+    tree.LoadFolder((dir.Path() / "p").string());
+    std::string out;
+    DumpPaths(tree, Find(tree, "Mail/Local Folders"), 0, out);
+    EXPECT_EQ(out, GetParam().tree);
+    // Every mailbox on disk is still saved, under its own path.
+    tree.Tick(tree.Root());
+    std::vector<std::string> saved;
+    for (const MailboxRef& mailbox : tree.CheckedMailboxes()) {
+        EXPECT_TRUE(fs::is_regular_file(mailbox.path)) << mailbox.path;
+        saved.push_back(mailbox.relativePath);
+    }
+    EXPECT_EQ(saved.size(), GetParam().files.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderTree, SiblingOrder,
+    testing::Values(
+        OrderRow{"SpecialFoldersFirstThenOthersByName",
+                 {"Zeta", "Trash", "alpha", "Unsent Messages", "Junk", "Archives", "Sent",
+                  "Templates", "Drafts", "Inbox"},
+                 "Inbox <Inbox>\nDrafts <Drafts>\nTemplates <Templates>\nSent <Sent>\n"
+                 "Archives <Archives>\nJunk <Junk>\nTrash <Trash>\n"
+                 "Unsent Messages <Unsent Messages>\nalpha <alpha>\nZeta <Zeta>\n"},
+        OrderRow{"SpecialNamesInAnyCase",
+                 {"trash", "SENT", "Bounces", "INBOX"},
+                 "INBOX <INBOX>\nSENT <SENT>\ntrash <trash>\nBounces <Bounces>\n"},
+        OrderRow{"NumbersByTheirValue",
+                 {"Box 10", "box 2", "Box 1", "2023", "999"},
+                 "999 <999>\n2023 <2023>\nBox 1 <Box 1>\nbox 2 <box 2>\nBox 10 <Box 10>\n"},
+        OrderRow{"AMailboxAndItsSbdAreOneItem",
+                 {"Bounces.sbd/Old", "Bounces", "Bounces.sbd/New"},
+                 "Bounces <Bounces>\n  New <Bounces.sbd/New>\n  Old <Bounces.sbd/Old>\n"},
+        OrderRow{"AnSbdWithoutItsMailboxIsOneFolder",
+                 {"Bounces.sbd/Old", "Inbox"},
+                 "Inbox <Inbox>\nBounces <Bounces.sbd>\n  Old <Bounces.sbd/Old>\n"},
+        OrderRow{"AnSbdJoinsOnlyTheMailboxOfItsExactName",
+                 {"bounces", "Bounces.sbd/Old"},
+                 "Bounces <Bounces.sbd>\n  Old <Bounces.sbd/Old>\nbounces <bounces>\n"},
+        OrderRow{"NestedSbdsEachJoinTheirMailbox",
+                 {"Archives", "Archives.sbd/2023", "Archives.sbd/2023.sbd/Projects",
+                  "Archives.sbd/2022"},
+                 "Archives <Archives>\n  2022 <Archives.sbd/2022>\n"
+                 "  2023 <Archives.sbd/2023>\n    Projects <Archives.sbd/2023.sbd/Projects>\n"},
+        OrderRow{"LeftoversComeAfterTheFolders",
+                 {"Inbox.tmp", "Work", ".compact-temp/Inbox.original", "Inbox"},
+                 "Inbox <Inbox>\nWork <Work>\n.compact-temp <.compact-temp>\n"
+                 "  Inbox.original <.compact-temp/Inbox.original>\nInbox.tmp <Inbox.tmp>\n"}),
+    [](const testing::TestParamInfo<OrderRow>& row) { return std::string(row.param.name); });
+
+TEST_F(FolderTreeTicks, AMailboxTicksItsSubFoldersButNotTheOtherWayRound) {
+    m_dir.Write("Mail/Local/Work", "");
+    m_tree.LoadFolder(m_dir.Path().string());
+    const ItemId work = Find(m_tree, "Mail/Local/Work");
+    ASSERT_EQ(m_tree.GetItem(work).children.size(), 1u);
+    m_tree.Tick(Find(m_tree, "Mail/Local/Work.sbd/Old"));
+    EXPECT_FALSE(Ticked("Mail/Local/Work")) << "Work's own messages were not chosen";
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Work.sbd/Old"}));
+    m_tree.Tick(Find(m_tree, "Mail/Local/Work.sbd/Old"));
+    m_tree.Tick(work);
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Work", "Mail/Local/Work.sbd/Old"}));
+    m_tree.Tick(work);
+    m_tree.SetTicked(work, true, CFolderTree::TickScope::ItemOnly);
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"Mail/Local/Work"}));
 }
 
 }  // namespace
@@ -414,11 +503,10 @@ TEST_F(FolderTreeIndexOnly, AMailboxGoneOrEmptyBesideItsIndexIsListedWithItsNote
               "Root i0 s0\n"
               "  Mail i0 s0\n"
               "    Local Folders i0 s0\n"
-              "      Inbox.sbd i0 s0\n"
+              "      Inbox i1 s0\n"
               "        Work i3 s0\n"
               "      Sent i3 s0\n"
-              "      Trash i2 s0\n"
-              "      Inbox i1 s0\n");
+              "      Trash i2 s0\n");
     const std::string note(CFolderTree::kIndexOnlyMailboxNote);
     for (const char* path : {"Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox.sbd/Work"}) {
         const CFolderTree::Item& item = tree.GetItem(Find(tree, path));

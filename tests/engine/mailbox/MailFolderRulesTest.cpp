@@ -154,8 +154,9 @@ TEST(FolderNames, PickedFilesAreMarkedAndCheckedToo) {
 }
 
 #ifndef _WIN32
-// Links: an Archives.sbd moved to another disk and linked back is walked; a loop of links ends;
-// nothing is read through a link into /proc, /sys or /dev.
+// Links: an Archives.sbd moved to another disk and linked back is walked; a loop of links ends,
+// and so does a link to a folder beside it; nothing is read through a link into /proc, /sys or
+// /dev.
 TEST(FolderNames, LinkedFoldersAreWalkedOnceAndNeverIntoSystemFolders) {
     CTempDir dir;
     dir.Write("elsewhere/Archives.sbd/2019", kMail);
@@ -168,6 +169,10 @@ TEST(FolderNames, LinkedFoldersAreWalkedOnceAndNeverIntoSystemFolders) {
     ASSERT_TRUE(testing_support::MakeSymlink(dir.Path() / "p/Mail", local / "Up.sbd", true));
     ASSERT_TRUE(testing_support::MakeSymlink("/proc/self", local / "Proc.sbd", true));
     ASSERT_TRUE(testing_support::MakeSymlink("/proc/version", local / "Version"));
+    // A second way to a folder beside it: whichever the listing gives first, one item.
+    dir.Write("p/Mail/Local Folders/Work.sbd/Old", kMail);
+    ASSERT_TRUE(testing_support::MakeSymlink(local / "Work.sbd", local / "Shortcut.sbd", true));
+    ASSERT_TRUE(testing_support::MakeSymlink(local / "Work.sbd", local / "Inbox.sbd", true));
     CFolderTree tree;
     tree.LoadFolder((dir.Path() / "p").string());
     std::vector<std::string> mailboxes;
@@ -178,7 +183,8 @@ TEST(FolderNames, LinkedFoldersAreWalkedOnceAndNeverIntoSystemFolders) {
     }
     std::sort(mailboxes.begin(), mailboxes.end());
     EXPECT_EQ(mailboxes, (std::vector<std::string>{"Mail/Local Folders/Archives.sbd/2019",
-                                                   "Mail/Local Folders/Inbox"}));
+                                                   "Mail/Local Folders/Inbox",
+                                                   "Mail/Local Folders/Work.sbd/Old"}));
 }
 
 TEST(FolderNames, AProfileInsideProcIsNotWalked) {

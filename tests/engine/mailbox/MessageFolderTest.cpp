@@ -66,7 +66,7 @@ protected:
     std::string m_inbox;
 };
 
-TEST_F(MessageFolderTest, TreeShowsTheFolderAsAMailboxAndItsSubFoldersBeside) {
+TEST_F(MessageFolderTest, TreeShowsTheFolderAsAMailboxWithItsSubFoldersBelowIt) {
     CFolderTree tree;
     tree.LoadFolder((m_dir.Path() / "p").string());
     Texts mailboxes;
@@ -76,8 +76,12 @@ TEST_F(MessageFolderTest, TreeShowsTheFolderAsAMailboxAndItsSubFoldersBeside) {
         const auto& item = tree.GetItem(id);
         (item.kind == CFolderTree::Kind::Mailbox ? mailboxes : folders)
             .push_back(tree.GetItemPath(id));
-        if (item.kind == CFolderTree::Kind::Mailbox) {
-            EXPECT_TRUE(item.children.empty()) << tree.GetItemPath(id);
+        // Its children come from NAME.sbd, never from its cur/, new/ or tmp/.
+        for (const CFolderTree::ItemId child : item.children) {
+            if (item.kind == CFolderTree::Kind::Mailbox) {
+                EXPECT_TRUE(tree.GetItemPath(child).starts_with(tree.GetItemPath(id) + ".sbd/"))
+                    << tree.GetItemPath(child);
+            }
         }
     }
     std::sort(mailboxes.begin(), mailboxes.end());
