@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares a commit with the working tree on the read-bound paths: split (spans), list, export
-# (.eml files) and scan (a disk image), each against its yardstick, in interleaved rounds so
-# that the drift of a shared machine hits both builds alike.
+# (.eml files), scan (a disk image for DBX files) and carve (a disk image for mail), each against
+# its yardstick, in interleaved rounds so that the drift of a shared machine hits both builds
+# alike.
 #
 #   bench/compare.sh BASE_REF [MEGABYTES=1024] [IMAGE_MEGABYTES=2048] [ROUNDS=5]
 #
@@ -10,12 +11,16 @@
 # ($MAILVANE_BENCH_DIR, default /tmp/mailvane-compare; the builds, a generated mailbox and a
 # generated image are kept there between runs). The export writes to /dev/shm when it has room.
 #
-# Yardsticks: split_ref (a one-pass memchr split in C), export_ref (a one-pass C writer),
-# dd bs=1M; the list has none here and is shown against the base only. Each line gives the
+# Yardsticks: split_ref (a one-pass memchr split in C), export_ref --durable (a one-pass C writer
+# that flushes and names its files as the export must: new .part files, a file-system flush and
+# the renames per batch of 256, the folder flushed; a writer that skips these is no measure of
+# what a safe export costs), dd bs=1M for scan and carve; the list has none here and is shown
+# against the base only. Each line gives the
 # median over the rounds of the per-round ratios, by wall time and by CPU time (user + system,
 # which a loaded machine disturbs less); the machine's load is printed with them.
 #
-# Set WORKS to a subset ("split scan") to time fewer.
+# Set WORKS to a subset ("split scan") to time fewer; the default leaves carve out (it needs
+# the disk module and a third image).
 set -euo pipefail
 
 if [[ $# -lt 1 ]]; then
@@ -53,7 +58,8 @@ if [[ ! -d $base_src ]]; then
 fi
 echo "== building $base_ref (${base_commit:0:12}) and the working tree" >&2
 build "$base_src" "$work/build-${base_commit:0:12}" mailvane-cli
-build "$root" "$work/build-head" "mailvane-cli make_mailbox make_scan_image export_ref split_ref"
+build "$root" "$work/build-head" \
+    "mailvane-cli make_mailbox make_scan_image make_carve_image export_ref split_ref"
 base_cli=$work/build-${base_commit:0:12}/cli/mailvane-cli
 head_cli=$work/build-head/cli/mailvane-cli
 tools=$work/build-head/bench
@@ -66,6 +72,11 @@ fi
 if [[ ! -f $image && $works =~ scan ]]; then
     "$tools/make_scan_image" "$image.tmp" "$image_megabytes" 1000 1 >"$image.hits" &&
         mv "$image.tmp" "$image"
+fi
+carve_image=$work/carve-${image_megabytes}M
+if [[ ! -f $carve_image && $works =~ carve ]]; then
+    "$tools/make_carve_image" "$carve_image.tmp" "$image_megabytes" 3000 >"$carve_image.count" &&
+        mv "$carve_image.tmp" "$carve_image"
 fi
 
 out_base=/dev/shm
@@ -89,13 +100,18 @@ for work_name in $works; do
             cmp -s <("$head_cli" scan "$image" 2>/dev/null | cut -d' ' -f1-2) \
                 <(cut -d' ' -f1-2 "$image.hits") ||
                 { echo "the scan's hits differ from the planted ones" >&2; exit 1; } ;;
+        carve)
+            [[ $("$head_cli" disk "$carve_image" 2>/dev/null | grep -c '"type":"carved"') == \
+                $(cat "$carve_image.count") ]] ||
+                { echo "the carved messages differ from the planted ones" >&2; exit 1; } ;;
     esac
 done
 
-python3 - "$rounds" "$out" "$works" "$base_cli" "$head_cli" "$tools" "$mailbox" "$image" <<'PY'
+python3 - "$rounds" "$out" "$works" "$base_cli" "$head_cli" "$tools" "$mailbox" "$image" \
+    "$carve_image" <<'PY'
 import os, shutil, statistics, subprocess, sys, time
 
-rounds, out, works, base_cli, head_cli, tools, mailbox, image = sys.argv[1:]
+rounds, out, works, base_cli, head_cli, tools, mailbox, image, carve_image = sys.argv[1:]
 rounds = int(rounds)
 
 def run(argv, clean):
@@ -117,15 +133,18 @@ def commands(work):
     if work == "list":
         return [None] + [[c, "list", mailbox] for c in (base_cli, head_cli)], False
     if work == "export":
-        return ([[tools + "/export_ref", mailbox, out + "/ref"]] +
+        return ([[tools + "/export_ref", "--durable", mailbox, out + "/ref"]] +
                 [[c, "export", "--dest", out, "--files", mailbox] for c in (base_cli, head_cli)], True)
     if work == "scan":
         return [["dd", "if=" + image, "of=/dev/null", "bs=1M", "status=none"]] + \
                [[c, "scan", image] for c in (base_cli, head_cli)], False
+    if work == "carve":
+        return [["dd", "if=" + carve_image, "of=/dev/null", "bs=1M", "status=none"]] + \
+               [[c, "disk", carve_image] for c in (base_cli, head_cli)], False
     sys.exit("unknown work " + work)
 
-yardsticks = {"split": "memchr split (C)", "list": "-", "export": "one-pass C writer",
-              "scan": "dd bs=1M"}
+yardsticks = {"split": "memchr split (C)", "list": "-", "export": "durable C writer",
+              "scan": "dd bs=1M", "carve": "dd bs=1M"}
 print(f"load before: {os.getloadavg()[0]:.2f}; {rounds} interleaved rounds")
 print(f"{'work':7} {'yardstick':18} {'yard s':>7} {'base s':>7} {'head s':>7} "
       f"{'base/yard':>10} {'head/yard':>10} {'head/base':>10}   (wall | cpu)")

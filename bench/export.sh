@@ -2,7 +2,8 @@
 # Export benchmark: one .eml file per message of a generated ~1 GB Thunderbird-style mailbox,
 # written to tmpfs, by
 #   mailvane    mailvane-cli export --files (the same code as the GUI's Save)
-#   reference   bench/export_ref.c, a one-pass C writer: write(2) of each span as it passes
+#   reference   bench/export_ref.c --durable, a one-pass C writer: write(2) of each span as it
+#               passes, into new .part files flushed and renamed in batches as the export must
 #   mailsplit   git mailsplit --keep-cr
 # Each round runs all three, in a rotating order, on a warm page cache, so that drift hits
 # them alike; the output is removed between runs, outside the timing. Prints the median time,
@@ -41,7 +42,7 @@ out=$work/out
 clean() { rm -rf "$out"; mkdir -p "$out/git"; }
 
 run_mailvane() { "$cli" export --dest "$out" --files "$mbox" >/dev/null 2>&1; }
-run_reference() { "$ref" "$mbox" "$out/ref"; }
+run_reference() { "$ref" --durable "$mbox" "$out/ref"; }
 run_mailsplit() { git mailsplit --keep-cr -o"$out/git" "$mbox" >/dev/null; }
 
 clean

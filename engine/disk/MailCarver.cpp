@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -13,6 +14,10 @@
 
 #include "engine/base/AlignedBuffer.h"
 #include "engine/mime/CMimeHeader.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -431,33 +436,17 @@ private:
 
     // Scans [pos, stop); the window holds the look-ahead past stop unless last.
     void ScanWindow(uint64_t pos, uint64_t stop) {
-        uint64_t nextLine = UINT64_MAX;  // the next line start found by memchr, if known
+        uint64_t line = 0;  // the next line start that may open a message, when at or after pos
         while (pos < stop) {
             if (!m_in) {
-                // The next candidate: a line start or a sector start.
-                if (m_prev == '\n') {
-                    nextLine = pos;
-                } else if (nextLine < pos || nextLine == UINT64_MAX) {
-                    const char* from = m_window + (pos - m_base);
-                    const void* lf = std::memchr(from, '\n', static_cast<size_t>(stop - pos));
-                    nextLine =
-                        lf == nullptr
-                            ? stop
-                            : pos + static_cast<uint64_t>(static_cast<const char*>(lf) - from) + 1;
-                }
-                const uint64_t sector = (pos + kSector - 1) / kSector * kSector;
-                const uint64_t candidate = std::min(nextLine, sector);
+                const uint64_t candidate = NextCandidate(pos, stop, line);
                 if (candidate >= stop) {
                     m_prev = At(stop - 1);
                     return;
                 }
                 CarveStart kind{};
-                if (kMayStart[static_cast<unsigned char>(At(candidate))] &&
-                    StartsMessage(Ahead(candidate), kind)) {
+                if (StartsMessage(Ahead(candidate), kind)) {
                     Begin(candidate, kind);
-                    m_prev = At(candidate);
-                    pos = candidate + 1;
-                    continue;
                 }
                 m_prev = At(candidate);
                 pos = candidate + 1;
@@ -467,38 +456,152 @@ private:
         }
     }
 
+    // The first place in [pos, stop) where a message may start: a line start or a sector start
+    // whose byte may open one; stop when there is none. Line starts are found through their
+    // line ends, many bytes at a time, so text and random bytes pass without a call per line;
+    // line holds the one found, kept while it lies ahead.
+    [[nodiscard]] uint64_t NextCandidate(uint64_t pos, uint64_t stop, uint64_t& line) const {
+        const char* const bytes = m_window - m_base;  // indexed by absolute offset
+        if (m_prev == '\n' && MayStart(bytes[pos])) {
+            return pos;
+        }
+        if (line <= pos) {
+            line = NextLineCandidate(bytes, pos, stop);
+        }
+        for (uint64_t sector = (pos + kSector - 1) / kSector * kSector; sector < line;
+             sector += kSector) {
+            if (MayStart(bytes[sector])) {
+                return sector;
+            }
+        }
+        return line;
+    }
+
+    static bool MayStart(char c) { return kMayStart[static_cast<unsigned char>(c)]; }
+
+    // The first line start in (pos, stop) whose byte may open a message; stop when none.
+    static uint64_t NextLineCandidate(const char* bytes, uint64_t pos, uint64_t stop) {
+        uint64_t at = pos;  // line ends are looked for in [at, stop - 1)
+#if defined(__SSE2__)
+        const __m128i lineEnd = _mm_set1_epi8('\n');
+        while (at + 64 < stop) {
+            const auto* p = reinterpret_cast<const __m128i*>(bytes + at);
+            const __m128i end0 = _mm_cmpeq_epi8(_mm_loadu_si128(p), lineEnd);
+            const __m128i end1 = _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), lineEnd);
+            const __m128i end2 = _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), lineEnd);
+            const __m128i end3 = _mm_cmpeq_epi8(_mm_loadu_si128(p + 3), lineEnd);
+            // Most runs of 64 bytes of zeros or random bytes hold no line end at all.
+            if (_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(end0, end1), _mm_or_si128(end2, end3))) == 0) {
+                at += 64;
+                continue;
+            }
+            const auto bits = [](__m128i ends) {
+                return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(ends)));
+            };
+            uint64_t mask = bits(end0) | bits(end1) << 16 | bits(end2) << 32 | bits(end3) << 48;
+            while (mask != 0) {
+                const uint64_t next = at + static_cast<uint64_t>(std::countr_zero(mask)) + 1;
+                if (MayStart(bytes[next])) {
+                    return next;
+                }
+                mask &= mask - 1;
+            }
+            at += 64;
+        }
+#endif
+        for (; at + 1 < stop; ++at) {
+            if (bytes[at] == '\n' && MayStart(bytes[at + 1])) {
+                return at + 1;
+            }
+        }
+        return stop;
+    }
+
     // Runs the open message on from pos to its end or stop; returns where scanning goes on.
+    // Only a line end (before a separator) or a control byte can end it, so the bytes between
+    // those are passed over many at a time.
     uint64_t Extend(uint64_t pos, uint64_t stop) {
-        const char* bytes = m_window - m_base;  // indexed by absolute offset
-        char prev = m_prev;
-        for (uint64_t at = pos; at < stop; ++at) {
-            const char c = bytes[at];
-            if (prev == '\n' && c == 'F') {
-                CarveStart kind{};
-                if (StartsMessage(Ahead(at), kind) && kind == CarveStart::Separator) {
-                    Emit(at);
-                    Begin(at, kind);
-                    m_prev = c;
-                    return at + 1;
+        const char* const bytes = m_window - m_base;  // indexed by absolute offset
+        uint64_t at = pos;
+#if defined(__SSE2__)
+        if (at < stop) {
+            if ((m_prev == '\n' && SeparatorStarts(at)) || ControlEnds(at)) {
+                return at + 1;
+            }
+            ++at;
+        }
+        // Every line end's next byte lies before stop.
+        while (at + 16 < stop) {
+            for (uint32_t mask = NotableBytes(bytes + at); mask != 0; mask &= mask - 1) {
+                const uint64_t i = at + static_cast<uint64_t>(std::countr_zero(mask));
+                if (bytes[i] == '\n' ? SeparatorStarts(i + 1) : ControlEnds(i)) {
+                    return bytes[i] == '\n' ? i + 2 : i + 1;
                 }
             }
-            if (IsControl(c)) {
-                // The last four control bytes' offsets, oldest first after the shift.
-                m_control[m_controls % 4] = at;
-                ++m_controls;
-                if (m_controls >= 4) {
-                    const uint64_t oldest = m_control[m_controls % 4];
-                    if (at - oldest < kControlWindow) {
-                        Emit(oldest);
-                        m_prev = c;
-                        return at + 1;
-                    }
-                }
+            at += 16;
+        }
+#endif
+        char prev = at > pos ? bytes[at - 1] : m_prev;
+        for (; at < stop; ++at) {
+            if ((prev == '\n' && SeparatorStarts(at)) || ControlEnds(at)) {
+                return at + 1;
             }
-            prev = c;
+            prev = bytes[at];
         }
         m_prev = prev;
         return stop;
+    }
+
+#if defined(__SSE2__)
+    // One bit for each of the 16 bytes at p that is a line end or a control byte.
+    static uint32_t NotableBytes(const char* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // <= 0x1F
+        const __m128i text =
+            _mm_or_si128(_mm_or_si128(is('\t'), is('\n')),
+                         _mm_or_si128(_mm_or_si128(is('\f'), is('\r')), is('\x1B')));
+        const __m128i control = _mm_or_si128(_mm_andnot_si128(text, low), is('\x7F'));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(control, is('\n'))));
+    }
+#endif
+
+    // A separator line at at (a line start) ends the open message and starts the next.
+    bool SeparatorStarts(uint64_t at) {
+        if (At(at) != 'F') {
+            return false;
+        }
+        CarveStart kind{};
+        if (!StartsMessage(Ahead(at), kind) || kind != CarveStart::Separator) {
+            return false;
+        }
+        Emit(at);
+        Begin(at, kind);
+        m_prev = 'F';
+        return true;
+    }
+
+    // The control byte at at, if it is one; the fourth within kControlWindow bytes ends the
+    // open message at the first of them.
+    bool ControlEnds(uint64_t at) {
+        const char c = At(at);
+        if (!IsControl(c)) {
+            return false;
+        }
+        // The last four control bytes' offsets, oldest first after the shift.
+        m_control[m_controls % 4] = at;
+        ++m_controls;
+        if (m_controls < 4) {
+            return false;
+        }
+        const uint64_t oldest = m_control[m_controls % 4];
+        if (at - oldest >= kControlWindow) {
+            return false;
+        }
+        Emit(oldest);
+        m_prev = c;
+        return true;
     }
 
     ByteReader& m_reader;

@@ -87,8 +87,16 @@ MessageKey ReadMessageKey(ByteReader& reader, const MessageSpan& span) {
     // A header with no end inside what was read leaves the body empty.
     const uint64_t bodyStart = consumed > 0 ? skip + static_cast<uint64_t>(consumed) : span.length;
     BodyHash hash;
-    std::vector<std::byte> block(kBodyBlock);
-    for (uint64_t pos = std::min(bodyStart, span.length); pos < span.length;) {
+    uint64_t pos = std::min(bodyStart, span.length);
+    // The body's first bytes came with the head: only the rest is read.
+    if (pos < text.size()) {
+        hash.Add(text.substr(static_cast<size_t>(pos)));
+        pos = text.size();
+    }
+    std::vector<std::byte> block(
+        pos < span.length ? static_cast<size_t>(std::min<uint64_t>(kBodyBlock, span.length - pos))
+                          : 0);
+    while (pos < span.length) {
         const auto want = static_cast<size_t>(std::min<uint64_t>(kBodyBlock, span.length - pos));
         const int64_t n = ReadFully(reader, span.offset + pos, {block.data(), want});
         if (n <= 0) {

@@ -78,6 +78,10 @@ private:
     const ZeroRunFn& m_onZeroRun;
 };
 
+MailboxSplitter::Start StartOf(bool separator) {
+    return separator ? MailboxSplitter::Start::Separator : MailboxSplitter::Start::NoSeparator;
+}
+
 std::string ResyncText(const ScanMark& mark) {
     switch (mark.cause) {
         case ResyncCause::DamagedSeparator:
@@ -147,8 +151,8 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
     // seam, and either may have lost bytes to it.
     const auto beginSpan = [&](uint64_t at, bool separator, bool afterDamage) {
         if (open) {
-            AppendSplitSpan({start, at - start, startsAfterDamage || afterDamage}, startSeparator,
-                            status.For(at - start));
+            AppendSplitSpan({start, at - start, startsAfterDamage || afterDamage},
+                            StartOf(startSeparator), status.For(at - start));
             open = false;
             if (IsStopped()) {
                 return false;
@@ -202,7 +206,7 @@ bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
         beginSpan(0, false, false);  // no separator at all: the whole file is one message
     }
     if (open) {
-        AppendSplitSpan({start, size - start, startsAfterDamage}, startSeparator,
+        AppendSplitSpan({start, size - start, startsAfterDamage}, StartOf(startSeparator),
                         status.For(size - start));
     } else if (m_spans.empty()) {
         ReportProgress(0);
@@ -295,12 +299,12 @@ std::string MailboxSplitter::DescribeDamage(const std::vector<ByteRange>& damage
 }
 
 void MailboxSplitter::AppendSpan(MessageSpan span) {
-    AppendSplitSpan(span, false, Deleted::Unknown);
+    AppendSplitSpan(span, Start::Unknown, Deleted::Unknown);
 }
 
-void MailboxSplitter::AppendSplitSpan(MessageSpan span, bool startsWithSeparator, Deleted deleted) {
+void MailboxSplitter::AppendSplitSpan(MessageSpan span, Start start, Deleted deleted) {
     m_spans.push_back(span);
-    m_separatorStarts.push_back(startsWithSeparator);
+    m_starts.push_back(start);
     m_deleted.push_back(deleted);
 }
 

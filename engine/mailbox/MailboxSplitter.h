@@ -74,10 +74,14 @@ public:
 
     // A span from outside the split: the export makes no assumption about its first bytes.
     void AppendSpan(MessageSpan span);
-    // True when span index began with a separator line ("From ...") when it was split: the
-    // export checks that it still does.
+    // How span index began when it was split: with a separator line ("From ..."), which the
+    // export checks it still does, or without one; Unknown for spans from outside the split.
+    enum class Start : uint8_t { Unknown, Separator, NoSeparator };
+    [[nodiscard]] Start RecordedStart(size_t index) const {
+        return index < m_starts.size() ? m_starts[index] : Start::Unknown;
+    }
     [[nodiscard]] bool StartsWithSeparator(size_t index) const {
-        return index < m_separatorStarts.size() && m_separatorStarts[index];
+        return RecordedStart(index) == Start::Separator;
     }
     // Whether span index is a deleted message awaiting compaction, as the split saw its header
     // block; Unknown for spans from outside the split and when its block was not seen whole
@@ -164,11 +168,11 @@ private:
     static bool HoldsText(ByteReader& reader, uint64_t from, uint64_t to);
     void MarkDamagedSpans();
     bool SplitSpans(ByteReader& reader, uint64_t size);
-    void AppendSplitSpan(MessageSpan span, bool startsWithSeparator, Deleted deleted);
+    void AppendSplitSpan(MessageSpan span, Start start, Deleted deleted);
 
     std::vector<MessageSpan> m_spans;
-    std::vector<bool> m_separatorStarts;  // per span, see StartsWithSeparator
-    std::vector<Deleted> m_deleted;       // per span, see RecordedDeleted
+    std::vector<Start> m_starts;     // per span, see RecordedStart
+    std::vector<Deleted> m_deleted;  // per span, see RecordedDeleted
     std::vector<ByteRange> m_damage;
     std::string m_splitError;
     FileHandle m_source;

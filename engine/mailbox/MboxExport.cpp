@@ -184,11 +184,13 @@ bool CreateFreePart(const OutputFolder& folder, const std::string& leaf, Message
         name, note, std::string_view(kPartSuffix).size());
 }
 
-// What the mbox save takes from the split: its spans, whether each began with a separator line,
-// and the ranges the split could not read.
+// What the mbox save takes from the split: its spans, how each began and whether it is a
+// deleted message (as far as the split saw; else the source is read again), and the ranges the
+// split could not read.
 struct MboxSpans {
     const std::vector<MessageSpan>& spans;
-    std::function<bool(size_t)> startsWithSeparator;
+    std::function<MailboxSplitter::Start(size_t)> start;
+    std::function<MailboxSplitter::Deleted(size_t)> deleted;
     std::vector<ByteRange> splitDamage;
 };
 
@@ -248,10 +250,15 @@ MailboxExportResult WriteMbox(const MboxSpans& input, ByteReader& source, const 
         const MessageSpan& span = spans[index];
         // A mailbox changed since its split holds other bytes at these spans: what is in the
         // file so far is whole, the rest is not saved.
-        const bool changed = SourceChangedAt(source, span, input.startsWithSeparator(index));
+        const MailboxSplitter::Start start = input.start(index);
+        const bool changed =
+            SourceChangedAt(source, span, start == MailboxSplitter::Start::Separator);
+        // The split knows how its spans begin; other spans are looked at.
+        const bool ownSeparator = start == MailboxSplitter::Start::Unknown
+                                      ? StartsWithSeparator(source, span)
+                                      : start == MailboxSplitter::Start::Separator;
         const CMboxWriter::End end =
-            changed ? CMboxWriter::End::Shrunk
-                    : mbox.AddMessage(span, StartsWithSeparator(source, span), date);
+            changed ? CMboxWriter::End::Shrunk : mbox.AddMessage(span, ownSeparator, date);
         if (end == CMboxWriter::End::Shrunk) {
             writer.Close();
             result.outcome = ExportOutcome::SourceChanged;
@@ -269,7 +276,12 @@ MailboxExportResult WriteMbox(const MboxSpans& input, ByteReader& source, const 
             ++unreadable;
         } else {
             ++result.messagesWritten;
-            result.deletedWritten += IsDeletedMessage(source, span) ? 1U : 0U;
+            const MailboxSplitter::Deleted deleted = input.deleted(index);
+            if (deleted == MailboxSplitter::Deleted::Unknown
+                    ? IsDeletedMessage(source, span)
+                    : deleted == MailboxSplitter::Deleted::Yes) {
+                ++result.deletedWritten;
+            }
         }
         if (progress != nullptr) {
             progress->OnProgress(ProgressPercent(count, n + 1));
@@ -423,17 +435,20 @@ MailboxExportResult ExportMbox(const std::vector<MessageSpan>& spans, ByteReader
         result.outcome = ExportOutcome::FolderUnavailable;
         return result;
     }
-    return WriteMbox({spans, [](size_t) { return false; }, {}}, source, mailbox, root, progress,
-                     writer);
+    return WriteMbox({spans,
+                      [](size_t) { return MailboxSplitter::Start::Unknown; },
+                      [](size_t) { return MailboxSplitter::Deleted::Unknown; },
+                      {}},
+                     source, mailbox, root, progress, writer);
 }
 
 MailboxExportResult ExportMbox(const MailboxSplitter& split, ByteReader& source,
                                const MailboxRef& mailbox, const OutputFolder& root,
                                ProgressSink* progress, MessageFileWriter& writer) {
-    return split.WithEmptyNamed(WriteMbox(
-        {split.Spans(), [&split](size_t index) { return split.StartsWithSeparator(index); },
-         split.Damage()},
-        source, mailbox, root, progress, writer));
+    return split.WithEmptyNamed(
+        WriteMbox({split.Spans(), [&split](size_t index) { return split.RecordedStart(index); },
+                   [&split](size_t index) { return split.RecordedDeleted(index); }, split.Damage()},
+                  source, mailbox, root, progress, writer));
 }
 
 MailboxExportResult ExportMbox(const MailboxSplitter& split, const MailboxRef& mailbox,

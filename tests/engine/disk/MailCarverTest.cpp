@@ -171,6 +171,17 @@ TEST(MessageKeyTest, SeparatorAndTrailingBlankLinesDoNotMatterTheBodyDoes) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
 
+    // A body longer than the head read: its bytes past the head count, once each.
+    std::string body(100000, 'x');
+    const std::string longA = Message(8, body);
+    body[90000] = 'y';
+    const std::string longB = Message(8, body);
+    CMemoryReader longs(longA + longA + "\n" + longB, 4096);
+    const MessageKey first = ReadMessageKey(longs, {0, longA.size(), false});
+    EXPECT_TRUE(first.valid);
+    EXPECT_EQ(first, ReadMessageKey(longs, {longA.size(), longA.size() + 1, false}));
+    EXPECT_NE(first, ReadMessageKey(longs, {2 * longA.size() + 1, longB.size(), false}));
+
     // Without a Message-ID, equal bodies under different headers are different messages.
     CMemoryReader plain("Subject: one\n\nThanks!\nSubject: two\n\nThanks!\n");
     const MessageKey one = ReadMessageKey(plain, {0, 22, false});

@@ -5,6 +5,7 @@
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MboxExport.h"
 #include "engine/mailbox/MessageFileWriter.h"
+#include "engine/mailbox/OutputLayout.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "tests/support/TestSupport.h"
 
@@ -202,6 +203,49 @@ TEST_F(MboxExportTest, DeletedMessagesAreSavedAndCounted) {
     EXPECT_EQ(result.messagesWritten, 2u);
     EXPECT_EQ(result.deletedWritten, 1u);
     EXPECT_EQ(ReadFile(fs::path(Root()) / "L/Inbox"), deleted + kept);
+}
+
+// The save of a split takes each message's deleted flag and first line from the split: the
+// mailbox is read about once, not once more per message for its head.
+TEST_F(MboxExportTest, SplitMailboxIsReadOnceAndItsDeletedCounted) {
+    class CCountingReader final : public ByteReader {
+    public:
+        explicit CCountingReader(const std::string& bytes) : m_inner(bytes) {}
+        int64_t ReadAt(uint64_t offset, std::span<std::byte> into) override {
+            const int64_t n = m_inner.ReadAt(offset, into);
+            read += n > 0 ? static_cast<uint64_t>(n) : 0;
+            return n;
+        }
+        uint64_t read = 0;
+
+    private:
+        CMemoryReader m_inner;
+    };
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) {
+        bytes += "From - Thu Jan  5 10:00:0" + std::to_string(i) +
+                 " 2023\r\nX-Mozilla-Status: " + (i % 3 == 0 ? "0009" : "0001") +
+                 "\r\nSubject: " + std::to_string(i) + "\r\n\r\n" +
+                 std::string(20000, 'a' + static_cast<char>(i)) + "\r\n";
+    }
+    MailboxSplitter splitter(nullptr);
+    {
+        CMemoryReader reader(bytes);
+        ASSERT_TRUE(splitter.SplitMailbox(reader, bytes.size()));
+    }
+    std::string reason;
+    OutputFolder root;
+    ASSERT_TRUE(OpenOutputRoot(Root(), root, reason)) << reason;
+    CCountingReader source(bytes);
+    DiskMessageFileWriter disk;
+    const MailboxExportResult result =
+        ExportMbox(splitter, source, {"unused", "Mail/L/Inbox"}, root, nullptr, disk);
+    ASSERT_TRUE(result.Saved()) << result.reason;
+    EXPECT_EQ(result.messagesWritten, 8u);
+    EXPECT_EQ(result.deletedWritten, 3u);
+    EXPECT_EQ(ReadFile(fs::path(Root()) / "L/Inbox"), bytes);
+    // The bytes once, and the few bytes per message that tell a changed mailbox.
+    EXPECT_LE(source.read, bytes.size() + 8 * 6);
 }
 
 // A message none of whose sectors can be read is left out of the file; the others are saved and
