@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/base/NaturalOrder.h"
+
 namespace {
 
 char Lower(char c) {
@@ -20,7 +22,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && EndsWithIgnoringCase(a, b);
 }
 
-// The special folders in the order Thunderbird's folder pane gives them, before all others.
 // The special folders in the order Thunderbird's folder pane gives them, before all others;
 // lower case, as EqualsIgnoringCase wants its second name.
 constexpr std::array<std::string_view, 9> kSpecialFolders = {
@@ -32,53 +33,6 @@ size_t SpecialRank(std::string_view name) {
         std::find_if(kSpecialFolders.begin(), kSpecialFolders.end(),
                      [name](std::string_view s) { return EqualsIgnoringCase(name, s); });
     return static_cast<size_t>(at - kSpecialFolders.begin());
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Compares ignoring ASCII case, runs of digits by value: negative, zero or positive.
-int CompareNaturally(std::string_view a, std::string_view b) {
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
-            size_t endA = i;
-            size_t endB = j;
-            while (endA < a.size() && IsDigit(a[endA])) {
-                ++endA;
-            }
-            while (endB < b.size() && IsDigit(b[endB])) {
-                ++endB;
-            }
-            // Leading zeros say nothing of the value; then the longer run is the larger number.
-            std::string_view runA = a.substr(i, endA - i);
-            std::string_view runB = b.substr(j, endB - j);
-            runA.remove_prefix(std::min(runA.find_first_not_of('0'), runA.size()));
-            runB.remove_prefix(std::min(runB.find_first_not_of('0'), runB.size()));
-            if (runA.size() != runB.size()) {
-                return runA.size() < runB.size() ? -1 : 1;
-            }
-            if (const int order = runA.compare(runB); order != 0) {
-                return order;
-            }
-            i = endA;
-            j = endB;
-            continue;
-        }
-        const auto x = static_cast<unsigned char>(Lower(a[i]));
-        const auto y = static_cast<unsigned char>(Lower(b[j]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size()) {
-        return i < a.size() ? 1 : -1;
-    }
-    return 0;
 }
 
 constexpr std::array<std::string_view, 5> kSupportSuffixes = {".msf", ".snm", ".toc", ".dat",
@@ -163,7 +117,7 @@ bool ComesBeforeInFolderPane(std::string_view a, std::string_view b) {
     if (rankA != rankB) {
         return rankA < rankB;
     }
-    if (const int order = CompareNaturally(a, b); order != 0) {
+    if (const int order = CompareNaturally(a, b, LetterCase::Ignored); order != 0) {
         return order < 0;
     }
     return a < b;  // names equal but for case or zeros still get one fixed order

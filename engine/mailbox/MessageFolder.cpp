@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/NaturalOrder.h"
 #include "engine/mailbox/NotMailCheck.h"
 #include "engine/platform/Directory.h"
 
@@ -13,10 +14,6 @@ constexpr std::string_view kIndexSuffix = ".msf";
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 std::string_view BaseName(std::string_view path) {
@@ -50,50 +47,10 @@ bool IsMessageFolder(const std::string& path) {
 }
 
 bool MessageFileNameLess(std::string_view a, std::string_view b) {
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
-            // Compare the numbers without converting them: leading zeros dropped, then the
-            // longer run is larger, then digit by digit.
-            size_t endA = i;
-            size_t endB = j;
-            while (endA < a.size() && IsDigit(a[endA])) {
-                ++endA;
-            }
-            while (endB < b.size() && IsDigit(b[endB])) {
-                ++endB;
-            }
-            size_t startA = i;
-            size_t startB = j;
-            while (startA + 1 < endA && a[startA] == '0') {
-                ++startA;
-            }
-            while (startB + 1 < endB && b[startB] == '0') {
-                ++startB;
-            }
-            const std::string_view numA = a.substr(startA, endA - startA);
-            const std::string_view numB = b.substr(startB, endB - startB);
-            if (numA.size() != numB.size()) {
-                return numA.size() < numB.size();
-            }
-            if (numA != numB) {
-                return numA < numB;
-            }
-            i = endA;
-            j = endB;
-        } else {
-            if (a[i] != b[j]) {
-                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-            }
-            ++i;
-            ++j;
-        }
+    if (const int order = CompareNaturally(a, b, LetterCase::Matters); order != 0) {
+        return order < 0;
     }
-    if ((a.size() - i) != (b.size() - j)) {
-        return a.size() - i < b.size() - j;
-    }
-    return a < b;
+    return a < b;  // "01" and "1" still get one fixed order
 }
 
 bool ListMessageFiles(const std::string& path, std::vector<MessageFile>& files) {
