@@ -259,7 +259,10 @@ DiskRecoveryResult RecoverFromDisk(DiskSource& source, const DiskRequest& reques
     }
     ProgressMeter carving(sink, DiskProgress::Phase::Carving, total);
     CarveCollector collector(sink, carving);
-    const CarveResult carved = CarveMessages(source.Bytes(), ranges, collector);
+    const CarveReads reads = source.CostlyReads() ? CarveReads::Ahead : CarveReads::InTurn;
+    const CarveResult carved =
+        CarveMessages(source.Bytes(), ranges, collector,
+                      reads == CarveReads::Ahead ? kCarveAheadBlockSize : kCarveBlockSize, reads);
     result.carvedBytes = carved.scanned;
     result.unreadable = carved.unreadable;
     if (carved.stopped) {

@@ -68,6 +68,9 @@ public:
     [[nodiscard]] virtual uint64_t Size() const = 0;
     // The whole source as one run of bytes (a split or E01 image joined and decoded).
     [[nodiscard]] virtual ByteReader& Bytes() = 0;
+    // Whether reading Bytes() costs work of its own beyond the copy (decompressing an E01, say),
+    // which is then worth doing ahead on another thread while the carver scans.
+    [[nodiscard]] virtual bool CostlyReads() const { return false; }
     [[nodiscard]] virtual const std::vector<DiskPartition>& Partitions() const = 0;
     [[nodiscard]] virtual const std::vector<DiskFileSystem>& FileSystems() const = 0;
     // Walks every file system, deleted entries included, reporting the Thunderbird files; stop

@@ -186,12 +186,10 @@ bool StartsMessage(std::string_view text, CarveStart& kind) {
     return parsed.Parse(rest.data(), size) > 0 && parsed.Fields().size() >= kMinFields;
 }
 
-// One scan: a block-sized window over the current range plus look-ahead, slid forward; the
-// bytes of the window's look-ahead are moved to its front before the next read so that every
-// read lands on a page-aligned address.
 // Reads the next block on a thread of its own while the current one is scanned, so that the
-// copy out of the disk (or the page cache) and the scan overlap: the pass then takes about as
-// long as the read alone. One read is outstanding at a time.
+// work of producing the bytes (decoding a compressed image) and the scan overlap. One read is
+// outstanding at a time. Plain reads are not worth it: the hand-off and the bytes arriving from
+// another core's cache cost more than the overlap wins.
 class BlockReadAhead {
 public:
     using Fill = std::function<size_t(uint64_t offset, char* into, size_t size)>;
@@ -261,14 +259,15 @@ private:
 };
 
 // One scan: a window of one block plus look-ahead over the current range, slid forward. Two
-// windows alternate: while one is scanned the next block is read into the other, behind room
-// for the look-ahead, which is copied there before the switch. Every read lands on a
-// page-aligned address.
+// windows alternate: the next block is read into the other (ahead, while this one is scanned,
+// or in turn), behind room for the look-ahead, which is copied there before the switch. Every
+// read lands on a page-aligned address.
 class Carver {
 public:
-    Carver(ByteReader& reader, CarveSink& sink, size_t blockSize)
+    Carver(ByteReader& reader, CarveSink& sink, size_t blockSize, CarveReads reads)
         : m_reader(reader),
           m_sink(sink),
+          m_reads(reads),
           m_block(std::max<size_t>(blockSize, kSector)),
           m_buffers{CAlignedBuffer(m_block, kLookahead), CAlignedBuffer(m_block, kLookahead)} {}
 
@@ -279,10 +278,12 @@ public:
         }
         // Without a thread of its own (none could be made) the reads are made in turn.
         try {
-            m_readAhead =
-                std::make_unique<BlockReadAhead>([this](uint64_t offset, char* into, size_t size) {
-                    return Fill(offset, into, size);
-                });
+            if (m_reads == CarveReads::Ahead) {
+                m_readAhead = std::make_unique<BlockReadAhead>(
+                    [this](uint64_t offset, char* into, size_t size) {
+                        return Fill(offset, into, size);
+                    });
+            }
         } catch (const std::exception&) {
             m_readAhead.reset();
         }
@@ -606,6 +607,7 @@ private:
 
     ByteReader& m_reader;
     CarveSink& m_sink;
+    CarveReads m_reads;
     size_t m_block;
     std::array<CAlignedBuffer, 2> m_buffers;
     std::unique_ptr<BlockReadAhead> m_readAhead;
@@ -624,7 +626,7 @@ private:
 }  // namespace
 
 CarveResult CarveMessages(ByteReader& reader, const std::vector<ByteRange>& ranges, CarveSink& sink,
-                          size_t blockSize) {
-    Carver carver(reader, sink, blockSize);
+                          size_t blockSize, CarveReads reads) {
+    Carver carver(reader, sink, blockSize, reads);
     return carver.Run(ranges);
 }

@@ -51,9 +51,17 @@ struct CarveResult {
     bool outOfMemory = false;
 };
 
-// The read block (whole mebibytes are fastest); tests pass small ones to cross block edges.
-inline constexpr size_t kCarveBlockSize = size_t{1} << 20;
+// How the bytes are read. Bytes that cost little but the copy (a raw image or a disk, which the
+// system reads ahead of the reads) are read in turn, in blocks small enough to be scanned while
+// they are still in the processor's cache; bytes that cost work to produce (a compressed image)
+// are read a block ahead on a thread of their own while the last one is scanned.
+enum class CarveReads { InTurn, Ahead };
+
+// The read blocks for each way; tests pass small ones to cross block edges.
+inline constexpr size_t kCarveBlockSize = size_t{256} << 10;
+inline constexpr size_t kCarveAheadBlockSize = size_t{1} << 20;
 
 // Scans each range of reader (ascending, not overlapping) for messages.
 [[nodiscard]] CarveResult CarveMessages(ByteReader& reader, const std::vector<ByteRange>& ranges,
-                                        CarveSink& sink, size_t blockSize = kCarveBlockSize);
+                                        CarveSink& sink, size_t blockSize = kCarveBlockSize,
+                                        CarveReads reads = CarveReads::InTurn);

@@ -185,6 +185,7 @@ public:
             return false;
         }
         m_reader = std::make_unique<ImageReader>(m_image);
+        m_costlyReads = m_image->itype != TSK_IMG_TYPE_RAW;
         m_volumes = tsk_vs_open(m_image, 0, TSK_VS_TYPE_DETECT);
         if (m_volumes != nullptr) {
             int number = 0;
@@ -224,6 +225,7 @@ public:
 
     [[nodiscard]] uint64_t Size() const override { return static_cast<uint64_t>(m_image->size); }
     [[nodiscard]] ByteReader& Bytes() override { return *m_reader; }
+    [[nodiscard]] bool CostlyReads() const override { return m_costlyReads; }
     [[nodiscard]] const std::vector<DiskPartition>& Partitions() const override {
         return m_partitions;
     }
@@ -436,6 +438,7 @@ private:
     std::vector<DiskPartition> m_partitions;
     std::vector<DiskFileSystem> m_fileSystems;
     std::unique_ptr<ImageReader> m_reader;
+    bool m_costlyReads = false;
 };
 
 }  // namespace

@@ -54,13 +54,14 @@ public:
 };
 
 std::vector<CarvedSpan> Carve(const std::string& image, size_t chunk = SIZE_MAX,
-                              size_t block = kCarveBlockSize, std::vector<ByteRange> ranges = {}) {
+                              size_t block = kCarveBlockSize, std::vector<ByteRange> ranges = {},
+                              CarveReads reads = CarveReads::InTurn) {
     CMemoryReader reader(image, chunk);
     CCollect sink;
     if (ranges.empty()) {
         ranges.push_back({0, image.size()});
     }
-    const CarveResult result = CarveMessages(reader, ranges, sink, block);
+    const CarveResult result = CarveMessages(reader, ranges, sink, block, reads);
     EXPECT_FALSE(result.stopped);
     return sink.spans;
 }
@@ -75,6 +76,14 @@ const std::string kMailbox = Message(1) + Message(2, "Body quoting\nFrom - not a
                              Message(3, "Forwarded:\nFrom: x@y\nTo: z@w\nSubject: s\n\ntext\n");
 const std::string kEnvelope =
     "From ann@example.org Mon Mar  2 10:00:00 2026\nReceived: a\nFrom: a@b\nSubject: s\n\nb\n";
+const std::string kTextLines = [] {
+    std::string lines;
+    for (int i = 0; i < 40; ++i) {
+        lines += i % 3 == 0 ? "From the desk of nobody\n"
+                            : "plain words, line " + std::to_string(i) + "\n";
+    }
+    return lines;
+}();
 const std::string kBinary = std::string("\x01\x02\x03\x04\x05\x06", 6);
 
 std::vector<CarveCase> Cases() {
@@ -121,19 +130,35 @@ TEST_P(MailCarverTest, FindsEveryMessageWithItsExtent) {
 }
 
 // Chunking must not matter: readers handing out 1, 7 or 4096 bytes a call, blocks smaller than
-// a message and the look-ahead, all give the same spans.
+// a message and the look-ahead, read in turn or ahead, all give the same spans.
 TEST_P(MailCarverTest, ReadSizesDoNotChangeTheResult) {
     const CarveCase& row = GetParam();
     for (const size_t chunk : {size_t{1}, size_t{7}, size_t{4096}}) {
         for (const size_t block : {size_t{512}, size_t{4096}}) {
-            EXPECT_EQ(Carve(row.image, chunk, block), row.expected)
-                << "chunk " << chunk << ", block " << block;
+            for (const CarveReads reads : {CarveReads::InTurn, CarveReads::Ahead}) {
+                EXPECT_EQ(Carve(row.image, chunk, block, {}, reads), row.expected)
+                    << "chunk " << chunk << ", block " << block << ", ahead "
+                    << (reads == CarveReads::Ahead);
+            }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, MailCarverTest, testing::ValuesIn(Cases()),
                          testing_support::RowName());
+
+// Line ends are looked for many bytes at a time: a start is found wherever its line end falls
+// in such a run, after line ends whose next letter may open a message but does not (the last
+// of them where the search begins anew).
+TEST(MailCarverLineTest, AStartIsFoundAtEveryPlaceAfterManyLines) {
+    for (size_t filler = 0; filler < 160; ++filler) {
+        const std::string text = kTextLines + std::string(filler, 'y') + "\nplain\n";
+        EXPECT_EQ(Carve(Image(4096, {{100, text + Message(6)}})),
+                  (std::vector<CarvedSpan>{
+                      {100 + text.size(), Message(6).size(), CarveStart::Separator}}))
+            << "filler " << filler;
+    }
+}
 
 TEST(MailCarverRangesTest, OnlyTheRangesAreReadAndAMessageEndsWithItsRange) {
     const std::string image = Image(16384, {{512, Message(1)}, {8192, Message(2) + Message(3)}});
@@ -147,14 +172,16 @@ TEST(MailCarverRangesTest, OnlyTheRangesAreReadAndAMessageEndsWithItsRange) {
 
 TEST(MailCarverRangesTest, UnreadableSectorsAreZerosThatEndAMessageAndAreNamed) {
     const std::string image = Image(8192, {{1024, Message(1, std::string(3000, 'x') + "\n")}});
-    CMemoryReader reader(image);
-    reader.FailRange(2100, 2101);
-    CCollect sink;
-    const CarveResult result = CarveMessages(reader, {{0, image.size()}}, sink, 4096);
-    ASSERT_EQ(result.unreadable.size(), 1U);
-    EXPECT_EQ(result.unreadable[0], (ByteRange{2048, 512}));
-    ASSERT_EQ(sink.spans.size(), 1U);
-    EXPECT_EQ(sink.spans[0], (CarvedSpan{1024, 1024, CarveStart::Separator}));
+    for (const CarveReads reads : {CarveReads::InTurn, CarveReads::Ahead}) {
+        CMemoryReader reader(image);
+        reader.FailRange(2100, 2101);
+        CCollect sink;
+        const CarveResult result = CarveMessages(reader, {{0, image.size()}}, sink, 4096, reads);
+        ASSERT_EQ(result.unreadable.size(), 1U);
+        EXPECT_EQ(result.unreadable[0], (ByteRange{2048, 512}));
+        ASSERT_EQ(sink.spans.size(), 1U);
+        EXPECT_EQ(sink.spans[0], (CarvedSpan{1024, 1024, CarveStart::Separator}));
+    }
 }
 
 TEST(MessageKeyTest, SeparatorAndTrailingBlankLinesDoNotMatterTheBodyDoes) {
