@@ -146,6 +146,11 @@ bool CDriveScanEngine::ScanSteps(const ScanDrive& drive, uint64_t driveSize, std
     return result;
 }
 
+// Not DamagedDiskReader, which the copies use: the scan retries in the drive's own sectors (a
+// raw device with 4096-byte sectors refuses reads of 512 bytes on Windows), must know which
+// sectors failed so that it skips them (a scanner that looks at every sector would examine the
+// zeros of a fill as data), and asks for a stop between sectors (a dying disk can take seconds per
+// bad sector). It only looks at sector heads; nothing of an unreadable sector is saved from here.
 int64_t CDriveScanEngine::RetrySectors(const ScanDrive& drive, uint64_t offset,
                                        std::span<std::byte> step, std::span<bool> readable) {
     const size_t sectorBytes = drive.bytesPerSector;

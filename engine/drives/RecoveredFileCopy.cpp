@@ -2,70 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "engine/base/AlignedBuffer.h"
+#include "engine/base/DamagedDiskReader.h"
 #include "engine/mailbox/OutputLayout.h"
 #include "engine/platform/Directory.h"
 
 namespace {
 
 constexpr size_t kCopyBlock = size_t{1} << 20;
-constexpr uint64_t kSector = 512;
 constexpr const char* kPart = ".part";
-
-// Fills into from offset; after a failure, sector by sector, zero-filling and recording the
-// sectors that still fail. The count filled (fewer only at the end of the source).
-size_t ReadWithRetry(ByteReader& source, uint64_t offset, std::byte* into, size_t size,
-                     std::vector<ByteRange>& unreadable, bool& anyRead) {
-    size_t done = 0;
-    bool failed = false;
-    while (done < size && !failed) {
-        const int64_t n = source.ReadAt(offset + done, {into + done, size - done});
-        if (n < 0) {
-            failed = true;
-        } else if (n == 0) {
-            return done;
-        } else {
-            done += static_cast<size_t>(n);
-            anyRead = true;
-        }
-    }
-    while (done < size) {
-        const uint64_t at = offset + done;
-        const auto piece =
-            static_cast<size_t>(std::min<uint64_t>(kSector - at % kSector, size - done));
-        size_t got = 0;
-        bool bad = false;
-        while (got < piece) {
-            const int64_t n = source.ReadAt(at + got, {into + done + got, piece - got});
-            if (n < 0) {
-                bad = true;
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        if (bad) {
-            std::memset(into + done, 0, piece);
-            if (!unreadable.empty() && unreadable.back().offset + unreadable.back().length == at) {
-                unreadable.back().length += piece;
-            } else {
-                unreadable.push_back({at, piece});
-            }
-            done += piece;
-            continue;
-        }
-        anyRead = anyRead || got > 0;
-        done += got;
-        if (got < piece) {
-            break;
-        }
-    }
-    return done;
-}
 
 }  // namespace
 
@@ -97,13 +43,12 @@ RecoveredFileCopy CopyToNewFile(ByteReader& source, uint64_t offset, uint64_t le
         return copy;
     }
     copy.name = chosen + kPart;
-    bool anyRead = length == 0;
+    DamagedDiskReader reader(source);
     uint64_t done = 0;
     copy.end = RecoveredFileCopy::End::Whole;
     while (done < length) {
         const auto want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - done));
-        const size_t got =
-            ReadWithRetry(source, offset + done, buffer.data(), want, copy.unreadable, anyRead);
+        const auto got = static_cast<size_t>(reader.ReadAt(offset + done, {buffer.data(), want}));
         errno = 0;
         if (got > 0 && !writer.Write(buffer.data(), got)) {
             copy.error = errno;
@@ -116,6 +61,9 @@ RecoveredFileCopy CopyToNewFile(ByteReader& source, uint64_t offset, uint64_t le
             break;
         }
     }
+    copy.unreadable = reader.Damage();
+    // Some byte came from the source, not from a zero-filled sector.
+    const bool anyRead = length == 0 || reader.UnreadableIn(offset, done) < done;
     errno = 0;
     if (!writer.Close() && copy.end == RecoveredFileCopy::End::Whole) {
         copy.error = errno;

@@ -12,8 +12,9 @@
 // Copies a run of bytes of a recovery source (a drive, an image, a file read through a file
 // system) into a new file of an output folder, the way every save writes: created exclusively
 // inside the folder without following a link, written as NAME.part and renamed to NAME only
-// when whole; a failed read is read again sector by sector, and the sectors that still fail
-// are written as zeros (every readable byte keeps its offset) and named.
+// when whole. The source is read through DamagedDiskReader, as every export reads: a failed read
+// is read again sector by sector, and the sectors that still fail are written as zeros (every
+// readable byte keeps its offset) and named.
 
 struct RecoveredFileCopy {
     enum class End {

@@ -17,7 +17,7 @@ enum class ExportOutcome {
 // The reason given when the mailbox no longer holds the spans its split found.
 inline constexpr const char* kSourceChanged = "the mailbox changed while it was being saved";
 
-// What ExportSpans did for one mailbox.
+// What an export (ExportEml, ExportMbox) did for one mailbox.
 struct MailboxExportResult {
     // The save's output root the mailbox was written below, as the saving log shows it.
     std::string outputFolder;

@@ -1,4 +1,4 @@
-// ExportSpans of MailboxSplitter: the spans of the split mailbox as numbered .eml files.
+#include "engine/mailbox/MailboxExport.h"
 
 #include <algorithm>
 #include <array>
@@ -179,7 +179,7 @@ private:
     bool m_created = false;
 };
 
-// ExportSpans after the source is open; sourceFile is null when source is no file.
+// ExportEml after the source is open; sourceFile is null when source is no file.
 MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& source,
                                    const FileHandle* sourceFile, const MailboxRef& mailbox,
                                    const OutputFolder& root, ProgressSink* progress,
@@ -374,21 +374,19 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
 
 }  // namespace
 
-MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
-                                                 const std::string& outputRoot,
-                                                 ProgressSink* progress) const {
+MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
+                              const std::string& outputRoot, ProgressSink* progress) {
     DiskMessageFileWriter writer;
-    return ExportSpans(mailbox, outputRoot, progress, writer);
+    return ExportEml(split, mailbox, outputRoot, progress, writer);
 }
 
-MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
-                                                 const std::string& outputRoot,
-                                                 ProgressSink* progress,
-                                                 MessageFileWriter& writer) const {
+MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
+                              const std::string& outputRoot, ProgressSink* progress,
+                              MessageFileWriter& writer) {
     // Opened before anything is created: a mailbox in use leaves no trace in the output.
     FileHandle opened;
-    if (!m_source.IsOpen()) {
-        opened = OpenMailboxFile(mailbox.path);
+    if (!split.Source().IsOpen()) {
+        opened = MailboxSplitter::OpenMailboxFile(mailbox.path);
         if (!opened.IsOpen()) {
             MailboxExportResult result;
             result.outcome = ExportOutcome::SourceUnavailable;
@@ -396,7 +394,7 @@ MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
             return result;
         }
     }
-    const FileHandle& file = m_source.IsOpen() ? m_source : opened;
+    const FileHandle& file = split.Source().IsOpen() ? split.Source() : opened;
     MailboxExportResult result;
     OutputFolder root;
     if (!OpenOutputRoot(outputRoot, root, result.reason)) {
@@ -405,15 +403,15 @@ MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
         return result;
     }
     CFileReader reader(file);
-    return WithEmptyNamed(ExportSpanList(*this, reader, &file, mailbox, root, progress, writer));
+    return split.WithEmptyNamed(
+        ExportSpanList(split, reader, &file, mailbox, root, progress, writer));
 }
 
-MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
-                                                 const OutputFolder& root,
-                                                 ProgressSink* progress) const {
+MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
+                              const OutputFolder& root, ProgressSink* progress) {
     FileHandle opened;
-    if (!m_source.IsOpen()) {
-        opened = OpenMailboxFile(mailbox.path);
+    if (!split.Source().IsOpen()) {
+        opened = MailboxSplitter::OpenMailboxFile(mailbox.path);
         if (!opened.IsOpen()) {
             MailboxExportResult result;
             result.outcome = ExportOutcome::SourceUnavailable;
@@ -421,16 +419,16 @@ MailboxExportResult MailboxSplitter::ExportSpans(const MailboxRef& mailbox,
             return result;
         }
     }
-    const FileHandle& file = m_source.IsOpen() ? m_source : opened;
+    const FileHandle& file = split.Source().IsOpen() ? split.Source() : opened;
     CFileReader reader(file);
     DiskMessageFileWriter writer;
-    return WithEmptyNamed(ExportSpanList(*this, reader, &file, mailbox, root, progress, writer));
+    return split.WithEmptyNamed(
+        ExportSpanList(split, reader, &file, mailbox, root, progress, writer));
 }
 
-MailboxExportResult MailboxSplitter::ExportSpans(ByteReader& source, const MailboxRef& mailbox,
-                                                 const std::string& outputRoot,
-                                                 ProgressSink* progress,
-                                                 MessageFileWriter& writer) const {
+MailboxExportResult ExportEml(const MailboxSplitter& split, ByteReader& source,
+                              const MailboxRef& mailbox, const std::string& outputRoot,
+                              ProgressSink* progress, MessageFileWriter& writer) {
     MailboxExportResult result;
     OutputFolder root;
     if (!OpenOutputRoot(outputRoot, root, result.reason)) {
@@ -438,20 +436,13 @@ MailboxExportResult MailboxSplitter::ExportSpans(ByteReader& source, const Mailb
         result.outcome = ExportOutcome::FolderUnavailable;
         return result;
     }
-    return WithEmptyNamed(ExportSpanList(*this, source, nullptr, mailbox, root, progress, writer));
+    return split.WithEmptyNamed(
+        ExportSpanList(split, source, nullptr, mailbox, root, progress, writer));
 }
 
-MailboxExportResult MailboxSplitter::ExportSpans(ByteReader& source, const MailboxRef& mailbox,
-                                                 const OutputFolder& root, ProgressSink* progress,
-                                                 MessageFileWriter& writer) const {
-    return WithEmptyNamed(ExportSpanList(*this, source, nullptr, mailbox, root, progress, writer));
-}
-
-MailboxExportResult MailboxSplitter::WithEmptyNamed(MailboxExportResult result) const {
-    // A file that is not empty but yielded no message is never a silent success.
-    if (NoMessagesFound() && result.outcome == ExportOutcome::Saved) {
-        result.outcome = ExportOutcome::Incomplete;
-        result.reason = kNoMessagesFound;
-    }
-    return result;
+MailboxExportResult ExportEml(const MailboxSplitter& split, ByteReader& source,
+                              const MailboxRef& mailbox, const OutputFolder& root,
+                              ProgressSink* progress, MessageFileWriter& writer) {
+    return split.WithEmptyNamed(
+        ExportSpanList(split, source, nullptr, mailbox, root, progress, writer));
 }

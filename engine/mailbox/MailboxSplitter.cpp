@@ -62,20 +62,20 @@ struct HeadStatus {
     }
 };
 
-// Hands what the scan finds to the split's functions.
-template <typename MarkFn, typename UnreadableFn, typename ZeroRunFn>
-class CScanSink final : public SeparatorScanSink {
-public:
-    CScanSink(const MarkFn& onMark, const UnreadableFn& onUnreadable, const ZeroRunFn& onZeroRun)
-        : m_onMark(onMark), m_onUnreadable(onUnreadable), m_onZeroRun(onZeroRun) {}
-    bool OnMark(const ScanMark& mark) override { return m_onMark(mark); }
-    void OnUnreadable(ByteRange range) override { m_onUnreadable(range); }
-    void OnZeroRun(ByteRange range) override { m_onZeroRun(range); }
-
-private:
-    const MarkFn& m_onMark;
-    const UnreadableFn& m_onUnreadable;
-    const ZeroRunFn& m_onZeroRun;
+// Keeps the first separator line the scan finds, and ends the scan there.
+struct FirstSeparator final : SeparatorScanSink {
+    uint64_t found = 0;
+    bool hit = false;
+    bool OnMark(const ScanMark& mark) override {
+        if (!mark.separator) {
+            return true;
+        }
+        found = mark.offset;
+        hit = true;
+        return false;
+    }
+    void OnUnreadable(ByteRange /*range*/) override {}
+    void OnZeroRun(ByteRange /*range*/) override {}
 };
 
 MailboxSplitter::Start StartOf(bool separator) {
@@ -129,87 +129,119 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
     return false;
 }
 
-bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
-    bool open = false;  // a span has started and waits for its end
-    uint64_t start = 0;
-    bool startSeparator = false;     // the open span began with a separator line
-    bool startsAfterDamage = false;  // the open span was found again after damage
-    HeadStatus status;               // of the open span
-    bool stopped = false;
-    bool first = true;
-    SeparatorScan scan(reader, size);
-    const uint64_t textFrom = scan.HasByteOrderMark() ? 3 : 0;  // the mark alone is no text
-    const auto onUnreadable = [&](ByteRange range) {
-        if (!m_damage.empty() && m_damage.back().offset + m_damage.back().length == range.offset) {
-            m_damage.back().length += range.length;
-        } else {
-            m_damage.push_back(range);
-        }
-    };
-    const auto onZeroRun = [this](ByteRange run) { m_zeroRuns.push_back(run); };
-    // A span found after damage marks the one before it damaged too: the damage lies at the
-    // seam, and either may have lost bytes to it.
-    const auto beginSpan = [&](uint64_t at, bool separator, bool afterDamage) {
-        if (open) {
-            AppendSplitSpan({start, at - start, startsAfterDamage || afterDamage},
-                            StartOf(startSeparator), status.For(at - start));
-            open = false;
-            if (IsStopped()) {
-                return false;
-            }
-        }
-        ReportProgress(ProgressPercent(size, at));
-        if (IsStopped()) {
-            return false;
-        }
-        start = at;
-        startSeparator = separator;
-        startsAfterDamage = afterDamage;
-        status = {};
-        open = true;
-        return true;
-    };
-    const auto onMark = [&](const ScanMark& mark) {
+// Turns the scan's marks into spans, one open span at a time: each mark ends the open span and
+// starts the next; Finish ends the last one at the end of the file.
+class MailboxSplitter::SpanBuilder final : public SeparatorScanSink {
+public:
+    // textFrom: where text may begin (after a byte-order mark, which alone is no text).
+    SpanBuilder(MailboxSplitter& splitter, ByteReader& reader, uint64_t size, uint64_t textFrom)
+        : m_splitter(splitter), m_reader(reader), m_size(size), m_textFrom(textFrom) {}
+
+    bool OnMark(const ScanMark& mark) override {
         // Bytes before the first separator that are more than blanks are a message too: one
         // whose separator line was lost, or a message saved on its own.
-        if (first) {
-            first = false;
-            if (mark.offset > textFrom && HoldsText(reader, textFrom, mark.offset) &&
-                !beginSpan(0, false, false)) {
-                stopped = true;
+        if (m_first) {
+            m_first = false;
+            if (mark.offset > m_textFrom && HoldsText(m_reader, m_textFrom, mark.offset) &&
+                !Begin(0, false, false)) {
+                m_stopped = true;
                 return false;
             }
         }
-        if (open && mark.offset <= start) {
+        if (m_open && mark.offset <= m_start) {
             return true;  // found again where the open span starts
         }
-        if (!beginSpan(mark.offset, mark.separator, !mark.separator)) {
-            stopped = true;
+        if (!Begin(mark.offset, mark.separator, !mark.separator)) {
+            m_stopped = true;
             return false;
         }
         if (mark.separator) {
-            status = HeadStatus::Of(mark.head);
+            m_status = HeadStatus::Of(mark.head);
         } else {
-            m_resyncs.push_back({mark.offset, ResyncText(mark)});
+            m_splitter.m_resyncs.push_back({mark.offset, ResyncText(mark)});
         }
         return true;
-    };
-    CScanSink sink(onMark, onUnreadable, onZeroRun);
-    if (!scan.Run(0, sink)) {
-        return false;  // no read buffer
     }
-    if (stopped) {
-        MarkDamagedSpans();
+
+    void OnUnreadable(ByteRange range) override {
+        std::vector<ByteRange>& damage = m_splitter.m_damage;
+        if (!damage.empty() && damage.back().offset + damage.back().length == range.offset) {
+            damage.back().length += range.length;
+        } else {
+            damage.push_back(range);
+        }
+    }
+
+    void OnZeroRun(ByteRange run) override { m_splitter.m_zeroRuns.push_back(run); }
+
+    // A mark's handler ended the scan because the split was stopped.
+    [[nodiscard]] bool Stopped() const { return m_stopped; }
+
+    // After a scan that ran to the end: a file without separators is one message, and the open
+    // span runs to the end of the file.
+    void Finish() {
+        if (m_first && HoldsText(m_reader, m_textFrom, m_size)) {
+            Begin(0, false, false);
+        }
+        if (m_open) {
+            End(m_size, false);
+        } else if (m_splitter.m_spans.empty()) {
+            m_splitter.ReportProgress(0);
+        }
+    }
+
+private:
+    // Ends the open span at end. A span found after damage marks the one before it damaged too:
+    // the damage lies at the seam, and either may have lost bytes to it.
+    void End(uint64_t end, bool nextAfterDamage) {
+        m_splitter.AppendSplitSpan({m_start, end - m_start, m_afterDamage || nextAfterDamage},
+                                   StartOf(m_separator), m_status.For(end - m_start));
+        m_open = false;
+    }
+
+    // Ends the open span and starts one at at; false when the split was stopped.
+    bool Begin(uint64_t at, bool separator, bool afterDamage) {
+        if (m_open) {
+            End(at, afterDamage);
+            if (m_splitter.IsStopped()) {
+                return false;
+            }
+        }
+        m_splitter.ReportProgress(ProgressPercent(m_size, at));
+        if (m_splitter.IsStopped()) {
+            return false;
+        }
+        m_start = at;
+        m_separator = separator;
+        m_afterDamage = afterDamage;
+        m_status = {};
+        m_open = true;
         return true;
     }
-    if (first && HoldsText(reader, textFrom, size)) {
-        beginSpan(0, false, false);  // no separator at all: the whole file is one message
+
+    MailboxSplitter& m_splitter;
+    ByteReader& m_reader;
+    uint64_t m_size;
+    uint64_t m_textFrom;
+    bool m_first = true;  // no mark has come yet
+    bool m_stopped = false;
+    // The open span: whether there is one, where it starts, whether it began with a separator
+    // line or was found again after damage, and the deleted flag of its head.
+    bool m_open = false;
+    uint64_t m_start = 0;
+    bool m_separator = false;
+    bool m_afterDamage = false;
+    HeadStatus m_status;
+};
+
+bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
+    SeparatorScan scan(reader, size);
+    SpanBuilder builder(*this, reader, size, scan.HasByteOrderMark() ? 3 : 0);
+    if (!scan.Run(0, builder)) {
+        return false;  // no read buffer
     }
-    if (open) {
-        AppendSplitSpan({start, size - start, startsAfterDamage}, StartOf(startSeparator),
-                        status.For(size - start));
-    } else if (m_spans.empty()) {
-        ReportProgress(0);
+    if (!builder.Stopped()) {
+        builder.Finish();
     }
     MarkDamagedSpans();
     return true;
@@ -254,19 +286,12 @@ bool MailboxSplitter::FindMarker(const FileHandle& file, uint64_t from, uint64_t
 
 bool MailboxSplitter::FindMarker(ByteReader& reader, uint64_t size, uint64_t from,
                                  uint64_t& found) {
-    bool hit = false;
-    const auto onMark = [&](const ScanMark& mark) {
-        if (!mark.separator) {
-            return true;
-        }
-        found = mark.offset;
-        hit = true;
-        return false;
-    };
-    const auto ignore = [](ByteRange) {};
-    CScanSink sink(onMark, ignore, ignore);
+    FirstSeparator sink;
     SeparatorScan(reader, size).Run(from, sink);
-    return hit;
+    if (sink.hit) {
+        found = sink.found;
+    }
+    return sink.hit;
 }
 
 std::string MailboxSplitter::DamageText() const {
@@ -320,4 +345,13 @@ void MailboxSplitter::ReportProgress(int percent) {
     if (m_progress != nullptr) {
         m_progress->OnProgress(percent);
     }
+}
+
+MailboxExportResult MailboxSplitter::WithEmptyNamed(MailboxExportResult result) const {
+    // A file that is not empty but yielded no message is never a silent success.
+    if (NoMessagesFound() && result.outcome == ExportOutcome::Saved) {
+        result.outcome = ExportOutcome::Incomplete;
+        result.reason = kNoMessagesFound;
+    }
+    return result;
 }

@@ -12,10 +12,7 @@
 #include "engine/mailbox/MailboxRef.h"
 #include "engine/platform/FileIo.h"
 
-class MessageFileWriter;
-class OutputFolder;
-
-// Splits one Thunderbird mailbox into message spans and exports them.
+// Splits one Thunderbird mailbox into message spans.
 //
 // A message starts with a separator line (SeparatorScan says which lines are: "From -" with a
 // date or a header line after it, and RFC 4155 envelope lines; ">From " never is one). Each
@@ -38,9 +35,9 @@ class OutputFolder;
 // Calling order: construct with the sink that receives the split's progress (or none; it is used
 // only while SplitMailbox runs), open the mailbox with OpenMailboxFile, SplitMailbox once (on a
 // worker; StopSplitting may come from the owning thread at any time, and the sink's StopRequested
-// is asked as often), then read the spans or ExportSpans. The object owns the spans; the file
-// handle stays the caller's unless it is handed over with KeepSource, so that the export reads
-// the very file the split read.
+// is asked as often), then read the spans or export them (ExportEml in MailboxExport.h, ExportMbox
+// in MboxExport.h). The object owns the spans; the file handle stays the caller's unless it is
+// handed over with KeepSource, so that the export reads the very file the split read.
 class MailboxSplitter {
 public:
     explicit MailboxSplitter(ProgressSink* progress);
@@ -62,7 +59,7 @@ public:
     [[nodiscard]] const std::string& SplitError() const { return m_splitError; }
     static constexpr const char* kOutOfMemory = "not enough memory to split the mailbox";
 
-    // Hands the split's open mailbox to this object: ExportSpans then reads through it instead
+    // Hands the split's open mailbox to this object: the exports then read through it instead
     // of opening the path again, so a file replaced in between is never the one saved.
     void KeepSource(FileHandle file) { m_source = std::move(file); }
     [[nodiscard]] const FileHandle& Source() const { return m_source; }
@@ -125,44 +122,9 @@ public:
     // The export's result, failed with kNoMessagesFound when the file held no message.
     [[nodiscard]] MailboxExportResult WithEmptyNamed(MailboxExportResult result) const;
 
-    // Writes every span, byte for byte, as 0.eml, 1.eml, ... in the mailbox's folder below
-    // outputRoot (made 0700 when missing): for a profile mailbox the folder mirrors its relative
-    // path without the first component, for a picked file it is named after the file and must
-    // be new. The source is the handle given to KeepSource, else mailbox.path opened
-    // exclusively; it is never written. Reports the percent of messages written after each
-    // file. Fails when the source cannot be opened (nothing is created), when the mailbox folder
-    // cannot be made or already holds another mailbox's messages (two folders that meet once the
-    // first component is dropped), and also, after every other file was attempted, when a
-    // message file could not be created or fully written. Unreadable sectors (met by the split
-    // or by the export) are retried sector by sector and written as zero bytes, so every
-    // readable byte keeps its offset; the mailbox then fails naming them. Before each message
-    // the source is checked: when it has shrunk below the span's end, or a span that began with
-    // a separator line no longer does, the mailbox changed since the split and the export ends
-    // there (SourceChanged); the files written before stay whole. Each file is flushed before
-    // it is renamed to its final name, which is then checked to name the file written (a
-    // ".part" swapped for a link fails the mailbox); the folder is flushed once at the end.
-    [[nodiscard]] MailboxExportResult ExportSpans(const MailboxRef& mailbox,
-                                                  const std::string& outputRoot,
-                                                  ProgressSink* progress) const;
-    [[nodiscard]] MailboxExportResult ExportSpans(const MailboxRef& mailbox,
-                                                  const std::string& outputRoot,
-                                                  ProgressSink* progress,
-                                                  MessageFileWriter& writer) const;
-    // The same below a root held open since the save made it: nothing is written through the
-    // root's path, so a root renamed or replaced meanwhile never receives the messages.
-    [[nodiscard]] MailboxExportResult ExportSpans(const MailboxRef& mailbox,
-                                                  const OutputFolder& root,
-                                                  ProgressSink* progress) const;
-    // The same from a reader standing for mailbox.path (tests).
-    [[nodiscard]] MailboxExportResult ExportSpans(ByteReader& source, const MailboxRef& mailbox,
-                                                  const std::string& outputRoot,
-                                                  ProgressSink* progress,
-                                                  MessageFileWriter& writer) const;
-    [[nodiscard]] MailboxExportResult ExportSpans(ByteReader& source, const MailboxRef& mailbox,
-                                                  const OutputFolder& root, ProgressSink* progress,
-                                                  MessageFileWriter& writer) const;
-
 private:
+    class SpanBuilder;  // the split's state while the scan runs
+
     void ReportProgress(int percent);
     // True when [from, to) holds more than blanks, line ends and zero bytes (or cannot be read).
     static bool HoldsText(ByteReader& reader, uint64_t from, uint64_t to);

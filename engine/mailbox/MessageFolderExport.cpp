@@ -1,5 +1,6 @@
 #include "engine/mailbox/MessageFolderExport.h"
 
+#include "engine/mailbox/MailboxExport.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/OutputLayout.h"
@@ -49,7 +50,7 @@ MailboxExportResult ExportMessageFolder(MessageFolderReader& reader, const Mailb
     for (const MessageSpan& span : reader.Spans()) {
         spans.AppendSpan(span);
     }
-    result = spans.ExportSpans(reader, mailbox, root, progress, writer);
+    result = ExportEml(spans, reader, mailbox, root, progress, writer);
     for (const std::string& failure : reader.Failures()) {
         result.reason += result.reason.empty() ? failure : "; " + failure;
     }

@@ -6,6 +6,7 @@
 #include "engine/base/NumberText.h"
 #include "engine/mailbox/CutShortCheck.h"
 #include "engine/mailbox/MailFolderNames.h"
+#include "engine/mailbox/MailboxExport.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MboxExport.h"
 #include "engine/mailbox/MessageFileWriter.h"
@@ -301,7 +302,7 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
     // Both read through the handle the mailbox was split with, when the splitter kept it: the
     // mailbox stays held from split to save.
     take(format == SaveFormat::Mbox ? ExportMbox(*splitter, mailbox, *root, hooks.exportProgress)
-                                    : splitter->ExportSpans(mailbox, *root, hooks.exportProgress));
+                                    : ExportEml(*splitter, mailbox, *root, hooks.exportProgress));
     if (row.success) {
         row.warning = DamagedSpansText(splitter->Spans(), "damaged");
         if (!splitter->Spans().empty() && splitter->Source().IsOpen()) {

@@ -159,7 +159,7 @@ TEST_P(SaveFoundFilesFaultTest, TheFaultyFileFailsAndTheNextIsSaved) {
     EXPECT_EQ(ReadFile(saved[1].path), drive.substr(0, 300));
     if (fault.failRead) {
         // The sector 512..1023 of the drive held the failing byte: zeros, the rest kept.
-        std::string expected = drive.substr(512, 2048);
+        std::string expected = drive.substr(512, static_cast<size_t>(fault.file.length));
         std::fill_n(expected.begin(), 512, '\0');
         EXPECT_EQ(ReadFile(saved[0].path), expected);
     }
@@ -173,6 +173,13 @@ const FaultCase kFaults[] = {
      true,
      "File#1.dbx",
      "bytes 512-1023 could not be read and are zeros"},
+    {"NoSectorOfTheFileReadable",
+     {512, 512, 1},
+     false,
+     SIZE_MAX,
+     true,
+     "File#1.dbx.part",
+     "not one byte could be read"},
     {"DriveEndsBeforeTheLength",
      {65000, 2048, 1},
      false,

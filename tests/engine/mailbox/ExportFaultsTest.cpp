@@ -11,6 +11,7 @@
 #include <map>
 
 #include "engine/mailbox/ExportChecks.h"
+#include "engine/mailbox/MailboxExport.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MboxExport.h"
 #include "engine/mailbox/MessageFileWriter.h"
@@ -234,8 +235,9 @@ TEST_P(ExportFaultTest, SavesWhatCanBeSavedAndNamesTheFault) {
     CFaultyReader source(c.rewrite != nullptr ? c.rewrite(original) : original, failing);
     testing_support::CFullDiskWriter writer(c.writeBudget);
     const std::string root = (m_dir.Path() / "out").string();
-    const MailboxExportResult result = splitter.ExportSpans(
-        source, {"/p/Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox"}, root, nullptr, writer);
+    const MailboxExportResult result =
+        ExportEml(splitter, source, {"/p/Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox"},
+                  root, nullptr, writer);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.reason, c.reason);
 
@@ -458,7 +460,7 @@ TEST(PartSwappedForALink, FailsTheMailboxAndGivesTheNameBack) {
 
     CPartSwapper emlWriter(target);
     const MailboxExportResult eml =
-        splitter.ExportSpans(reader, {"/p/Mail/M/Inbox", "Mail/M/Inbox"}, root, nullptr, emlWriter);
+        ExportEml(splitter, reader, {"/p/Mail/M/Inbox", "Mail/M/Inbox"}, root, nullptr, emlWriter);
     EXPECT_EQ(eml.outcome, ExportOutcome::Incomplete);
     EXPECT_EQ(eml.messagesWritten, 0u);
     EXPECT_NE(eml.reason.find("4 of 4 message files were replaced by another file or a link"),
@@ -500,7 +502,7 @@ TEST(PlantedPartFile, IsNotCountedAsOurs) {
         DiskMessageFileWriter m_file;
     } planter;
     const MailboxExportResult result =
-        splitter.ExportSpans(reader, {"/p/Mail/L/Inbox", "Mail/L/Inbox"}, root, nullptr, planter);
+        ExportEml(splitter, reader, {"/p/Mail/L/Inbox", "Mail/L/Inbox"}, root, nullptr, planter);
     EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
     EXPECT_EQ(result.reason, "1 of 4 messages could not be written in full (File exists)");
     EXPECT_EQ(result.partFiles, 0u);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "engine/mailbox/MailboxExport.h"
 #include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/MessageFileWriter.h"
 #include "engine/mailbox/RecoveredRoot.h"
@@ -43,7 +44,7 @@ MailboxExportResult ExportMailbox(const fs::path& mailbox, const std::string& re
         }
     }
     DiskMessageFileWriter posix;
-    return splitter.ExportSpans(ref, root, log, writer != nullptr ? *writer : posix);
+    return ExportEml(splitter, ref, root, log, writer != nullptr ? *writer : posix);
 }
 
 bool Export(const fs::path& mailbox, const std::string& relative, const std::string& root,
@@ -234,7 +235,7 @@ TEST_F(ExportTest, AMailboxInUseFailsAndCreatesNothing) {
     MailboxSplitter splitter(nullptr);
     splitter.AppendSpan({0, 10});
     const MailboxExportResult result =
-        splitter.ExportSpans({mailbox.string(), "Mail/A/Inbox"}, Root(), nullptr);
+        ExportEml(splitter, {mailbox.string(), "Mail/A/Inbox"}, Root(), nullptr);
     EXPECT_EQ(result.outcome, ExportOutcome::SourceUnavailable);
     EXPECT_EQ(result.reason,
               "cannot open " + mailbox.string() + ": the file is in use by another process");
@@ -272,7 +273,7 @@ TEST_F(ExportTest, AnUnreadableSectorIsZeroFilledAndEveryReadableByteKeepsItsOff
     splitter.AppendSpan({a.size(), b.size()});
     DiskMessageFileWriter writer;
     const MailboxExportResult result =
-        splitter.ExportSpans(reader, {"/p/Mail/A/Inbox", "Mail/A/Inbox"}, Root(), nullptr, writer);
+        ExportEml(splitter, reader, {"/p/Mail/A/Inbox", "Mail/A/Inbox"}, Root(), nullptr, writer);
     EXPECT_EQ(result.outcome, ExportOutcome::Damaged);
     EXPECT_EQ(result.reason, "512 bytes unreadable at offset 9728-10239; 1 of 2 messages whole");
     EXPECT_EQ(result.messagesWritten, 2u);

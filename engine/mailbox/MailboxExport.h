@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "engine/base/ByteReader.h"
+#include "engine/base/Sinks.h"
+#include "engine/mailbox/ExportResult.h"
+#include "engine/mailbox/MailboxRef.h"
+
+class MailboxSplitter;
+class MessageFileWriter;
+class OutputFolder;
+
+// A split mailbox saved as numbered .eml files, one per span, byte for byte.
+//
+// Writes every span as 0.eml, 1.eml, ... in the mailbox's folder below outputRoot (made 0700
+// when missing): for a profile mailbox the folder mirrors its relative path without the first
+// component, for a picked file it is named after the file and must be new. The source is the
+// handle given to the split's KeepSource, else mailbox.path opened exclusively; it is never
+// written. Reports the percent of messages written after each file. Fails when the source cannot
+// be opened (nothing is created), when the mailbox folder cannot be made or already holds another
+// mailbox's messages (two folders that meet once the first component is dropped), and also,
+// after every other file was attempted, when a message file could not be created or fully
+// written. Unreadable sectors (met by the split or by the export) are retried sector by sector
+// and written as zero bytes, so every readable byte keeps its offset; the mailbox then fails
+// naming them. Before each message the source is checked: when it has shrunk below the span's
+// end, or a span that began with a separator line no longer does, the mailbox changed since the
+// split and the export ends there (SourceChanged); the files written before stay whole. Each file
+// is flushed before it is renamed to its final name, which is then checked to name the file
+// written (a ".part" swapped for a link fails the mailbox); the folder is flushed once at the
+// end. A non-empty mailbox that held no message fails with MailboxSplitter::kNoMessagesFound.
+//
+// Thread: the caller's; the split is only read and must not be splitting meanwhile.
+[[nodiscard]] MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
+                                            const std::string& outputRoot, ProgressSink* progress);
+[[nodiscard]] MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
+                                            const std::string& outputRoot, ProgressSink* progress,
+                                            MessageFileWriter& writer);
+// The same below a root held open since the save made it: nothing is written through the root's
+// path, so a root renamed or replaced meanwhile never receives the messages.
+[[nodiscard]] MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
+                                            const OutputFolder& root, ProgressSink* progress);
+// The same from a reader standing for mailbox.path (tests, a message folder's files).
+[[nodiscard]] MailboxExportResult ExportEml(const MailboxSplitter& split, ByteReader& source,
+                                            const MailboxRef& mailbox,
+                                            const std::string& outputRoot, ProgressSink* progress,
+                                            MessageFileWriter& writer);
+[[nodiscard]] MailboxExportResult ExportEml(const MailboxSplitter& split, ByteReader& source,
+                                            const MailboxRef& mailbox, const OutputFolder& root,
+                                            ProgressSink* progress, MessageFileWriter& writer);
