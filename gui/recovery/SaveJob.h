@@ -30,7 +30,7 @@ struct SaveLogEntry {
     // The row of the messages a mailbox lost, rebuilt from Thunderbird's search database
     // (messages counts them; no mailbox of its own).
     bool rebuilt = false;
-    bool warned = false;   // saved, but its messages may not all be whole
+    bool warned = false;  // saved, but its messages may not all be whole
 };
 
 // The save of the ticked mailboxes, as one value.
