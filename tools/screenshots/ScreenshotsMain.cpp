@@ -409,7 +409,7 @@ void SavingDialogs(CMainFrame& frame) {
         QString chosen;
         CDlgEmailSaveOption option(&chosen, frame, &frame, {mailboxes, listed, true});
         CFileDialogs::PushFolderAnswer(destination);
-        option.OnControlClick(CDlgEmailSaveOption::IDC_BROWSE);
+        option.findChild<GradientButton*>("saveOptionBrowse")->click();
         option.show();
         QApplication::processEvents();
         Save(option, "saving-option");
