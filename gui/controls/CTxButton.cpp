@@ -19,16 +19,15 @@ void Draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft,
 
 }  // namespace
 
-CTxButton::CTxButton(QWidget* parent, int id) : CTxHoverButton(parent, id) {
+CTxButton::CTxButton(QWidget* parent) : CTxHoverButton(parent) {
     // Reached by Tab, not taken by a click: clicking the banner leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     resize(72, 75);
 }
 
-void CTxButton::CreateImage(int x, int y, QWidget* parent, int bitmapId, int id) {
+void CTxButton::CreateImage(int x, int y, QWidget* parent, int bitmapId) {
     setParent(parent);
     m_bitmapId = bitmapId;
-    SetControlId(id);
     m_picture = LoadPicture(bitmapId).convertToFormat(QImage::Format_ARGB32);
     m_greyPicture = GreyDisabledPicture(m_picture);
     setGeometry(x, y, 72, 75);

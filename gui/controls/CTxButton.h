@@ -11,10 +11,10 @@ class CTxButton : public CTxHoverButton {
     Q_OBJECT
 
 public:
-    explicit CTxButton(QWidget* parent = nullptr, int id = 0);
+    explicit CTxButton(QWidget* parent = nullptr);
 
     // Loads picture bitmapId and makes the button a visible 72 x 75 child of parent at (x, y).
-    void CreateImage(int x, int y, QWidget* parent, int bitmapId, int id);
+    void CreateImage(int x, int y, QWidget* parent, int bitmapId);
 
     // Every pixel that differs from the one at (0, 0) becomes grey
     // (0.3 R + 0.59 G + 0.11 B, rounded), keeping its alpha.

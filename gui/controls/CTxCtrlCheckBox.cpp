@@ -5,8 +5,7 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/controls/Pictures.h"
 
-CTxCtrlCheckBox::CTxCtrlCheckBox(QWidget* parent, int id)
-    : QAbstractButton(parent), m_font(font()), m_id(id) {
+CTxCtrlCheckBox::CTxCtrlCheckBox(QWidget* parent) : QAbstractButton(parent), m_font(font()) {
     connect(this, &QAbstractButton::clicked, this, [this] {
         m_ticked = !m_ticked;
         update();

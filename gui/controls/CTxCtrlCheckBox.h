@@ -12,14 +12,13 @@ class CTxCtrlCheckBox : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit CTxCtrlCheckBox(QWidget* parent = nullptr, int id = 0);
+    explicit CTxCtrlCheckBox(QWidget* parent = nullptr);
 
     void SetCheck(bool ticked);
     [[nodiscard]] bool GetCheck() const { return m_ticked; }
     void SetTextFont(int pixelHeight, const QString& face, int weight, const QColor& colour);
     void SetText(const QString& caption);
 
-    [[nodiscard]] int ControlId() const { return m_id; }
     [[nodiscard]] QString Text() const { return m_caption; }
 
 protected:
@@ -31,5 +30,4 @@ private:
     QColor m_savedTextColour = Qt::black;
     QString m_caption;
     QFont m_font;
-    int m_id = 0;
 };

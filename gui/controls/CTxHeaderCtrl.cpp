@@ -35,8 +35,7 @@ CTxHeaderCtrl::CTxHeaderCtrl(QWidget* parent) : QWidget(parent) {
         button->setObjectName(entry.objectName);
         button->setToolTip(entry.toolTip);
         button->setAccessibleName(entry.toolTip);
-        button->CreateImage(x + 75 * static_cast<int>(i), y, this, entry.bitmapId,
-                            static_cast<int>(i));
+        button->CreateImage(x + 75 * static_cast<int>(i), y, this, entry.bitmapId);
         m_buttons[i] = button;
         connect(button, &CTxButton::clicked, this, entry.clicked);
     }

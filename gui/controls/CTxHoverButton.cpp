@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-CTxHoverButton::CTxHoverButton(QWidget* parent, int id) : QAbstractButton(parent), m_id(id) {
+CTxHoverButton::CTxHoverButton(QWidget* parent) : QAbstractButton(parent) {
     setMouseTracking(true);
 }
 

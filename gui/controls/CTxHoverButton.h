@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-// What the owner-drawn buttons share: the control id, the enabled flag that picks the drawing,
+// What the owner-drawn buttons share: the enabled flag that picks the drawing,
 // hover tracking (set on the first enter or move while enabled, cleared on leave or disable).
 // A click is QAbstractButton's clicked signal. Subclasses draw, and draw a focus frame while
 // focused. Space, Return and Enter press a focused button.
@@ -10,15 +10,13 @@ class CTxHoverButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit CTxHoverButton(QWidget* parent, int id);
+    explicit CTxHoverButton(QWidget* parent);
 
     void Enable(bool enable);
 
-    [[nodiscard]] int ControlId() const { return m_id; }
     [[nodiscard]] bool IsHover() const { return m_hover; }
 
 protected:
-    void SetControlId(int id) { m_id = id; }
     [[nodiscard]] bool IsEnabledLook() const { return m_enabled; }
 
     void enterEvent(QEnterEvent* event) override;
@@ -32,5 +30,4 @@ private:
     bool m_hover = false;
     bool m_tracking = false;
     bool m_enabled = true;
-    int m_id = 0;
 };

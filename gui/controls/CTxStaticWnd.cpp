@@ -5,11 +5,10 @@
 
 #include "gui/controls/ControlFonts.h"
 
-CTxStaticWnd::CTxStaticWnd(QWidget* parent, int id) : QWidget(parent), m_font(font()), m_id(id) {}
+CTxStaticWnd::CTxStaticWnd(QWidget* parent) : QWidget(parent), m_font(font()) {}
 
-void CTxStaticWnd::Create(const QString& text, const QRect& rect, QWidget* parent, int id) {
+void CTxStaticWnd::Create(const QString& text, const QRect& rect, QWidget* parent) {
     setParent(parent);
-    m_id = id;
     m_text = text;
     setGeometry(rect);
     show();

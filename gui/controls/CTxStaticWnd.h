@@ -6,15 +6,15 @@
 #include <QWidget>
 
 // Static text drawn on whatever lies behind it: aligned to the top left, broken at word
-// boundaries and at line breaks, clipped at the bottom. Pages construct it with parent and id
-// and place it, or use Create with a rectangle.
+// boundaries and at line breaks, clipped at the bottom. Pages construct it with a parent and
+// place it, or use Create with a rectangle.
 class CTxStaticWnd : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CTxStaticWnd(QWidget* parent = nullptr, int id = 0);
+    explicit CTxStaticWnd(QWidget* parent = nullptr);
 
-    void Create(const QString& text, const QRect& rect, QWidget* parent, int id);
+    void Create(const QString& text, const QRect& rect, QWidget* parent);
     // The background colour is accepted for callers' sake; the text never paints one.
     void SetTextFont(int pixelHeight, const QString& face, int weight, const QColor& textColour,
                      const QColor& background = QColor());
@@ -28,7 +28,6 @@ public:
     [[nodiscard]] QString Text() const { return m_text; }
     [[nodiscard]] QColor TextColour() const { return m_textColour; }
     [[nodiscard]] const QFont& TextFont() const { return m_font; }
-    [[nodiscard]] int ControlId() const { return m_id; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +39,5 @@ private:
     QColor m_textColour = Qt::black;
     QColor m_savedTextColour = Qt::black;
     QColor m_background;
-    int m_id = 0;
     Qt::TextElideMode m_elide = Qt::ElideNone;
 };

@@ -7,8 +7,8 @@
 #include "gui/controls/ControlFonts.h"
 #include "gui/desktop/CShellOpen.h"
 
-CXHyperLink::CXHyperLink(QWidget* parent, int id)
-    : QWidget(parent), m_normalFont(MakeFont(18, 400)), m_underlineFont(m_normalFont), m_id(id) {
+CXHyperLink::CXHyperLink(QWidget* parent)
+    : QWidget(parent), m_normalFont(MakeFont(18, 400)), m_underlineFont(m_normalFont) {
     m_underlineFont.setUnderline(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -133,7 +133,5 @@ void CXHyperLink::mouseReleaseEvent(QMouseEvent* event) {
         }
     }
     update();
-    if (m_notifyParent) {
-        emit LinkClicked(m_id);
-    }
+    emit clicked();
 }

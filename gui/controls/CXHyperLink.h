@@ -6,8 +6,8 @@
 #include <QWidget>
 
 // A text that looks and acts like a web link: blue, purple once visited, red and underlined
-// while the mouse is over it; a click opens the address with the desktop's default handler.
-// With notify-parent set, a click also emits LinkClicked(id) for the parent.
+// while the mouse is over it; a click opens the address with the desktop's default handler,
+// then emits clicked.
 class CShellOpen;
 
 class CXHyperLink : public QWidget {
@@ -16,7 +16,7 @@ class CXHyperLink : public QWidget {
 public:
     enum class Underline { Hover = -1, Never = 0, Always = 1 };
 
-    explicit CXHyperLink(QWidget* parent = nullptr, int id = 0);
+    explicit CXHyperLink(QWidget* parent = nullptr);
 
     // An empty text shows the address; an empty address takes the text.
     void SetURL(const QString& address);
@@ -25,7 +25,6 @@ public:
                     const QColor& background = QColor());
     void SetUnderline(Underline mode);
     void SetVisited(bool visited);
-    void SetNotifyParent(bool notify) { m_notifyParent = notify; }
     void SetAutoSize(bool fitToText);
     void SetOpenOnClick(bool open) { m_openOnClick = open; }
     // What opens the address on a click (it outlives the link); without one, the desktop's
@@ -40,10 +39,9 @@ public:
     [[nodiscard]] bool IsOverControl() const { return m_overControl; }
     [[nodiscard]] QColor CurrentColour() const;
     [[nodiscard]] bool IsUnderlined() const;
-    [[nodiscard]] int ControlId() const { return m_id; }
 
 signals:
-    void LinkClicked(int id);
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,9 +64,7 @@ private:
     QString m_text;
     bool m_openOnClick = true;
     CShellOpen* m_opener = nullptr;
-    bool m_notifyParent = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     QFont m_normalFont;
     QFont m_underlineFont;
-    int m_id = 0;
 };

@@ -21,13 +21,12 @@ const QColor kInnerRingDisabled(231, 155, 0);
 
 }  // namespace
 
-GradientButton::GradientButton(QWidget* parent, int id)
-    : CTxHoverButton(parent, id), m_font(MakeFont(15, 700)) {}
+GradientButton::GradientButton(QWidget* parent)
+    : CTxHoverButton(parent), m_font(MakeFont(15, 700)) {}
 
-void GradientButton::Create(const QString& caption, const QRect& rect, QWidget* parent, int id,
+void GradientButton::Create(const QString& caption, const QRect& rect, QWidget* parent,
                             bool alignRight) {
     setParent(parent);
-    SetControlId(id);
     m_text = caption;
     m_font = MakeFont(15, 700);
     // Measured in the caption's own face so that the widened button really holds it.

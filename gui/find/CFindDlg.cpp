@@ -1,5 +1,4 @@
 #include "gui/find/CFindDlg.h"
-#include "gui/controls/ControlClicks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -181,7 +180,9 @@ CFindDlg::CFindDlg(std::vector<std::string>* targetList, QWidget* parent, Places
     RestoreLastSearch();
     ListIdentityFiles();
     UpdateResultTitle();
-    ConnectControlClicks(this, [this](int id) { OnControlClick(id); });
+    connect(m_searchButton, &GradientButton::clicked, this, &CFindDlg::StartOrStopSearch);
+    connect(m_okButton, &GradientButton::clicked, this, &CFindDlg::AcceptChecked);
+    connect(m_cancelButton, &GradientButton::clicked, this, &CFindDlg::reject);
 }
 
 // During a run only when the dialog is torn down from outside (its parent goes): the job is
@@ -212,7 +213,6 @@ void CFindDlg::BuildControls() {
 
     m_driveList = new QComboBox(this);
     m_driveList->setObjectName("findDriveList");
-    m_driveList->setProperty("controlId", static_cast<int>(IDC_DRIVE_LIST));
     connect(m_driveList, &QComboBox::activated, this, &CFindDlg::OnRootChosen);
     // A folder's path may be longer than the box: the whole of it on hover.
     connect(m_driveList, &QComboBox::currentTextChanged, m_driveList, &QWidget::setToolTip);
@@ -278,20 +278,18 @@ void CFindDlg::BuildControls() {
     m_resultList->horizontalHeader()->setStretchLastSection(true);
     m_resultList->viewport()->installEventFilter(this);
 
-    const auto makeButton = [this](int id, const char* name, const QString& caption,
-                                   int pixelHeight, const QRect& rect) {
-        auto* button = new GradientButton(this, id);
+    const auto makeButton = [this](const char* name, const QString& caption, int pixelHeight,
+                                   const QRect& rect) {
+        auto* button = new GradientButton(this);
         button->setObjectName(name);
         button->SetText(caption);
         button->SetFont(pixelHeight, "Segoe UI", 400);
         button->setGeometry(rect);
         return button;
     };
-    m_searchButton =
-        makeButton(IDC_SEARCH, "findSearch", "Search", 20, DialogRect(189, 288, 81, 24));
-    m_okButton = makeButton(IDC_OK, "findOk", "OK", 18, DialogRect(281, 288, 81, 24));
-    m_cancelButton =
-        makeButton(IDC_CANCEL, "findCancel", "Cancel", 18, DialogRect(375, 288, 81, 24));
+    m_searchButton = makeButton("findSearch", "Search", 20, DialogRect(189, 288, 81, 24));
+    m_okButton = makeButton("findOk", "OK", 18, DialogRect(281, 288, 81, 24));
+    m_cancelButton = makeButton("findCancel", "Cancel", 18, DialogRect(375, 288, 81, 24));
     m_fileNameEdit->setFocus();
 }
 
@@ -402,22 +400,6 @@ void CFindDlg::AddRow(const FindHit& hit) {
     path->setToolTip(QDir::toNativeSeparators(path->text()));
     name->setToolTip(path->toolTip());
     m_resultList->setItem(row, 2, path);
-}
-
-intptr_t CFindDlg::OnControlClick(int id) {
-    switch (id) {
-        case IDC_OK:
-            return AcceptChecked() ? 1 : 0;
-        case IDC_SEARCH:
-            StartOrStopSearch();
-            return 1;
-        case IDC_CANCEL:
-            reject();
-            return 1;
-        default:
-            accept();
-            return 1;
-    }
 }
 
 void CFindDlg::StartOrStopSearch() {

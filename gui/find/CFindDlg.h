@@ -42,20 +42,6 @@ class CFindDlg : public QDialog {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_FILE_NAME = 1000,
-        IDC_DRIVE_LABEL = 1001,
-        IDC_SEARCH = 1002,
-        IDC_RESULT_LIST = 1004,
-        IDC_OK = 1005,
-        IDC_RESULT_GROUP = 1006,
-        IDC_CANCEL = 1007,
-        IDC_DRIVE_LIST = 1022,
-        IDC_OPTION_GROUP = 1051,
-        IDC_FILE_NAME_LABEL = 1052,
-        IDC_ANIMATION = 1053,
-        IDC_CURRENT_FOLDER = 1054,
-    };
     // State images of a row: 1 the empty box (item value 0), 4 the black tick (item value 1).
     static constexpr int kStateEmpty = 1;
     static constexpr int kStateTicked = 4;
@@ -73,9 +59,6 @@ public:
              SearchJob::Runner search = SearchJob::EngineRunner());
     ~CFindDlg() override;
 
-    // 1005 AcceptChecked, 1002 StartOrStopSearch, 1007 Cancel when idle, any other id OK when
-    // idle. 1, or 0 for a refused OK.
-    intptr_t OnControlClick(int id);
     // Starts a search of the chosen drive for the entered name, or asks the running one to stop.
     // A click within kRestartGuardMs after a run ended is taken as a late Stop and ignored.
     void StartOrStopSearch();

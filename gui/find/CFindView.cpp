@@ -14,9 +14,9 @@ namespace {
 constexpr int kButtonAbove = 7;
 constexpr int kButtonBelow = 23;
 
-GradientButton* MakeButton(QWidget* parent, int id, const char* name, const QString& caption,
+GradientButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
                            const QRect& labelRect, int left) {
-    auto* button = new GradientButton(parent, id);
+    auto* button = new GradientButton(parent);
     button->setObjectName(name);
     button->SetText(caption);
     button->SetFont(16, "Segoe UI", 400);
@@ -34,17 +34,17 @@ CFindView::CFindView(QWidget* parent, SourcePanes& panes,
       m_chosenFiles(chosen ? std::move(chosen) : std::make_shared<std::vector<std::string>>()) {
     setObjectName("findView");
     const int width = parent != nullptr ? parent->width() : this->width();
-    m_title = MakeTabLabel(this, IDC_TITLE, "findTitle",
+    m_title = MakeTabLabel(this, "findTitle",
                            "Search / Select file from disk:", LabelRect(LabelRow::Title, width));
     const QRect browseRect = LabelRect(LabelRow::First, width);
     const QRect findRect = LabelRect(LabelRow::Second, width);
-    m_browseLabel = MakeTabLabel(this, IDC_BROWSE_LABEL, "findBrowseLabel", "Browse:", browseRect);
-    m_findLabel = MakeTabLabel(this, IDC_FIND_LABEL, "findFindLabel", "Find:", findRect);
+    m_browseLabel = MakeTabLabel(this, "findBrowseLabel", "Browse:", browseRect);
+    m_findLabel = MakeTabLabel(this, "findFindLabel", "Find:", findRect);
     const int buttonLeft = FitRowLabels({m_browseLabel, m_findLabel});
-    m_browse = MakeButton(this, IDC_BROWSE, "findBrowse", "Browse", browseRect, buttonLeft);
-    m_find = MakeButton(this, IDC_FIND, "findFind", "Find", findRect, buttonLeft);
-    connect(m_browse, &GradientButton::clicked, this, [this] { OnControlClick(IDC_BROWSE); });
-    connect(m_find, &GradientButton::clicked, this, [this] { OnControlClick(IDC_FIND); });
+    m_browse = MakeButton(this, "findBrowse", "Browse", browseRect, buttonLeft);
+    m_find = MakeButton(this, "findFind", "Find", findRect, buttonLeft);
+    connect(m_browse, &GradientButton::clicked, this, &CFindView::OnBrowse);
+    connect(m_find, &GradientButton::clicked, this, &CFindView::OnFind);
     if (!m_chosenFiles->empty()) {
         m_panes.ShowMailboxFiles(*m_chosenFiles);
     }
@@ -57,19 +57,24 @@ SourceTabFactory CFindView::Factory() {
     };
 }
 
-intptr_t CFindView::OnControlClick(int id) {
-    if (id == IDC_BROWSE) {
-        BrowseFiles();
-    } else if (id == IDC_FIND) {
-        CFindDlg dialog(m_chosenFiles.get(), this);
-        dialog.exec();
-    }
+bool CFindView::OnBrowse() {
+    BrowseFiles();
+    return ShowChosenFiles();
+}
+
+bool CFindView::OnFind() {
+    CFindDlg dialog(m_chosenFiles.get(), this);
+    dialog.exec();
+    return ShowChosenFiles();
+}
+
+bool CFindView::ShowChosenFiles() {
     m_panes.ClearTree();
     if (m_chosenFiles->empty()) {
-        return 0;
+        return false;
     }
     m_panes.ShowMailboxFiles(*m_chosenFiles);
-    return 1;
+    return true;
 }
 
 void CFindView::BrowseFiles() {

@@ -21,13 +21,6 @@ class CFindView : public QWidget {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_TITLE = 4112,
-        IDC_BROWSE_LABEL = 4113,
-        IDC_FIND_LABEL = 4105,
-        IDC_BROWSE = 8211,
-        IDC_FIND = 8212,
-    };
     // Every file is offered: mailbox files have no extension, which "*.*" would hide here.
     static constexpr const char* kBrowseFilter = "Thunderbird Data Files (*)";
 
@@ -38,9 +31,11 @@ public:
     // files, so a visit to another tab loses none of them.
     [[nodiscard]] static SourceTabFactory Factory();
 
-    // Runs Browse (8211) or the search dialog (8212), then rebuilds the tree from ChosenFiles
-    // whatever the id: 1 when the list holds files, else 0.
-    intptr_t OnControlClick(int id);
+    // Browse: the open-file dialog, then the tree rebuilt from ChosenFiles (cancelled or not).
+    // True when the list holds files.
+    bool OnBrowse();
+    // Find: the search dialog, then the tree rebuilt as after Browse.
+    bool OnFind();
     // Appends the files confirmed in the open-file dialog, in the order it gives them.
     void BrowseFiles();
 
@@ -51,6 +46,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool ShowChosenFiles();
+
     SourcePanes& m_panes;
     std::shared_ptr<std::vector<std::string>> m_chosenFiles;
     CTxStaticWnd* m_title = nullptr;

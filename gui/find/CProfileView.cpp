@@ -44,10 +44,9 @@ QString FoundProfileText(const FoundProfile& profile) {
              QDir::toNativeSeparators(FromBytes(profile.directory)));
 }
 
-QComboBox* MakeList(QWidget* parent, int id, const char* name, const QRect& labelRect, int left) {
+QComboBox* MakeList(QWidget* parent, const char* name, const QRect& labelRect, int left) {
     auto* list = new QComboBox(parent);
     list->setObjectName(name);
-    list->setProperty("controlId", id);
     list->setFont(MakeFont(16, 400));
     list->setEditable(false);
     list->setInsertPolicy(QComboBox::NoInsert);
@@ -70,27 +69,24 @@ CProfileView::CProfileView(QWidget* parent, SourcePanes& panes, std::string user
     // profile: three labelled boxes in one column.
     QRect titleRect = LabelRect(LabelRow::Title, width);
     titleRect.setWidth(LabelRect(LabelRow::First, width).width());
-    m_title = MakeTabLabel(this, IDC_TITLE, "profileTitle", "From:", titleRect);
+    m_title = MakeTabLabel(this, "profileTitle", "From:", titleRect);
     const QRect userRect = LabelRect(LabelRow::First, width);
     const QRect profileRect = LabelRect(LabelRow::Second, width);
-    m_userLabel = MakeTabLabel(this, IDC_USER_LABEL, "profileUserLabel", "User:", userRect);
-    m_profileLabel =
-        MakeTabLabel(this, IDC_PROFILE_LABEL, "profileProfileLabel", "Profile:", profileRect);
+    m_userLabel = MakeTabLabel(this, "profileUserLabel", "User:", userRect);
+    m_profileLabel = MakeTabLabel(this, "profileProfileLabel", "Profile:", profileRect);
     const int listLeft = FitRowLabels({m_title, m_userLabel, m_profileLabel});
-    m_placeList = MakeList(this, IDC_LOOK_IN, "profileLookIn",
-                           QRect(titleRect.left(), kPlaceTop, 1, 1), listLeft);
+    m_placeList =
+        MakeList(this, "profileLookIn", QRect(titleRect.left(), kPlaceTop, 1, 1), listLeft);
     m_placeList->setToolTip(
         QStringLiteral("Where to look for Thunderbird profiles: the users of "
                        "this computer, or another folder or disk"));
-    m_userList = MakeList(this, IDC_USER_LIST, "profileUserList", userRect, listLeft);
-    m_profileList = MakeList(this, IDC_PROFILE_LIST, "profileProfileList", profileRect, listLeft);
+    m_userList = MakeList(this, "profileUserList", userRect, listLeft);
+    m_profileList = MakeList(this, "profileProfileList", profileRect, listLeft);
     m_stop = new QPushButton(QStringLiteral("Stop"), this);
     m_stop->setObjectName("profileStopSearch");
-    m_stop->setProperty("controlId", static_cast<int>(IDC_STOP_SEARCH));
     m_stop->setFont(MakeFont(16, 400));
     m_lookInProgress = new QProgressBar(this);
     m_lookInProgress->setObjectName("profileLookInProgress");
-    m_lookInProgress->setProperty("controlId", static_cast<int>(IDC_LOOK_IN_PROGRESS));
     m_lookInProgress->setRange(0, 100);
     LayOutTitleRow(width);
     m_lookInProgress->hide();

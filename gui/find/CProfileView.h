@@ -34,17 +34,6 @@ class CProfileView : public QWidget {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_TITLE = 4112,  // the "From:" row label of the places box
-        IDC_USER_LABEL = 4113,
-        IDC_PROFILE_LABEL = 4105,
-        IDC_USER_LIST = 8211,
-        IDC_PROFILE_LIST = 8212,
-        IDC_LOOK_IN = 8213,  // the box of places: home users, folders searched, another one
-        IDC_LOOK_IN_PROGRESS = 8214,
-        IDC_STOP_SEARCH = 8215,
-    };
-
     // usersRoot is the folder holding the users' folders, loggedOnUser the folder chosen first
     // when it is among them; tests give their own.
     CProfileView(QWidget* parent, SourcePanes& panes, std::string usersRoot = UsersRootFolder(),

@@ -38,9 +38,9 @@ QRect LabelWidgetRect(const QRect& labelRect, const QFont& font) {
     return rect;
 }
 
-CTxStaticWnd* MakeTabLabel(QWidget* parent, int id, const char* name, const QString& text,
+CTxStaticWnd* MakeTabLabel(QWidget* parent, const char* name, const QString& text,
                            const QRect& rect) {
-    auto* label = new CTxStaticWnd(parent, id);
+    auto* label = new CTxStaticWnd(parent);
     label->setObjectName(name);
     label->SetText(text);
     label->SetTextFont(16, "Segoe UI", 400, Qt::black);

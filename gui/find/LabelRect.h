@@ -37,5 +37,5 @@ inline constexpr int kRowControlRight = 185;
 int FitRowLabels(std::initializer_list<CTxStaticWnd*> labels);
 
 // A row or title label of a source tab: Segoe UI 16 in black at its LabelRect.
-CTxStaticWnd* MakeTabLabel(QWidget* parent, int id, const char* name, const QString& text,
+CTxStaticWnd* MakeTabLabel(QWidget* parent, const char* name, const QString& text,
                            const QRect& rect);

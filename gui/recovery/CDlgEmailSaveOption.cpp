@@ -1,5 +1,4 @@
 #include "gui/recovery/CDlgEmailSaveOption.h"
-#include "gui/controls/ControlClicks.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -61,7 +60,7 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
     m_path->setFont(text);
     m_path->setPlaceholderText("Type a folder or choose one with Browse");
     m_path->setAccessibleName("Destination folder");
-    m_browse = new GradientButton(m_group, IDC_BROWSE);
+    m_browse = new GradientButton(m_group);
     m_browse->setObjectName("saveOptionBrowse");
     m_browse->SetText("Browse…");
     m_browse->SetFont(16, "Segoe UI", 400);
@@ -121,9 +120,9 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
     m_summary->setObjectName("saveOptionSummary");
     m_summary->setFont(text);
 
-    m_cancel = new GradientButton(this, IDC_CANCEL);
+    m_cancel = new GradientButton(this);
     m_cancel->setObjectName("saveOptionCancel");
-    m_ok = new GradientButton(this, IDC_OK);
+    m_ok = new GradientButton(this);
     m_ok->setObjectName("saveOptionOk");
     m_ok->SetText("OK");
     m_cancel->SetText("Cancel");
@@ -160,7 +159,9 @@ CDlgEmailSaveOption::CDlgEmailSaveOption(QString* destinationPath, AppShell& she
         Refresh();
     });
     Refresh();
-    ConnectControlClicks(this, [this](int id) { OnControlClick(id); });
+    connect(m_ok, &GradientButton::clicked, this, &CDlgEmailSaveOption::OnOk);
+    connect(m_cancel, &GradientButton::clicked, this, &CDlgEmailSaveOption::reject);
+    connect(m_browse, &GradientButton::clicked, this, &CDlgEmailSaveOption::ChooseFolder);
 }
 
 SaveFormat CDlgEmailSaveOption::Format() const {
@@ -218,34 +219,21 @@ void CDlgEmailSaveOption::Refresh() {
     }
 }
 
-intptr_t CDlgEmailSaveOption::OnControlClick(int id) {
-    switch (id) {
-        case IDC_OK:
-            // The folder is checked again here: it may have gone since the path was typed.
-            Refresh();
-            if (m_ok->isEnabled()) {
-                if (m_destinationPath != nullptr) {
-                    *m_destinationPath = m_path->text().trimmed();
-                }
-                accept();
-            }
-            break;
-        case IDC_CANCEL:
-            reject();
-            break;
-        case IDC_BROWSE:
-            ChooseFolder();
-            break;
-        default:
-            break;
+void CDlgEmailSaveOption::OnOk() {
+    // The folder is checked again here: it may have gone since the path was typed.
+    Refresh();
+    if (m_ok->isEnabled()) {
+        if (m_destinationPath != nullptr) {
+            *m_destinationPath = m_path->text().trimmed();
+        }
+        accept();
     }
-    return 1;
 }
 
 void CDlgEmailSaveOption::keyPressEvent(QKeyEvent* event) {
     // Return presses OK (a focused button takes it first); refused while the folder is unusable.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        OnControlClick(IDC_OK);
+        OnOk();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -43,20 +43,12 @@ class CDlgEmailSaveOption : public QDialog {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_OK = 1011,
-        IDC_CANCEL = 1012,
-        IDC_BROWSE = 1067,
-        IDC_PATH = 1068,
-        IDC_GROUP = 1070,
-    };
-
     // Browse asks shell for the folder.
     CDlgEmailSaveOption(QString* destinationPath, AppShell& shell, QWidget* parent,
                         SaveOptionInput input = {});
 
-    // A click of one of the three buttons, by id; answers 1.
-    intptr_t OnControlClick(int id);
+    // OK: checks the folder again and, while it is usable, hands it over and accepts.
+    void OnOk();
 
     [[nodiscard]] SaveFormat Format() const;
     // Whether the messages the ticked mailboxes lost are to be rebuilt from Thunderbird's

@@ -13,8 +13,8 @@
 
 namespace {
 
-CTxStaticWnd* MakeText(QWidget* parent, int id, const char* name, const QRect& rect) {
-    auto* text = new CTxStaticWnd(parent, id);
+CTxStaticWnd* MakeText(QWidget* parent, const char* name, const QRect& rect) {
+    auto* text = new CTxStaticWnd(parent);
     text->setObjectName(name);
     text->setGeometry(rect);
     text->SetTextFont(18, "Segoe UI", 400, Qt::black, Qt::white);
@@ -27,12 +27,12 @@ CDlgProgress::CDlgProgress(MailboxRunJob& job, QWidget* parent)
     : QDialog(parent),
       m_job(job),
       m_progress(new QProgressBar(this)),
-      m_status(MakeText(this, IDC_STATUS, "progressStatus", QRect(16, 52, 420, 24))),
-      m_stop(new GradientButton(this, IDC_STOP)),
-      m_percent(MakeText(this, IDC_PERCENT, "progressPercent", QRect(392, 86, 60, 24))),
-      m_sourceLabel(MakeText(this, IDC_SOURCE_LABEL, "progressSourceLabel", QRect(16, 16, 96, 24))),
-      m_sourcePath(MakeText(this, IDC_SOURCE_PATH, "progressSourcePath", QRect(112, 16, 340, 36))),
-      m_count(MakeText(this, IDC_COUNT, "progressCount", QRect(16, 122, 320, 24))) {
+      m_status(MakeText(this, "progressStatus", QRect(16, 52, 420, 24))),
+      m_stop(new GradientButton(this)),
+      m_percent(MakeText(this, "progressPercent", QRect(392, 86, 60, 24))),
+      m_sourceLabel(MakeText(this, "progressSourceLabel", QRect(16, 16, 96, 24))),
+      m_sourcePath(MakeText(this, "progressSourcePath", QRect(112, 16, 340, 36))),
+      m_count(MakeText(this, "progressCount", QRect(16, 122, 320, 24))) {
     setObjectName("dlgProgress");
     setWindowTitle("Recovery is in progress");
     setModal(true);
@@ -43,7 +43,6 @@ CDlgProgress::CDlgProgress(MailboxRunJob& job, QWidget* parent)
     setPalette(white);
 
     m_progress->setObjectName("progressBar");
-    m_progress->setProperty("controlId", int{IDC_PROGRESS});
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);

@@ -20,16 +20,6 @@ class CDlgProgress final : public QDialog {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_PROGRESS = 1017,
-        IDC_STOP = 1018,
-        IDC_STATUS = 1019,
-        IDC_PERCENT = 1020,
-        IDC_SOURCE_LABEL = 1045,
-        IDC_SOURCE_PATH = 1057,
-        IDC_COUNT = 1058,
-    };
-
     CDlgProgress(MailboxRunJob& job, QWidget* parent);
     ~CDlgProgress() override;
 

@@ -126,7 +126,6 @@ FolderTreeView::FolderTreeView(QWidget* parent)
                                                        : std::vector<std::string>{};
     });
     setObjectName("treeFldrView");
-    setProperty("controlId", kControlId);
     setStyle(CTickBoxStyle::Instance());
     m_model->SetImages(
         {QIcon(RenderSvg(":/tree/folder.svg", 16)), QIcon(RenderSvg(":/tree/inbox.svg", 16)),

@@ -21,8 +21,6 @@ class CTreeItemDelegate;
 class FolderTreeView final : public QTreeView {
     Q_OBJECT
 public:
-    static constexpr int kControlId = 8994;
-
     explicit FolderTreeView(QWidget* parent = nullptr);
     ~FolderTreeView() override;
 

@@ -78,7 +78,6 @@ MessageListView::MessageListView(QWidget* parent)
       m_model(new CMessageListModel(this)),
       m_filter(new MessageListFilter(*m_model, this)) {
     setObjectName("listCtrlView");
-    setProperty("controlId", kControlId);
     setModel(m_filter);
     setFont(MakeFont(16, 400));
     setShowGrid(true);

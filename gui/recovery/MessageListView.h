@@ -32,8 +32,6 @@ class MessageListView final : public QTableView {
     Q_OBJECT
 
 public:
-    static constexpr int kControlId = 32786;
-
     explicit MessageListView(QWidget* parent = nullptr);
     ~MessageListView() override;
 

@@ -86,7 +86,6 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
             [this](bool anyTicked) { m_shell.SetSaveEnabled(anyTicked); });
 
     m_tabControl->setObjectName("sourceTabs");
-    m_tabControl->setProperty("controlId", kTabControlId);
     m_tabControl->setFrameShape(QFrame::Box);
     m_tabControl->setFixedHeight(kTabControlHeight);
     m_tabControl->installEventFilter(this);

@@ -46,8 +46,6 @@ class RecoveryPage final : public QWidget, private SourcePanes {
     Q_OBJECT
 
 public:
-    static constexpr int kTabControlId = 8995;
-
     // tabs builds the pages of the source tabs; opener replaces the engine's open (a test
     // seam).
     RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories tabs = {},

@@ -1,5 +1,4 @@
 #include "gui/recovery/SavingLogDialog.h"
-#include "gui/controls/ControlClicks.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -63,7 +62,7 @@ SavingLogDialog::SavingLogDialog(AppShell& shell, QWidget* parent, std::string o
     m_state->setFont(MakeFont(20, 400));
     m_state->setText("Saving is in progress.");
 
-    m_percent = new CTxStaticWnd(this, IDC_PERCENT);
+    m_percent = new CTxStaticWnd(this);
     m_percent->setObjectName("savingPercent");
     m_percent->SetTextFont(16, "Segoe UI", 400, Qt::black);
     m_percent->SetText("0 %");
@@ -135,14 +134,14 @@ SavingLogDialog::SavingLogDialog(AppShell& shell, QWidget* parent, std::string o
     logLayout->addWidget(m_log, 1);
     logLayout->addWidget(m_totals);
 
-    m_openFolder = new GradientButton(this, IDC_OPEN_FOLDER);
+    m_openFolder = new GradientButton(this);
     m_openFolder->setObjectName("savingOpenFolder");
-    m_import = new GradientButton(this, IDC_IMPORT);
+    m_import = new GradientButton(this);
     m_import->setObjectName("savingImport");
-    m_close = new GradientButton(this, IDC_CLOSE);
+    m_close = new GradientButton(this);
     m_close->setObjectName("savingClose");
     // In the place of Close while the save runs.
-    m_stop = new GradientButton(this, IDC_STOP);
+    m_stop = new GradientButton(this);
     m_stop->setObjectName("savingStop");
     FitButton(m_close, "Close");
     FitButton(m_stop, "Stop");
@@ -182,7 +181,10 @@ SavingLogDialog::SavingLogDialog(AppShell& shell, QWidget* parent, std::string o
         connect(m_job.get(), &SaveJob::progressChanged, this, &SavingLogDialog::ShowProgress);
         connect(m_job.get(), &WorkerJob::finished, this, &SavingLogDialog::OnSavingComplete);
     }
-    ConnectControlClicks(this, [this](int id) { OnControlClick(id); });
+    connect(m_close, &GradientButton::clicked, this, &SavingLogDialog::OnClose);
+    connect(m_stop, &GradientButton::clicked, this, &SavingLogDialog::OnStop);
+    connect(m_openFolder, &GradientButton::clicked, this, &SavingLogDialog::OnOpenFolder);
+    connect(m_import, &GradientButton::clicked, this, &SavingLogDialog::OnImport);
 }
 
 // The job, if still running, is asked to stop and joined by its own destructor.
@@ -336,32 +338,28 @@ void SavingLogDialog::ShowProgress() {
     m_progress->setFormat(text);
 }
 
-intptr_t SavingLogDialog::OnControlClick(int id) {
-    switch (id) {
-        case IDC_CLOSE:
-            accept();
-            break;
-        case IDC_STOP:
-            if (m_job != nullptr && !m_complete) {
-                m_job->RequestStop();
-                m_stop->Enable(false);
-                m_state->setText("Stopping…");
-            }
-            break;
-        case IDC_OPEN_FOLDER:
-            if (m_complete) {
-                m_shell.OpenRecoveredFolder();
-            }
-            break;
-        case IDC_IMPORT:
-            if (m_complete) {
-                m_shell.OpenImportHelp();
-            }
-            break;
-        default:
-            break;
+void SavingLogDialog::OnClose() {
+    accept();
+}
+
+void SavingLogDialog::OnStop() {
+    if (m_job != nullptr && !m_complete) {
+        m_job->RequestStop();
+        m_stop->Enable(false);
+        m_state->setText("Stopping…");
     }
-    return 1;
+}
+
+void SavingLogDialog::OnOpenFolder() {
+    if (m_complete) {
+        m_shell.OpenRecoveredFolder();
+    }
+}
+
+void SavingLogDialog::OnImport() {
+    if (m_complete) {
+        m_shell.OpenImportHelp();
+    }
 }
 
 void SavingLogDialog::done(int result) {
@@ -385,7 +383,7 @@ void SavingLogDialog::keyPressEvent(QKeyEvent* event) {
     // (a focused button takes Return itself first).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (m_complete) {
-            OnControlClick(IDC_CLOSE);
+            OnClose();
         }
         return;
     }

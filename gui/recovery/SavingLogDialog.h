@@ -34,17 +34,6 @@ class SavingLogDialog : public QDialog {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_CLOSE = 1007,
-        IDC_PROGRESS = 1017,
-        IDC_OPEN_FOLDER = 1038,
-        IDC_IMPORT = 1039,
-        IDC_STATE = 1057,
-        IDC_NOTICE = 1059,
-        IDC_LOG = 1065,
-        IDC_PERCENT = 1066,
-        IDC_STOP = 1067,
-    };
     static constexpr const char* kSuccess = "Success";
     static constexpr const char* kFail = "Fail";
     static constexpr const char* kStopped = "Stopped";
@@ -54,8 +43,12 @@ public:
                     std::unique_ptr<SaveJob> job);
     ~SavingLogDialog() override;
 
-    // A click of one of the buttons, by id. Answers 1.
-    intptr_t OnControlClick(int id);
+    // The buttons: Close ends the dialog; Stop asks the job to end between messages; Open
+    // Recovered Folder and Import Recovered Emails act once the save has ended.
+    void OnClose();
+    void OnStop();
+    void OnOpenFolder();
+    void OnImport();
 
     // True from the job's end on.
     [[nodiscard]] bool IsComplete() const { return m_complete; }

@@ -17,13 +17,13 @@ CAboutDlg::CAboutDlg(QWidget* parent, CShellOpen& desktop) : QDialog(parent) {
     icon->setPixmap(QPixmap::fromImage(LoadPicture("app-icon", QSize(64, 64))));
     icon->setGeometry(24, 24, 64, 64);
 
-    m_name = new CTxStaticWnd(this, IDC_NAME);
+    m_name = new CTxStaticWnd(this);
     m_name->setObjectName("aboutName");
     m_name->setGeometry(110, 22, 300, 34);
     m_name->SetText("Mailvane");
     m_name->SetTextFont(24, "Segoe UI", 700, QColor(3, 31, 105));
 
-    m_version = new CTxStaticWnd(this, IDC_VERSION);
+    m_version = new CTxStaticWnd(this);
     m_version->setObjectName("aboutVersion");
     m_version->setGeometry(110, 60, 310, 28);
     m_version->SetText("Brivane Mailvane Version 1.0");
@@ -35,7 +35,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, CShellOpen& desktop) : QDialog(parent) {
     m_copyright->SetText("Copyright (C) 2023 Brivane");
     m_copyright->SetTextFont(16, "Segoe UI", 400, QColor(21, 21, 21));
 
-    m_link = new CXHyperLink(this, IDC_LINK);
+    m_link = new CXHyperLink(this);
     m_link->setObjectName("aboutLink");
     m_link->move(110, 120);
     m_link->SetURL(kProductAddress);

@@ -12,7 +12,6 @@ class CAboutDlg : public QDialog {
     Q_OBJECT
 
 public:
-    enum ControlId : int { IDC_NAME = 1072, IDC_VERSION = 1019, IDC_LINK = 1060 };
     static constexpr const char* kProductAddress = "https://www.brivane.com/mailvane/";
 
     // desktop opens the link; it outlives the dialog.

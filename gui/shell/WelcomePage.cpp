@@ -27,15 +27,15 @@ WelcomePage::WelcomePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_
     m_picture->setPixmap(QPixmap::fromImage(LoadPicture(184)));
     m_picture->setGeometry(48, 52, 300, 300);
 
-    m_title = new CTxStaticWnd(this, IDC_TITLE);
+    m_title = new CTxStaticWnd(this);
     m_title->setObjectName("welcomeTitle");
     m_title->setGeometry(400, 40, 560, 50);
 
-    m_description = new CTxStaticWnd(this, IDC_DESCRIPTION);
+    m_description = new CTxStaticWnd(this);
     m_description->setObjectName("welcomeDescription");
     m_description->setGeometry(400, 100, 560, 300);
 
-    m_pressNext = new CTxStaticWnd(this, IDC_PRESS_NEXT);
+    m_pressNext = new CTxStaticWnd(this);
     m_pressNext->setObjectName("welcomePressNext");
     m_pressNext->setGeometry(400, 420, 560, 30);
 
@@ -44,14 +44,14 @@ WelcomePage::WelcomePage(AppShell& shell, QWidget* parent) : QWidget(parent), m_
     m_frame = new QGroupBox(this);
     m_frame->setObjectName("welcomeDriveFrame");
     m_frame->setGeometry(390, 460, 430, 84);
-    m_driveOption = new CTxCtrlCheckBox(this, IDC_DRIVE_OPTION);
+    m_driveOption = new CTxCtrlCheckBox(this);
     m_driveOption->setObjectName("welcomeDriveOption");
     m_driveOption->setGeometry(398, 466, 416, 26);
-    m_driveDescription = new CTxStaticWnd(this, IDC_DRIVE_DESCRIPTION);
+    m_driveDescription = new CTxStaticWnd(this);
     m_driveDescription->setObjectName("welcomeDriveDescription");
     m_driveDescription->setGeometry(420, 494, 394, 46);
 
-    m_next = new GradientButton(this, IDC_NEXT);
+    m_next = new GradientButton(this);
     m_next->setObjectName("welcomeNext");
     m_next->setGeometry(830, 480, 130, 44);
     m_next->setFocusPolicy(Qt::StrongFocus);

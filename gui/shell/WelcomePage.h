@@ -16,16 +16,6 @@ class WelcomePage : public QWidget {
     Q_OBJECT
 
 public:
-    enum ControlId : int {
-        IDC_NEXT = 1026,
-        IDC_FRAME = 1032,
-        IDC_DRIVE_OPTION = 1038,
-        IDC_TITLE = 1039,
-        IDC_DESCRIPTION = 1041,
-        IDC_DRIVE_DESCRIPTION = 1042,
-        IDC_PRESS_NEXT = 1043,
-    };
-
     WelcomePage(AppShell& shell, QWidget* parent);
 
     // Fonts, texts and the Back / Next / Save flags; runs once per page object.

@@ -5,40 +5,48 @@
 #include "gui/controls/CTxButton.h"
 #include "gui/controls/CTxCtrlCheckBox.h"
 #include "gui/controls/CTxHeaderCtrl.h"
+#include "gui/controls/CTxHoverButton.h"
 #include "gui/controls/CXHyperLink.h"
-#include "gui/controls/ControlClicks.h"
 #include "gui/controls/GradientButton.h"
 #include "tests/gui/ShellStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// A window that records each click of the owner-drawn controls made in it before Listen: the
-// control's id, and for a tick box its state after the click.
+// A window that records each clicked signal of the owner-drawn controls made in it before
+// Listen: the control's object name, and for a tick box its state after the click.
 class CProbeWindow : public QWidget {
 public:
     struct Click {
-        int id;
+        QString name;
         bool ticked;
     };
 
     CProbeWindow() { resize(400, 300); }
     void Listen() {
-        ConnectControlClicks(this, [this](int id) {
-            const auto* box = findChild<CTxCtrlCheckBox*>();
-            received.push_back({id, box != nullptr && box->ControlId() == id && box->GetCheck()});
-        });
+        for (CTxHoverButton* button : findChildren<CTxHoverButton*>()) {
+            connect(button, &CTxHoverButton::clicked, this, [this, button] {
+                received.push_back({button->objectName(), false});
+            });
+        }
+        for (CTxCtrlCheckBox* box : findChildren<CTxCtrlCheckBox*>()) {
+            connect(box, &CTxCtrlCheckBox::clicked, this, [this, box] {
+                received.push_back({box->objectName(), box->GetCheck()});
+            });
+        }
     }
 
     std::vector<Click> received;
 };
 
-TEST(OwnerDrawnControls, AMouseClickSendsControlClickWithTheIdToTheParentAtOnce) {
+TEST(OwnerDrawnControls, AMouseClickEmitsClickedAtOnce) {
     CProbeWindow parent;
-    auto* text = new GradientButton(&parent, 1026);
+    auto* text = new GradientButton(&parent);
+    text->setObjectName("text");
     text->setGeometry(10, 10, 100, 30);
     auto* picture = new CTxButton(&parent);
-    picture->CreateImage(120, 10, &parent, 173, 32781);
+    picture->setObjectName("picture");
+    picture->CreateImage(120, 10, &parent, 173);
     parent.Listen();
     parent.show();
 
@@ -46,13 +54,13 @@ TEST(OwnerDrawnControls, AMouseClickSendsControlClickWithTheIdToTheParentAtOnce)
     QTest::mouseClick(picture, Qt::LeftButton);
 
     ASSERT_EQ(parent.received.size(), 2u);
-    EXPECT_EQ(parent.received[0].id, 1026);
-    EXPECT_EQ(parent.received[1].id, 32781);
+    EXPECT_EQ(parent.received[0].name, "text");
+    EXPECT_EQ(parent.received[1].name, "picture");
 }
 
 TEST(OwnerDrawnControls, ADisabledButtonReportsNothing) {
     CProbeWindow parent;
-    auto* text = new GradientButton(&parent, 7);
+    auto* text = new GradientButton(&parent);
     text->setGeometry(10, 10, 100, 30);
     text->Enable(false);
     parent.Listen();
@@ -62,21 +70,22 @@ TEST(OwnerDrawnControls, ADisabledButtonReportsNothing) {
 }
 
 // The keyboard's place must show: each owner-drawn control that Tab reaches draws differently
-// with the focus, and Return presses a focused button; a control inside a group box reports to
-// the window above it.
+// with the focus, and Return presses a focused button, one inside a group box too.
 TEST(OwnerDrawnControls, FocusIsDrawnAndReturnPressesTheFocusedButton) {
     CProbeWindow parent;
-    auto* text = new GradientButton(&parent, 11);
+    auto* text = new GradientButton(&parent);
+    text->setObjectName("text");
     text->setGeometry(10, 10, 100, 30);
     text->SetText("OK");
     auto* picture = new CTxButton(&parent);
-    picture->CreateImage(120, 10, &parent, 173, 12);
-    auto* box = new CTxCtrlCheckBox(&parent, 13);
+    picture->CreateImage(120, 10, &parent, 173);
+    auto* box = new CTxCtrlCheckBox(&parent);
     box->setGeometry(10, 90, 200, 24);
     box->SetText("Tick");
     auto* group = new QWidget(&parent);
     group->setGeometry(220, 90, 120, 40);
-    auto* nested = new GradientButton(group, 14);
+    auto* nested = new GradientButton(group);
+    nested->setObjectName("nested");
     nested->setGeometry(0, 0, 100, 30);
     parent.Listen();
     parent.show();
@@ -97,13 +106,14 @@ TEST(OwnerDrawnControls, FocusIsDrawnAndReturnPressesTheFocusedButton) {
     nested->setFocus();
     QTest::keyClick(nested, Qt::Key_Enter);
     ASSERT_TRUE(QTest::qWaitFor([&] { return parent.received.size() == 2; }, 2000));
-    EXPECT_EQ(parent.received[0].id, 11);
-    EXPECT_EQ(parent.received[1].id, 14);
+    EXPECT_EQ(parent.received[0].name, "text");
+    EXPECT_EQ(parent.received[1].name, "nested");
 }
 
 TEST(OwnerDrawnControls, ACheckBoxClickSendsTheNewTickState) {
     CProbeWindow parent;
-    auto* box = new CTxCtrlCheckBox(&parent, 1038);
+    auto* box = new CTxCtrlCheckBox(&parent);
+    box->setObjectName("box");
     box->setGeometry(10, 10, 200, 24);
     parent.Listen();
     parent.show();
@@ -112,7 +122,7 @@ TEST(OwnerDrawnControls, ACheckBoxClickSendsTheNewTickState) {
     QTest::mouseClick(box, Qt::LeftButton);
 
     ASSERT_EQ(parent.received.size(), 2u);
-    EXPECT_EQ(parent.received[0].id, 1038);
+    EXPECT_EQ(parent.received[0].name, "box");
     EXPECT_TRUE(parent.received[0].ticked);
     EXPECT_FALSE(parent.received[1].ticked);
     EXPECT_FALSE(box->GetCheck());
@@ -191,18 +201,16 @@ TEST(Banner, PlacesFourPictureButtonsAndForwardsTheirCommands) {
               (std::vector<Command>{Command::Save, Command::Back, Command::Help, Command::Next}));
 }
 
-TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
+TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndEmitsClicked) {
     QWidget parent;
-    auto* link = new CXHyperLink(&parent, 1060);
+    auto* link = new CXHyperLink(&parent);
     link->SetURL("https://example.org/mailvane");
-    link->SetNotifyParent(true);
     EXPECT_EQ(link->Text(), "https://example.org/mailvane") << "an empty text shows the address";
     testing_support::CDesktopRecorder desktop;
     link->SetOpener(&desktop);
     const std::vector<QUrl>& opened = desktop.opened;
-    std::vector<int> clicked;
-    QObject::connect(link, &CXHyperLink::LinkClicked, &parent,
-                     [&](int id) { clicked.push_back(id); });
+    int clicked = 0;
+    QObject::connect(link, &CXHyperLink::clicked, &parent, [&] { ++clicked; });
     parent.show();
     EXPECT_EQ(link->CurrentColour(), QColor(0, 0, 238));
 
@@ -212,7 +220,7 @@ TEST(HyperLink, AClickOpensTheAddressMarksItVisitedAndTellsTheParent) {
     EXPECT_EQ(opened[0], QUrl("https://example.org/mailvane"));
     EXPECT_TRUE(link->IsVisited());
     EXPECT_EQ(link->CurrentColour(), QColor(85, 26, 139));
-    EXPECT_EQ(clicked, std::vector<int>{1060});
+    EXPECT_EQ(clicked, 1);
 }
 
 }  // namespace

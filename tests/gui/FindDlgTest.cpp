@@ -185,7 +185,7 @@ TEST_F(FindDlgTest, WhileARunIsActiveNothingClosesAndStopKeepsTheRowsFound) {
     dialog->accept();
     QTest::keyClick(dialog->findChild<QLineEdit*>("findFileName"), Qt::Key_Return);
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
-    EXPECT_EQ(dialog->OnControlClick(CFindDlg::IDC_OK), 0);
+    EXPECT_FALSE(dialog->AcceptChecked());
     EXPECT_TRUE(dialog->isVisible()) << "OK, Cancel, Enter and Esc are refused during a run";
     QTest::mouseClick(Results(*dialog)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(CMessageBox::Shown().size(), 1u);

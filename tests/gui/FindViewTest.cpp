@@ -50,14 +50,14 @@ TEST_F(FindViewTest, BrowseAppendsInOrderWithDuplicatesAndRebuildsTheTreeFromThe
 
     // Cancelling adds nothing, but the tree is still rebuilt from what was chosen before.
     m_log.clear();
-    EXPECT_EQ(view.OnControlClick(CFindView::IDC_BROWSE), 1);
+    EXPECT_TRUE(view.OnBrowse());
     EXPECT_EQ(view.ChosenFiles(), all);
     EXPECT_EQ(m_log, (std::vector<Call>{{"clearTree", {}}, {"files", all}}));
 }
 
 TEST_F(FindViewTest, NothingChosenOnlyClearsTheTree) {
     CFindView view(nullptr, m_panes);
-    EXPECT_EQ(view.OnControlClick(CFindView::IDC_BROWSE), 0);
+    EXPECT_FALSE(view.OnBrowse());
     EXPECT_EQ(m_log, (std::vector<Call>{{"clearTree", {}}}));
 }
 
@@ -116,7 +116,7 @@ TEST_F(FindViewTest, ControlsSitInTheirRectangles) {
     EXPECT_EQ(view.findChild<CTxStaticWnd*>("findTitle")->Text(),
               "Search / Select file from disk:");
     EXPECT_EQ(view.findChild<GradientButton*>("findBrowse")->Text(), "Browse");
-    EXPECT_EQ(view.findChild<GradientButton*>("findFind")->ControlId(), 8212);
+    EXPECT_EQ(view.findChild<GradientButton*>("findFind")->Text(), "Find");
 }
 
 }  // namespace

@@ -56,7 +56,6 @@ protected:
 
 TEST_F(TreeFldrViewTest, LoadShowsTheExpandedFoldersAndClearEmptiesTheTree) {
     EXPECT_EQ(m_view.objectName(), "treeFldrView");
-    EXPECT_EQ(m_view.property("controlId").toInt(), 8994);
     const QModelIndex inbox = Inbox();
     ASSERT_TRUE(inbox.isValid());
     EXPECT_EQ(inbox.data().toString(), "Inbox");

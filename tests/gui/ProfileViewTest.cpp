@@ -228,8 +228,8 @@ TEST_F(ProfileViewTest, ControlsSitInTheirRectangles) {
     EXPECT_EQ(geometry("profileProfileList").topLeft(), QPoint(listLeft, 72));
     EXPECT_EQ(view.findChild<CTxStaticWnd*>("profileTitle")->Text(), "From:");
     EXPECT_EQ(Entries(view.PlaceList()), (std::vector<std::string>{"Home users", "Other folder…"}));
-    EXPECT_EQ(view.UserList()->property("controlId").toInt(), 8211);
-    EXPECT_EQ(view.ProfileList()->property("controlId").toInt(), 8212);
+    EXPECT_EQ(view.UserList()->objectName(), "profileUserList");
+    EXPECT_EQ(view.ProfileList()->objectName(), "profileProfileList");
 }
 
 // A mounted disk: one Windows user with a listed default profile and an orphan a reinstall left.

@@ -428,7 +428,7 @@ TEST(SaveOptionDialog, OkFollowsTheChosenFolderAndACancelledBrowserClearsIt) {
     EXPECT_TRUE(path->text().isEmpty());
     EXPECT_TRUE(destination.isEmpty());
     EXPECT_FALSE(ok->isEnabled());
-    dialog.OnControlClick(CDlgEmailSaveOption::IDC_OK);
+    dialog.OnOk();
     EXPECT_TRUE(dialog.isVisible());
 
     CFileDialogs::PushFolderAnswer(second);
@@ -527,7 +527,7 @@ TEST(RecoveredItemsDialog, RefusesToCloseUntilSavingIsComplete) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->rowCount() == 1 && bar->value() == 40; }, 10000));
 
     Click(dialog, "savingClose");
-    dialog.OnControlClick(SavingLogDialog::IDC_CLOSE);
+    dialog.OnClose();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());

@@ -139,8 +139,8 @@ void GradientButtons() {
     const char* states[] = {"Normal", "Hover", "Pressed", "Disabled"};
     for (int i = 0; i < 4; ++i) {
         sheet.Caption(20 + 145 * i, 10, states[i]);
-        auto* button = new GradientButton(&sheet, 1000 + i);
-        button->Create("Next >>", QRect(20 + 145 * i, 34, 120, 40), &sheet, 1000 + i);
+        auto* button = new GradientButton(&sheet);
+        button->Create("Next >>", QRect(20 + 145 * i, 34, 120, 40), &sheet);
         if (i == 1) {
             Hover(button);
         } else if (i == 2) {
@@ -172,7 +172,7 @@ void PictureButtons() {
         sheet.Caption(320, 45 + 100 * row, states[row], Qt::white);
         for (int i = 0; i < 4; ++i) {
             auto* button = new CTxButton(&sheet);
-            button->CreateImage(10 + 75 * i, 5 + 100 * row + 15, &sheet, pictures[i], 1 + i);
+            button->CreateImage(10 + 75 * i, 5 + 100 * row + 15, &sheet, pictures[i]);
             if (row == 1) {
                 Hover(button);
             } else if (row == 2) {
@@ -187,11 +187,11 @@ void PictureButtons() {
 
 void CheckBoxes() {
     CSheet sheet(440, 80);
-    auto* off = new CTxCtrlCheckBox(&sheet, 1);
+    auto* off = new CTxCtrlCheckBox(&sheet);
     off->setGeometry(20, 10, 400, 28);
     off->SetText("Recover Deleted and Lost DBX File");
     off->SetTextFont(22, "Segoe UI", 700, QColor(3, 31, 105));
-    auto* on = new CTxCtrlCheckBox(&sheet, 2);
+    auto* on = new CTxCtrlCheckBox(&sheet);
     on->setGeometry(20, 44, 400, 28);
     on->SetText("Recover Deleted and Lost DBX File");
     on->SetTextFont(22, "Segoe UI", 700, QColor(3, 31, 105));
@@ -219,7 +219,7 @@ void HyperLinks() {
     const char* states[] = {"Link", "Hover", "Visited"};
     for (int i = 0; i < 3; ++i) {
         sheet.Caption(10, 12 + 32 * i, states[i]);
-        auto* link = new CXHyperLink(&sheet, 1060);
+        auto* link = new CXHyperLink(&sheet);
         link->move(80, 8 + 32 * i);
         link->SetColours(QColor(0, 0, 238), QColor(85, 26, 139), QColor(255, 0, 0), Qt::white);
         link->SetURL(CAboutDlg::kProductAddress);
@@ -409,7 +409,7 @@ void SavingDialogs(CMainFrame& frame) {
         QString chosen;
         CDlgEmailSaveOption option(&chosen, frame, &frame, {mailboxes, listed, true});
         CFileDialogs::PushFolderAnswer(destination);
-        option.OnControlClick(CDlgEmailSaveOption::IDC_BROWSE);
+        option.findChild<GradientButton*>("saveOptionBrowse")->click();
         option.show();
         QApplication::processEvents();
         Save(option, "saving-option");
