@@ -305,6 +305,12 @@ TEST_F(RebuiltMessagesTest, TickingAFolderWhoseMailboxIsGoneSavesItsRebuiltMessa
     EXPECT_TRUE(m_shell.CheckedMailboxes().empty()) << "the save walk has no file to split";
     ASSERT_EQ(m_shell.CheckedIndexOnlyMailboxes().size(), 1u);
     EXPECT_TRUE(m_shell.CheckedIndexOnlyMailboxes()[0].rebuildable);
+    // The save option dialog's summary names what will be rebuilt.
+    QString destination;
+    CDlgEmailSaveOption option(&destination, m_shell, nullptr,
+                               {{}, {}, true, m_shell.CheckedIndexOnlyMailboxes()});
+    EXPECT_EQ(option.SummaryText(),
+              "1 folder whose mailbox is gone, its messages rebuilt from the search index");
     TickInTree({kInbox});
     ASSERT_EQ(m_shell.CheckedMailboxes().size(), 1u) << "Work, ticked with the Inbox";
 
