@@ -216,10 +216,12 @@ void CFolderTree::AddSearchIndexFolders(const std::vector<std::string>& folders)
             const ItemId item =
                 InsertTreeNode(names.back(), parent, MailboxRole(names.back()), Kind::Mailbox);
             At(item).indexOnly = true;
+            At(item).rebuildable = true;
             At(item).note = kRebuildableMailboxNote;
             SortChildren(parent);
         } else if (GetItem(mailbox).indexOnly) {
             // Its .msf said the texts were lost; the search database still has them.
+            At(mailbox).rebuildable = true;
             std::string& note = At(mailbox).note;
             if (const size_t at = note.find(kIndexOnlyMailboxNote); at != std::string::npos) {
                 note.replace(at, kIndexOnlyMailboxNote.size(), kRebuildableMailboxNote);
@@ -616,6 +618,24 @@ std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
             const std::string relative = GetChildrenPath(id);
             out.push_back(
                 {m_sourceRoot + relative, relative, MailboxKind::ProfileMailbox, item.unreadable});
+        }
+        stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
+    }
+    return out;
+}
+
+std::vector<IndexOnlyMailboxRef> CFolderTree::CheckedIndexOnlyMailboxes() const {
+    std::vector<IndexOnlyMailboxRef> out;
+    if (m_root == kNoItem) {
+        return out;
+    }
+    std::vector<ItemId> stack{m_root};
+    while (!stack.empty()) {
+        const ItemId id = stack.back();
+        stack.pop_back();
+        const Item& item = GetItem(id);
+        if (item.checked && item.kind == Kind::Mailbox && item.indexOnly) {
+            out.push_back({MailboxAt(id), item.rebuildable});
         }
         stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
     }

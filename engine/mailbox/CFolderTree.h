@@ -99,10 +99,13 @@ public:
         // Why the mailbox will not be read ("not a mailbox: the file looks like a JPEG image");
         // empty when it is mail. The save reports it as a failed row and writes nothing.
         std::string refused;
-        // A mailbox only its NAME.msf still speaks for (the file is gone or empty): opening it
-        // lists the index's rows, but there is no message text to save, so the save walk leaves
-        // it out.
+        // A mailbox only its indexes still speak for (the file is gone or empty): opening it
+        // lists the index's rows, but there is no message text to split, so the save walk
+        // leaves it out (CheckedIndexOnlyMailboxes lists it for a save that rebuilds it).
         bool indexOnly = false;
+        // Of an index-only mailbox: the profile's search database holds its messages' text
+        // (note kRebuildableMailboxNote).
+        bool rebuildable = false;
     };
 
     CFolderTree();
@@ -151,7 +154,7 @@ public:
     // The directory holding the item's children, relative to the source root: a folder's own
     // path, a mailbox's NAME.sbd ("Mail/Local Folders/Inbox.sbd"); empty for the root.
     [[nodiscard]] std::string GetChildrenPath(ItemId item) const;
-    // True when some ticked mailbox exists: what enables Save.
+    // True when some ticked mailbox has a file to save (index-only ones do not count).
     [[nodiscard]] bool HasCheckedMailbox() const;
     // Whether a tick reaches below the item: a mailbox's sub-folders are ticked with it unless
     // only the mailbox itself is meant.
@@ -175,6 +178,10 @@ public:
     // A ticked folder that could not be listed is in the list too, with its unreadableReason,
     // so that the save names it.
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const;
+    // Every ticked index-only mailbox in tree order, which CheckedMailboxes leaves out: the
+    // messages of a rebuildable one can be saved as rebuilt from the search database; the others
+    // have nothing to save.
+    [[nodiscard]] std::vector<IndexOnlyMailboxRef> CheckedIndexOnlyMailboxes() const;
     // The mailbox the item shows, as the split, the preview and the export take it; item must
     // be a valid mailbox item. A leftover in .compact-temp is saved beside the folder holding
     // .compact-temp, as "NAME (from .compact-temp)".

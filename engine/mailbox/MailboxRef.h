@@ -26,3 +26,13 @@ struct MailboxRef {
     std::string outputPath = {};
     friend bool operator==(const MailboxRef&, const MailboxRef&) = default;
 };
+
+// A ticked folder whose mailbox file is gone or empty while Thunderbird's indexes still remember
+// its messages: there is nothing to split, but the profile's search database may rebuild them.
+struct IndexOnlyMailboxRef {
+    MailboxRef mailbox;
+    // The search database holds messages of the folder; false when only its .msf remembers
+    // them, their text lost.
+    bool rebuildable = false;
+    friend bool operator==(const IndexOnlyMailboxRef&, const IndexOnlyMailboxRef&) = default;
+};

@@ -72,6 +72,10 @@ std::string SaveTotalsText(const SaveTotals& totals) {
         text += "; " + GroupedNumber(totals.withWarnings) +
                 (totals.withWarnings == 1 ? " mailbox" : " mailboxes") + " with warnings";
     }
+    if (totals.nothingToSave > 0) {
+        text += "; " + GroupedNumber(totals.nothingToSave) +
+                (totals.nothingToSave == 1 ? " folder" : " folders") + " with nothing to save";
+    }
     return text;
 }
 

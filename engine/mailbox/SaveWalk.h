@@ -50,11 +50,13 @@ struct SaveTotals {
     uint64_t deleted = 0;       // of messages, those deleted in Thunderbird, not compacted
     uint64_t withWarnings = 0;  // saved mailboxes whose messages may not all be whole
     uint64_t rebuilt = 0;       // of messages, those rebuilt from Thunderbird's search database
+    // Ticked folders left out of saved and total: only their index remembers their messages.
+    uint64_t nothingToSave = 0;
 };
 
 // "Saved 9 of 10 mailboxes, 1,234 messages (5 rebuilt from the search index) (37 deleted);
 // 2 mailboxes with warnings": each count in brackets only when not 0, the warnings only when
-// some.
+// some; "; 1 folder with nothing to save" only when some.
 // Files without messages: "Saved 1 of 2 files".
 [[nodiscard]] std::string SaveTotalsText(const SaveTotals& totals);
 

@@ -59,6 +59,12 @@ public:
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
         return m_checkedMailboxes ? m_checkedMailboxes() : std::vector<MailboxRef>{};
     }
+    void SetCheckedIndexOnlySource(CheckedIndexOnlySource source) override {
+        m_checkedIndexOnly = std::move(source);
+    }
+    [[nodiscard]] std::vector<IndexOnlyMailboxRef> CheckedIndexOnlyMailboxes() const override {
+        return m_checkedIndexOnly ? m_checkedIndexOnly() : std::vector<IndexOnlyMailboxRef>{};
+    }
     void SetSaveDestinationCheck(SaveDestinationCheck check) override {
         m_saveDestinationCheck = std::move(check);
     }
@@ -113,6 +119,7 @@ private:
     CShellOpen m_systemDesktop;
     CShellOpen* m_desktop;
     CheckedMailboxesSource m_checkedMailboxes;
+    CheckedIndexOnlySource m_checkedIndexOnly;
     std::function<void()> m_releaseMailbox;
     SaveDestinationCheck m_saveDestinationCheck;
     std::string m_lastOutputFolder;

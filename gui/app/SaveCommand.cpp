@@ -1,5 +1,6 @@
 #include "gui/app/SaveCommand.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "gui/desktop/CMessageBox.h"
@@ -19,9 +20,23 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock,
     bool withRebuilt = false;
     const std::vector<MailboxRef> mailboxes =
         found ? std::vector<MailboxRef>{} : shell.CheckedMailboxes();
+    const std::vector<IndexOnlyMailboxRef> indexOnly =
+        found ? std::vector<IndexOnlyMailboxRef>{} : shell.CheckedIndexOnlyMailboxes();
+    // Folders whose messages only their index remembers have nothing to write: said here rather
+    // than with an empty output folder.
+    if (!found && mailboxes.empty() &&
+        std::none_of(indexOnly.begin(), indexOnly.end(),
+                     [](const IndexOnlyMailboxRef& folder) { return folder.rebuildable; })) {
+        CMessageBox::Information(
+            shell.Window(),
+            "Nothing to save: only the index remembers the messages of the ticked " +
+                QString(indexOnly.size() == 1 ? "folder" : "folders") +
+                "; their text is lost. Open a folder to see the list of what it held.");
+        return;
+    }
     {
         CDlgEmailSaveOption option(&destination, shell, shell.Window(),
-                                   {mailboxes, shell.ListedCounts(), !found});
+                                   {mailboxes, shell.ListedCounts(), !found, indexOnly});
         if (option.exec() != QDialog::Accepted || destination.isEmpty()) {
             return;
         }
@@ -52,7 +67,8 @@ void RunSaveCommand(AppShell& shell, const SaveClock& clock,
                                  : created.path;
     shell.ReleaseOpenedMailbox();
     {
-        auto job = std::make_unique<SaveJob>(SaveRequest{mailboxes, root, format, withRebuilt});
+        auto job =
+            std::make_unique<SaveJob>(SaveRequest{mailboxes, root, format, withRebuilt, indexOnly});
         SavingLogDialog log(shell, shell.Window(), root, std::move(job));
         log.exec();
     }

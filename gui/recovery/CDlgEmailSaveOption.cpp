@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QRadioButton>
 
+#include <algorithm>
+
 #include "engine/base/NumberText.h"
 #include "engine/indexes/SearchDatabase.h"
 #include "engine/platform/FileIo.h"
@@ -191,6 +193,14 @@ void CDlgEmailSaveOption::Refresh() {
             what += " · " + Counted(summary.messages, "message", "messages");
         }
         lines << what + " · " + SizeText(summary.bytes);
+    }
+    const auto rebuilt = static_cast<uint64_t>(
+        std::count_if(m_input.indexOnly.begin(), m_input.indexOnly.end(),
+                      [](const IndexOnlyMailboxRef& folder) { return folder.rebuildable; }));
+    if (rebuilt > 0) {
+        lines << Counted(rebuilt, "folder whose mailbox is gone, its messages",
+                         "folders whose mailboxes are gone, their messages") +
+                     " rebuilt from the search index";
     }
     if (summary.freeBytes) {
         lines << "Free at the destination: " + SizeText(*summary.freeBytes);

@@ -27,6 +27,9 @@ struct SaveOptionInput {
     std::map<std::string, uint64_t> listedCounts;
     // Offers one mbox file per mailbox beside one .eml file per message.
     bool offerFormats = false;
+    // The ticked folders whose mailbox is gone: the summary counts those whose messages are
+    // rebuilt from the search database.
+    std::vector<IndexOnlyMailboxRef> indexOnly = {};
 };
 
 // Asks for the folder below which a save writes, and how. Built with the caller's text that

@@ -199,7 +199,7 @@ void FolderTreeView::Load(const std::function<void()>& fill) {
         ExpandAsTheTreeSays(m_tree.Root());
     }
     // Every tick is gone with the old items, so Save must not stay enabled from them.
-    emit ticksChanged(m_tree.HasCheckedMailbox());
+    emit ticksChanged(HasCheckedMailbox());
 }
 
 void FolderTreeView::ExpandAsTheTreeSays(CFolderTree::ItemId item) {
@@ -278,7 +278,7 @@ void FolderTreeView::TickItem(const QModelIndex& index) {
     const bool ticked = m_model->ShownTick(item) != Qt::Checked;
     m_tree.SetTicked(item, ticked);
     m_model->TicksChanged();
-    emit ticksChanged(m_tree.HasCheckedMailbox());
+    emit ticksChanged(HasCheckedMailbox());
 }
 
 void FolderTreeView::OpenItem(const QModelIndex& index) {

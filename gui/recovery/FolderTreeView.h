@@ -17,7 +17,8 @@ class CTreeItemDelegate;
 //
 // A click on an item's text, or Return, opens it: mailboxOpened names the mailbox. The arrow
 // keys only move. A click on its tick box, or Space, ticks it instead; ticksChanged tells
-// whether some mailbox is ticked (also after every load, which drops the ticks). GUI thread.
+// whether some mailbox is ticked, one whose file is gone included (also after every load, which
+// drops the ticks). GUI thread.
 class FolderTreeView final : public QTreeView {
     Q_OBJECT
 public:
@@ -32,10 +33,17 @@ public:
     void ClearTree();
 
     [[nodiscard]] const CFolderTree& Tree() const { return m_tree; }
-    [[nodiscard]] bool HasCheckedMailbox() const { return m_tree.HasCheckedMailbox(); }
+    // Some mailbox is ticked, one whose file is gone included: what enables Save.
+    [[nodiscard]] bool HasCheckedMailbox() const {
+        return m_tree.HasCheckedMailbox() || !m_tree.CheckedIndexOnlyMailboxes().empty();
+    }
     // The ticked mailboxes in tree order, for the save walk; read on the GUI thread.
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const {
         return m_tree.CheckedMailboxes();
+    }
+    // The ticked mailboxes whose file is gone, which the save walk leaves out.
+    [[nodiscard]] std::vector<IndexOnlyMailboxRef> CheckedIndexOnlyMailboxes() const {
+        return m_tree.CheckedIndexOnlyMailboxes();
     }
     [[nodiscard]] QModelIndex IndexOfItem(CFolderTree::ItemId item) const;
     // Where the item's tick box is drawn, in viewport coordinates.

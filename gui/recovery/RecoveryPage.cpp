@@ -192,6 +192,7 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
     m_shell.SetBackEnabled(true);
     m_shell.SetNextEnabled(false);
     m_shell.SetCheckedMailboxesSource([this] { return m_tree->CheckedMailboxes(); });
+    m_shell.SetCheckedIndexOnlySource([this] { return m_tree->CheckedIndexOnlyMailboxes(); });
     // A save opens each mailbox exclusively: the one held open here is let go until the next
     // preview reads it.
     m_shell.SetOpenedMailboxRelease([this] {
@@ -204,6 +205,7 @@ RecoveryPage::RecoveryPage(AppShell& shell, QWidget* parent, SourceTabFactories 
 
 RecoveryPage::~RecoveryPage() {
     m_shell.SetCheckedMailboxesSource({});
+    m_shell.SetCheckedIndexOnlySource({});
     m_shell.SetOpenedMailboxRelease({});
     m_shell.SetSaveEnabled(false);
 }

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <map>
 
 #include "engine/indexes/LostMessages.h"
 #include "engine/indexes/ProfileSearchIndex.h"
@@ -52,7 +51,7 @@ void SaveJob::Run() {
 }
 
 void SaveJob::SaveMailboxes() {
-    const size_t count = m_request.mailboxes.size();
+    const size_t count = m_request.mailboxes.size() + m_request.indexOnly.size();
     for (const MailboxRef& mailbox : m_request.mailboxes) {
         m_totalBytes += MailboxBytes(mailbox.path);
     }
@@ -80,56 +79,108 @@ void SaveJob::SaveMailboxes() {
     if (m_request.withRebuilt && !m_stopped) {
         SaveRebuilt();
     }
+    if (!m_stopped) {
+        SaveIndexOnly();
+    }
 }
 
 void SaveJob::SaveRebuilt() {
     if (!SearchDatabaseAvailable()) {
         return;
     }
-    // Each profile's search database is read once for all its mailboxes.
-    std::map<std::string, ProfileSearchIndex> databases;
     for (const MailboxRef& mailbox : m_request.mailboxes) {
         if (StopRequested()) {
             m_stopped = true;
             return;
         }
-        std::string databasePath;
-        std::string folder;
-        if (!mailbox.unreadableReason.empty() ||
-            !FindSearchDatabaseFor(mailbox.path, databasePath, folder)) {
+        if (mailbox.unreadableReason.empty()) {
+            SetCurrentItem(mailbox.relativePath, 0, 0);
+            SaveRebuiltOf(mailbox, false);
+        }
+    }
+}
+
+void SaveJob::SaveIndexOnly() {
+    size_t index = m_request.mailboxes.size();
+    const size_t count = index + m_request.indexOnly.size();
+    for (const IndexOnlyMailboxRef& folder : m_request.indexOnly) {
+        if (StopRequested()) {
+            m_stopped = true;
+            return;
+        }
+        SetCurrentItem(folder.mailbox.relativePath, index++, count);
+        // A folder the search database does not hold (or a build without SQLite) has only the
+        // rows of its .msf: what they describe is gone, and saying so is not a failure.
+        if (SearchDatabaseAvailable() && SaveRebuiltOf(folder.mailbox, true)) {
             continue;
         }
-        ProfileSearchIndex& search =
-            databases.try_emplace(databasePath, databasePath).first->second;
-        if (search.MessagesIn(folder).empty()) {
-            continue;  // nothing of this folder was indexed, so nothing can be rebuilt
-        }
-        SetCurrentItem(mailbox.relativePath, 0, 0);
-        FolderLosses losses;
-        std::string reason;
-        if (!ReadFolderLosses(mailbox.path, &search, folder, losses, reason)) {
-            // The mailbox's own row already says why it could not be read.
-            continue;
-        }
-        if (losses.rebuilt.empty()) {
-            continue;
-        }
-        const RebuiltSaveResult saved =
-            SaveRebuiltMessages(losses.rebuilt, folder, m_request.outputRoot);
         SaveLogEntry row;
-        row.item = mailbox.relativePath;
+        row.item = folder.mailbox.relativePath;
         row.outputFolder = m_request.outputRoot;
-        row.output = saved.folder;
-        row.success = saved.ok;
-        row.outputReached = !saved.folder.empty();
-        row.messages = saved.written;
-        row.rebuilt = true;
-        row.reason = saved.ok ? std::to_string(saved.written) +
-                                    (saved.written == 1 ? " message " : " messages ") +
-                                    std::string(kRebuiltNote)
-                              : saved.reason;
+        row.success = true;
+        row.indexOnly = true;
+        row.nothingToSave = true;
+        row.reason = kNothingToSaveReason;
         AddRow(std::move(row));
     }
+}
+
+bool SaveJob::SaveRebuiltOf(const MailboxRef& mailbox, bool indexOnly) {
+    std::string databasePath;
+    std::string folder;
+    if (!FindSearchDatabaseFor(mailbox.path, databasePath, folder)) {
+        return false;
+    }
+    ProfileSearchIndex& search = m_databases.try_emplace(databasePath, databasePath).first->second;
+    SaveLogEntry row;
+    row.item = mailbox.relativePath;
+    row.outputFolder = m_request.outputRoot;
+    row.rebuilt = true;
+    row.indexOnly = indexOnly;
+    // A folder with nothing but what the search database holds fails in words when it cannot
+    // be read; a mailbox saved already only misses its extras.
+    if (!search.Keys().ok) {
+        if (indexOnly) {
+            row.reason =
+                "cannot rebuild its messages from the search index: " + search.Keys().reason;
+            AddRow(std::move(row));
+        }
+        return indexOnly;
+    }
+    if (search.MessagesIn(folder).empty()) {
+        return false;  // nothing of this folder was indexed, so nothing can be rebuilt
+    }
+    FolderLosses losses;
+    std::string reason;
+    if (!ReadFolderLosses(mailbox.path, &search, folder, losses, reason)) {
+        // A mailbox's own row already says why it could not be read.
+        if (indexOnly) {
+            row.reason = reason;
+            AddRow(std::move(row));
+        }
+        return indexOnly;
+    }
+    if (losses.rebuilt.empty()) {
+        if (indexOnly && !losses.searchProblem.empty()) {
+            row.reason =
+                "cannot rebuild its messages from the search index: " + losses.searchProblem;
+            AddRow(std::move(row));
+            return true;
+        }
+        return false;
+    }
+    const RebuiltSaveResult saved =
+        SaveRebuiltMessages(losses.rebuilt, folder, m_request.outputRoot);
+    row.output = saved.folder;
+    row.success = saved.ok;
+    row.outputReached = !saved.folder.empty();
+    row.messages = saved.written;
+    row.reason = saved.ok ? std::to_string(saved.written) +
+                                (saved.written == 1 ? " message " : " messages ") +
+                                std::string(kRebuiltNote)
+                          : saved.reason;
+    AddRow(std::move(row));
+    return true;
 }
 
 void SaveJob::AddRow(SaveLogEntry entry) {

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Sinks.h"
+#include "engine/indexes/ProfileSearchIndex.h"
 #include "engine/mailbox/MailboxRef.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "gui/jobs/WorkerJob.h"
@@ -28,10 +31,19 @@ struct SaveLogEntry {
     bool stopped = false;  // the user stopped the save during this item
     uint64_t deleted = 0;  // of messages, those deleted in the mail program but not compacted
     // The row of the messages a mailbox lost, rebuilt from Thunderbird's search database
-    // (messages counts them; no mailbox of its own).
+    // (messages counts them; no mailbox of its own unless indexOnly).
     bool rebuilt = false;
     bool warned = false;  // saved, but its messages may not all be whole
+    // The row of a ticked folder whose mailbox is gone (SaveRequest::indexOnly): a mailbox of
+    // its own, saved as rebuilt, or nothingToSave.
+    bool indexOnly = false;
+    // Only the folder's index remembers its messages: nothing was written, and nothing failed.
+    bool nothingToSave = false;
 };
+
+// The reason of the row of a ticked folder without message text.
+inline constexpr std::string_view kNothingToSaveReason =
+    "nothing to save: only the index remembers these messages; their text is lost";
 
 // The save of the ticked mailboxes, as one value.
 struct SaveRequest {
@@ -42,6 +54,10 @@ struct SaveRequest {
     // holds, rebuilt as text-only .eml files (marked X-Mailvane-Rebuilt) in a folder of their
     // own beside the mailbox's.
     bool withRebuilt = false;
+    // Then the ticked folders whose mailbox is gone: their messages rebuilt from the search
+    // database the same way (whatever withRebuilt says, as it is all they hold), or a row
+    // saying there is nothing to save.
+    std::vector<IndexOnlyMailboxRef> indexOnly = {};
 };
 
 // Where the save stands, for the progress bar.
@@ -76,9 +92,12 @@ public:
     // GUI thread.
     [[nodiscard]] std::vector<SaveLogEntry> TakeRows();
     [[nodiscard]] std::optional<SaveProgress> TakeProgress() { return m_progress.Take(); }
-    // Any thread: the job saves mailboxes (not other files), this many.
+    // Any thread: the job saves mailboxes (not other files), this many (with the index-only
+    // folders).
     [[nodiscard]] bool SavesMailboxes() const { return !m_work; }
-    [[nodiscard]] size_t MailboxCount() const { return m_request.mailboxes.size(); }
+    [[nodiscard]] size_t MailboxCount() const {
+        return m_request.mailboxes.size() + m_request.indexOnly.size();
+    }
     [[nodiscard]] SaveFormat Format() const { return m_request.format; }
     // GUI thread, after finished: the user stopped the save before its end.
     [[nodiscard]] bool Stopped() const { return m_stopped; }
@@ -101,6 +120,10 @@ private:
     void OnProgress(int percent) override;
     void SaveMailboxes();
     void SaveRebuilt();
+    void SaveIndexOnly();
+    // Rebuilds what the folder at mailbox lost below the output root and adds its row; false
+    // (no row) when the search database holds nothing of it to rebuild.
+    bool SaveRebuiltOf(const MailboxRef& mailbox, bool indexOnly);
 
     SaveRequest m_request;
     Work m_work;
@@ -114,6 +137,8 @@ private:
     uint64_t m_totalBytes = 0;
     uint64_t m_bytesBefore = 0;
     uint64_t m_currentBytes = 0;
+    // Each profile's search database, read once for all its folders. Worker only.
+    std::map<std::string, ProfileSearchIndex> m_databases;
     // Written by Run; read after finished.
     bool m_stopped = false;
 };

@@ -231,10 +231,14 @@ void SavingLogDialog::OnSavingComplete() {
 QString SavingLogDialog::TotalsText() const {
     // A stopped save counts the mailboxes it never reached as well.
     const bool mailboxes = m_job != nullptr && m_job->SavesMailboxes();
-    // The rows of rebuilt messages are no mailboxes of their own.
+    // The rows of rebuilt messages are no mailboxes of their own; a folder with nothing to save
+    // is counted apart.
     const uint64_t rows =
-        static_cast<uint64_t>(m_log->rowCount() - (mailboxes ? m_rebuiltRows : 0));
-    const uint64_t total = mailboxes ? std::max<uint64_t>(m_job->MailboxCount(), rows) : rows;
+        static_cast<uint64_t>(m_log->rowCount() - (mailboxes ? m_rebuiltRows + m_nothingRows : 0));
+    const uint64_t total =
+        mailboxes
+            ? std::max<uint64_t>(m_job->MailboxCount() - static_cast<size_t>(m_nothingRows), rows)
+            : rows;
     SaveTotals totals{mailboxes ? SaveTotals::Unit::Mailboxes : SaveTotals::Unit::Files,
                       static_cast<uint64_t>(m_saved),
                       total,
@@ -242,6 +246,7 @@ QString SavingLogDialog::TotalsText() const {
                       m_deleted,
                       m_warned};
     totals.rebuilt = m_rebuilt;
+    totals.nothingToSave = static_cast<uint64_t>(m_nothingRows);
     return QString::fromStdString(SaveTotalsText(totals));
 }
 
@@ -254,9 +259,11 @@ void SavingLogDialog::AddRows() {
         if (entry.outputReached) {
             m_shell.SetLastOutputFolder(entry.outputFolder);
         }
-        // A rebuilt row is no mailbox of its own: its messages count, not the row.
-        m_saved += entry.success && !entry.rebuilt ? 1 : 0;
-        m_rebuiltRows += entry.rebuilt ? 1 : 0;
+        // A rebuilt row is no mailbox of its own, unless it stands for a folder whose mailbox
+        // is gone: its messages count, not the row.
+        m_saved += entry.success && (!entry.rebuilt || entry.indexOnly) && !entry.nothingToSave;
+        m_rebuiltRows += entry.rebuilt && !entry.indexOnly ? 1 : 0;
+        m_nothingRows += entry.nothingToSave ? 1 : 0;
         m_rebuilt += entry.rebuilt ? entry.messages : 0;
         m_messages += entry.messages;
         m_deleted += entry.deleted;
@@ -268,14 +275,17 @@ void SavingLogDialog::AddRows() {
         const QString output =
             QString::fromStdString(entry.output.empty() ? entry.outputFolder : entry.output);
         const QString texts[kColumns] = {
-            entry.success ? (entry.rebuilt ? QString("Rebuilt") : kSuccess)
-                          : (entry.stopped ? kStopped : kFail),
+            entry.nothingToSave ? kSkipped
+            : entry.success     ? (entry.rebuilt ? QString("Rebuilt") : kSuccess)
+                                : (entry.stopped ? kStopped : kFail),
             QString::fromStdString(entry.item), output, QString::fromStdString(entry.reason)};
         for (int column = 0; column < kColumns; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             item->setBackground(background);
             if (!entry.success) {
                 item->setForeground(entry.stopped ? kStoppedText : kFailText);
+            } else if (entry.nothingToSave) {
+                item->setForeground(kStoppedText);  // mail is lost, though nothing failed
             }
             // The whole text, however narrow the column.
             item->setToolTip(texts[column]);

@@ -17,10 +17,10 @@ class QProgressBar;
 class QTableWidget;
 
 // The saving log: runs a SaveJob and shows its progress (the item being saved, time left) and
-// one row per saved item in the columns Result ("Success", "Fail" or "Stopped"), Mailbox,
-// Output folder and Reason (each cell's whole text as its tooltip), the totals line below it,
-// then "Saving complete." or "Stopped by the user.", and Open Recovered Folder and Import
-// Recovered Emails. Laid out to grow with the window; the columns can be resized.
+// one row per saved item in the columns Result ("Success", "Rebuilt", "Skipped", "Fail" or
+// "Stopped"), Mailbox, Output folder and Reason (each cell's whole text as its tooltip), the
+// totals line below it, then "Saving complete." or "Stopped by the user.", and Open Recovered
+// Folder and Import Recovered Emails. Laid out to grow with the window; the columns can be resized.
 //
 // Calling order: construct with the shell (its folder commands serve the two buttons), the
 // parent (the main frame), the run's output root and the job, then exec(). The job starts when
@@ -37,6 +37,8 @@ public:
     static constexpr const char* kSuccess = "Success";
     static constexpr const char* kFail = "Fail";
     static constexpr const char* kStopped = "Stopped";
+    // A ticked folder whose messages only its index remembers: nothing written, nothing failed.
+    static constexpr const char* kSkipped = "Skipped";
     enum Column : int { kResultColumn, kMailboxColumn, kOutputColumn, kReasonColumn, kColumns };
 
     SavingLogDialog(AppShell& shell, QWidget* parent, std::string outputRoot,
@@ -80,7 +82,8 @@ private:
     uint64_t m_messages = 0;
     uint64_t m_deleted = 0;
     uint64_t m_rebuilt = 0;  // of m_messages, those rebuilt from the search database
-    int m_rebuiltRows = 0;
+    int m_rebuiltRows = 0;   // rows of messages rebuilt beside a saved mailbox
+    int m_nothingRows = 0;   // rows of folders with nothing to save
     uint64_t m_warned = 0;
     QLabel* m_state = nullptr;
     CTxStaticWnd* m_percent = nullptr;

@@ -60,6 +60,11 @@ public:
     using CheckedMailboxesSource = std::function<std::vector<MailboxRef>()>;
     virtual void SetCheckedMailboxesSource(CheckedMailboxesSource source) = 0;
     [[nodiscard]] virtual std::vector<MailboxRef> CheckedMailboxes() const = 0;
+    // The ticked folders whose mailbox is gone (CFolderTree::CheckedIndexOnlyMailboxes), handed
+    // in and taken back with the other source.
+    using CheckedIndexOnlySource = std::function<std::vector<IndexOnlyMailboxRef>()>;
+    virtual void SetCheckedIndexOnlySource(CheckedIndexOnlySource source) = 0;
+    [[nodiscard]] virtual std::vector<IndexOnlyMailboxRef> CheckedIndexOnlyMailboxes() const = 0;
     // Lets go of the mailbox the recovery page holds open, so that a save can open it
     // exclusively. The page hands in how when it is made, and an empty function when it goes.
     virtual void SetOpenedMailboxRelease(std::function<void()> release) = 0;

@@ -12,6 +12,8 @@
 #include "engine/indexes/IndexLedger.h"
 #include "engine/indexes/RebuiltMessage.h"
 #include "engine/indexes/SearchDatabase.h"
+#include "gui/app/SaveCommand.h"
+#include "gui/desktop/CMessageBox.h"
 #include "gui/recovery/CDlgEmailSaveOption.h"
 #include "gui/recovery/CMailBodyView.h"
 #include "gui/recovery/CMessageListModel.h"
@@ -93,8 +95,40 @@ protected:
         EXPECT_TRUE(found) << row << ": " << body.toStdString();
     }
 
+    // The page's tree loaded from the profile, then a click on the tick box of each mailbox at
+    // these paths in turn (a mailbox ticks its sub-folders with it; a click unticks a ticked one).
+    void TickInTree(const std::vector<std::string>& paths) {
+        FolderTreeView* tree = m_page.Tree();
+        tree->LoadFolder(Profile().string());
+        for (const std::string& path : paths) {
+            CFolderTree::ItemId item = CFolderTree::kNoItem;
+            for (size_t i = 0; i < tree->Tree().ItemCount(); ++i) {
+                const auto id = static_cast<CFolderTree::ItemId>(i);
+                if (tree->Tree().GetItemPath(id) == path && id != tree->Tree().Root()) {
+                    item = id;
+                }
+            }
+            ASSERT_NE(item, CFolderTree::kNoItem) << path;
+            const QModelIndex index = tree->IndexOfItem(item);
+            tree->scrollTo(index);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->TickBoxRect(index).center());
+        }
+    }
+    // Saves what the shell says is ticked, as the Save command hands it to the saving log.
+    void SaveTicked(SavingLogDialog*& out, const fs::path& root) {
+        SaveRequest request{m_shell.CheckedMailboxes(), root.string()};
+        request.indexOnly = m_shell.CheckedIndexOnlyMailboxes();
+        m_log = std::make_unique<SavingLogDialog>(m_shell, nullptr, root.string(),
+                                                  std::make_unique<SaveJob>(request));
+        m_log->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_log->IsComplete(); }, 10000));
+        out = m_log.get();
+    }
+
     CTempDir m_dir;
     testing_support::CShellStandIn m_shell;
+    std::unique_ptr<SavingLogDialog> m_log;
     RecoveryPage m_page{m_shell, nullptr};
     QAbstractItemModelTester m_tester{m_page.List()->model(),
                                       QAbstractItemModelTester::FailureReportingMode::Fatal};
@@ -262,6 +296,90 @@ TEST_F(RebuiltMessagesTest, TheSaveDialogOffersTheRebuiltMessagesOnlyWhereASearc
     without.show();
     EXPECT_FALSE(without.RebuiltChoice()->isVisibleTo(&without));
     EXPECT_FALSE(without.WithRebuilt());
+}
+
+TEST_F(RebuiltMessagesTest, TickingAFolderWhoseMailboxIsGoneSavesItsRebuiltMessages) {
+    fs::remove(Profile() / kInbox);
+    TickInTree({kInbox, kWork});
+    EXPECT_TRUE(m_shell.save) << "Save is enabled by the gone Inbox alone";
+    EXPECT_TRUE(m_shell.CheckedMailboxes().empty()) << "the save walk has no file to split";
+    ASSERT_EQ(m_shell.CheckedIndexOnlyMailboxes().size(), 1u);
+    EXPECT_TRUE(m_shell.CheckedIndexOnlyMailboxes()[0].rebuildable);
+    // The save option dialog's summary names what will be rebuilt.
+    QString destination;
+    CDlgEmailSaveOption option(&destination, m_shell, nullptr,
+                               {{}, {}, true, m_shell.CheckedIndexOnlyMailboxes()});
+    EXPECT_EQ(option.SummaryText(),
+              "1 folder whose mailbox is gone, its messages rebuilt from the search index");
+    TickInTree({kInbox});
+    ASSERT_EQ(m_shell.CheckedMailboxes().size(), 1u) << "Work, ticked with the Inbox";
+
+    // Rebuilt whatever the option for the mailboxes' extras says: it is all the folder holds.
+    const fs::path root = m_dir.Path() / "out";
+    SavingLogDialog* dialog = nullptr;
+    SaveTicked(dialog, root);
+    ASSERT_NE(dialog, nullptr);
+    auto* log = dialog->findChild<QTableWidget*>("savingLog");
+    ASSERT_EQ(log->rowCount(), 2);
+    EXPECT_EQ(log->item(0, 0)->text(), "Success");
+    EXPECT_EQ(log->item(0, 1)->text(), kWork);
+    const fs::path rebuilt = root / "Local Folders" / "Inbox (rebuilt from search index)";
+    EXPECT_EQ(log->item(1, 0)->text(), "Rebuilt");
+    EXPECT_EQ(log->item(1, 1)->text(), kInbox);
+    EXPECT_EQ(log->item(1, 2)->text().toStdString(), rebuilt.string());
+    EXPECT_EQ(log->item(1, 3)->text(), "31 messages " + Text(kRebuiltNote));
+    // The gone Inbox counts as a mailbox of its own.
+    EXPECT_EQ(dialog->TotalsText(),
+              "Saved 2 of 2 mailboxes, 39 messages (31 rebuilt from the search index)");
+    for (int n = 0; n < 31; ++n) {
+        EXPECT_TRUE(ReadFile(rebuilt / (std::to_string(n) + ".eml"))
+                        .starts_with("X-Mailvane-Rebuilt: search-index\r\n"))
+            << n;
+    }
+    EXPECT_FALSE(fs::exists(rebuilt / "31.eml"));
+}
+
+TEST_F(RebuiltMessagesTest, AFolderWhoseTextOnlyItsIndexRemembersHasNothingToSaveAndFailsNothing) {
+    // Old is known to its .msf alone: the search database never indexed it.
+    fs::remove(Profile() / kInbox);
+    fs::copy_file(Profile() / "Mail/Local Folders/Inbox.msf",
+                  Profile() / "Mail/Local Folders/Old.msf");
+    const fs::path destination = m_dir.Path() / "destination";
+    fs::create_directories(destination);
+
+    // Ticked alone, Save says so and makes no output folder.
+    TickInTree({"Mail/Local Folders/Old"});
+    ASSERT_TRUE(m_shell.save);
+    ASSERT_EQ(m_shell.CheckedIndexOnlyMailboxes().size(), 1u);
+    EXPECT_FALSE(m_shell.CheckedIndexOnlyMailboxes()[0].rebuildable);
+    CMessageBox::ResetTestSeam();
+    CFileDialogs::PushFolderAnswer(QString::fromStdString(destination.string()));
+    RunSaveCommand(m_shell);
+    ASSERT_EQ(CMessageBox::Shown().size(), 1u);
+    EXPECT_TRUE(CMessageBox::Shown()[0].text.startsWith(
+        "Nothing to save: only the index remembers the messages of the ticked folder;"))
+        << CMessageBox::Shown()[0].text.toStdString();
+    EXPECT_TRUE(fs::is_empty(destination));
+    CMessageBox::ResetTestSeam();
+
+    // Beside the gone Inbox, it gets a plain row that is no failure, and is counted apart.
+    TickInTree({"Mail/Local Folders/Old", kInbox, kWork});
+    const fs::path root = m_dir.Path() / "out";
+    SavingLogDialog* dialog = nullptr;
+    SaveTicked(dialog, root);
+    ASSERT_NE(dialog, nullptr);
+    auto* log = dialog->findChild<QTableWidget*>("savingLog");
+    ASSERT_EQ(log->rowCount(), 2);
+    EXPECT_EQ(log->item(0, 1)->text(), kInbox);
+    EXPECT_EQ(log->item(0, 0)->text(), "Rebuilt");
+    EXPECT_EQ(log->item(1, 1)->text(), "Mail/Local Folders/Old");
+    EXPECT_EQ(log->item(1, 0)->text(), SavingLogDialog::kSkipped);
+    EXPECT_EQ(log->item(1, 3)->text(), Text(kNothingToSaveReason));
+    EXPECT_EQ(dialog->TotalsText(),
+              "Saved 1 of 1 mailbox, 31 messages (31 rebuilt from the search index); 1 folder "
+              "with nothing to save");
+    EXPECT_FALSE(fs::exists(root / "Local Folders" / "Old"));
+    EXPECT_FALSE(fs::exists(root / "Local Folders" / "Old (rebuilt from search index)"));
 }
 
 }  // namespace

@@ -51,6 +51,12 @@ public:
     [[nodiscard]] std::vector<MailboxRef> CheckedMailboxes() const override {
         return checkedSource ? checkedSource() : std::vector<MailboxRef>{};
     }
+    void SetCheckedIndexOnlySource(CheckedIndexOnlySource source) override {
+        indexOnlySource = std::move(source);
+    }
+    [[nodiscard]] std::vector<IndexOnlyMailboxRef> CheckedIndexOnlyMailboxes() const override {
+        return indexOnlySource ? indexOnlySource() : std::vector<IndexOnlyMailboxRef>{};
+    }
     void SetSaveDestinationCheck(SaveDestinationCheck check) override {
         destinationCheck = std::move(check);
     }
@@ -85,6 +91,7 @@ public:
     int manualOpens = 0;
     int commandUpdates = 0;
     CheckedMailboxesSource checkedSource;
+    CheckedIndexOnlySource indexOnlySource;
     std::function<void()> releaseMailbox;
     SaveDestinationCheck destinationCheck;
     std::map<std::string, uint64_t> listedCounts;

@@ -530,7 +530,7 @@ TEST_F(FolderTreeIndexOnly, TheSaveLeavesOutMailboxesWithoutMessageText) {
     tree.LoadFolder(m_dir.Path().string());
     tree.SetTicked(Find(tree, "Mail/Local Folders/Inbox"), true);
     tree.SetTicked(Find(tree, "Mail/Local Folders/Inbox.sbd/Work"), true);
-    EXPECT_FALSE(tree.HasCheckedMailbox()) << "nothing to save: Save stays disabled";
+    EXPECT_FALSE(tree.HasCheckedMailbox()) << "no mailbox file to walk";
     EXPECT_TRUE(tree.CheckedMailboxes().empty());
 
     tree.SetTicked(tree.Root(), true);
@@ -539,4 +539,47 @@ TEST_F(FolderTreeIndexOnly, TheSaveLeavesOutMailboxesWithoutMessageText) {
     ASSERT_EQ(checked.size(), 2u);
     EXPECT_EQ(checked[0].relativePath, "Mail/Local Folders/Sent");
     EXPECT_EQ(checked[1].relativePath, "Mail/Local Folders/Trash");
+}
+
+TEST_F(FolderTreeIndexOnly, IndexOnlyMailboxesAreTickedApartFromTheSaveWalkWithWhatCanBeRebuilt) {
+    CFolderTree tree = SortedTree();
+    tree.SetIndexCheck(&IndexRemembersMessages);
+    // The search database holds the Inbox's texts and those of a folder only it remembers.
+    tree.SetSearchIndexFolders([](const std::string&) {
+        return std::vector<std::string>{"Mail/Local Folders/Inbox", "Mail/Local Folders/Archive"};
+    });
+    tree.LoadFolder(m_dir.Path().string());
+    const std::string base = m_dir.Path().string() + "/";
+    const auto ref = [&](const std::string& relative, bool rebuildable) {
+        return IndexOnlyMailboxRef{{base + relative, relative, MailboxKind::ProfileMailbox},
+                                   rebuildable};
+    };
+    EXPECT_TRUE(tree.CheckedIndexOnlyMailboxes().empty()) << "nothing ticked yet";
+
+    // Ticking the Inbox ticks its sub-folder Work too: both index-only, only the Inbox
+    // rebuildable; neither reaches the save walk.
+    tree.SetTicked(Find(tree, "Mail/Local Folders/Inbox"), true);
+    EXPECT_EQ(tree.CheckedIndexOnlyMailboxes(),
+              (std::vector<IndexOnlyMailboxRef>{ref("Mail/Local Folders/Inbox", true),
+                                                ref("Mail/Local Folders/Inbox.sbd/Work", false)}));
+    EXPECT_TRUE(tree.CheckedMailboxes().empty());
+    EXPECT_FALSE(tree.HasCheckedMailbox());
+
+    tree.SetTicked(Find(tree, "Mail/Local Folders/Inbox"), false, CFolderTree::TickScope::ItemOnly);
+    EXPECT_EQ(tree.CheckedIndexOnlyMailboxes(),
+              (std::vector<IndexOnlyMailboxRef>{ref("Mail/Local Folders/Inbox.sbd/Work", false)}));
+
+    // Everything ticked: the mailboxes with files go to the save walk as before, the rest here.
+    tree.SetTicked(tree.Root(), true);
+    EXPECT_EQ(tree.CheckedIndexOnlyMailboxes(),
+              (std::vector<IndexOnlyMailboxRef>{ref("Mail/Local Folders/Inbox", true),
+                                                ref("Mail/Local Folders/Inbox.sbd/Work", false),
+                                                ref("Mail/Local Folders/Archive", true)}));
+    const std::vector<MailboxRef> checked = tree.CheckedMailboxes();
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0].relativePath, "Mail/Local Folders/Sent");
+    EXPECT_EQ(checked[1].relativePath, "Mail/Local Folders/Trash");
+
+    tree.Clear();
+    EXPECT_TRUE(tree.CheckedIndexOnlyMailboxes().empty());
 }
