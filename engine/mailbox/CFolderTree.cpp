@@ -578,37 +578,37 @@ MailboxRef CFolderTree::MailboxAt(ItemId item) const {
     return mailbox;
 }
 
+void CFolderTree::ForEachInTreeOrder(
+    const std::function<void(ItemId id, const Item& item)>& visit) const {
+    if (m_root == kNoItem) {
+        return;
+    }
+    std::vector<ItemId> stack{m_root};
+    while (!stack.empty()) {
+        const ItemId id = stack.back();
+        stack.pop_back();
+        const Item& item = GetItem(id);
+        visit(id, item);
+        stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
+    }
+}
+
 std::vector<CFolderTree::UnreadableFolder> CFolderTree::UnreadableFolders() const {
     std::vector<UnreadableFolder> out;
     if (!m_sourceRootUnreadable.empty()) {
         out.push_back({m_sourceRoot, m_sourceRootUnreadable});
     }
-    if (m_root == kNoItem) {
-        return out;
-    }
-    std::vector<ItemId> stack{m_root};
-    while (!stack.empty()) {
-        const ItemId id = stack.back();
-        stack.pop_back();
-        const Item& item = GetItem(id);
+    ForEachInTreeOrder([&](ItemId id, const Item& item) {
         if (!item.unreadable.empty()) {
             out.push_back({GetChildrenPath(id), item.unreadable});
         }
-        stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
-    }
+    });
     return out;
 }
 
 std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
     std::vector<MailboxRef> out;
-    if (m_root == kNoItem) {
-        return out;
-    }
-    std::vector<ItemId> stack{m_root};
-    while (!stack.empty()) {
-        const ItemId id = stack.back();
-        stack.pop_back();
-        const Item& item = GetItem(id);
+    ForEachInTreeOrder([&](ItemId id, const Item& item) {
         // Its rows are index rows, without text: saving it would write an empty folder.
         if (item.checked && item.kind == Kind::Mailbox && !GetItemPath(id).empty() &&
             !item.indexOnly) {
@@ -619,26 +619,17 @@ std::vector<MailboxRef> CFolderTree::CheckedMailboxes() const {
             out.push_back(
                 {m_sourceRoot + relative, relative, MailboxKind::ProfileMailbox, item.unreadable});
         }
-        stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
-    }
+    });
     return out;
 }
 
 std::vector<IndexOnlyMailboxRef> CFolderTree::CheckedIndexOnlyMailboxes() const {
     std::vector<IndexOnlyMailboxRef> out;
-    if (m_root == kNoItem) {
-        return out;
-    }
-    std::vector<ItemId> stack{m_root};
-    while (!stack.empty()) {
-        const ItemId id = stack.back();
-        stack.pop_back();
-        const Item& item = GetItem(id);
+    ForEachInTreeOrder([&](ItemId id, const Item& item) {
         if (item.checked && item.kind == Kind::Mailbox && item.indexOnly) {
             out.push_back({MailboxAt(id), item.rebuildable});
         }
-        stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
-    }
+    });
     return out;
 }
 

@@ -207,6 +207,8 @@ private:
     void MarkIndexOnly(ItemId item);
     void AddSearchIndexFolders(const std::vector<std::string>& folders);
     [[nodiscard]] ItemId ChildNamed(ItemId parent, std::string_view text, Kind kind) const;
+    // Calls visit for every item from the root down, each before its children, in shown order.
+    void ForEachInTreeOrder(const std::function<void(ItemId id, const Item& item)>& visit) const;
     // The child of parent whose children are in the directory named directory, made when none.
     ItemId DirectoryItem(ItemId parent, const std::string& directory);
     [[nodiscard]] bool IndexHasRows(const std::string& indexPath) const;
