@@ -374,6 +374,26 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
 
 }  // namespace
 
+namespace {
+
+// The split's open mailbox, or else the mailbox opened anew into opened; null with result saying
+// why when it cannot be opened.
+const FileHandle* SplitSource(const MailboxSplitter& split, const MailboxRef& mailbox,
+                              FileHandle& opened, MailboxExportResult& result) {
+    if (split.Source().IsOpen()) {
+        return &split.Source();
+    }
+    opened = MailboxSplitter::OpenMailboxFile(mailbox.path);
+    if (!opened.IsOpen()) {
+        result.outcome = ExportOutcome::SourceUnavailable;
+        result.reason = OpenFailureText(mailbox.path, errno);
+        return nullptr;
+    }
+    return &opened;
+}
+
+}  // namespace
+
 MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
                               const std::string& outputRoot, ProgressSink* progress) {
     DiskMessageFileWriter writer;
@@ -385,21 +405,14 @@ MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& ma
                               MessageFileWriter& writer) {
     // Opened before anything is created: a mailbox in use leaves no trace in the output.
     FileHandle opened;
-    if (!split.Source().IsOpen()) {
-        opened = MailboxSplitter::OpenMailboxFile(mailbox.path);
-        if (!opened.IsOpen()) {
-            MailboxExportResult result;
-            result.outcome = ExportOutcome::SourceUnavailable;
-            result.reason = OpenFailureText(mailbox.path, errno);
-            return result;
-        }
-    }
-    const FileHandle& file = split.Source().IsOpen() ? split.Source() : opened;
     MailboxExportResult result;
+    const FileHandle* source = SplitSource(split, mailbox, opened, result);
+    if (source == nullptr) {
+        return result;
+    }
+    const FileHandle& file = *source;
     OutputFolder root;
-    if (!OpenOutputRoot(outputRoot, root, result.reason)) {
-        result.outputFolder = outputRoot;
-        result.outcome = ExportOutcome::FolderUnavailable;
+    if (!OpenExportRoot(outputRoot, root, result)) {
         return result;
     }
     CFileReader reader(file);
@@ -410,16 +423,12 @@ MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& ma
 MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
                               const OutputFolder& root, ProgressSink* progress) {
     FileHandle opened;
-    if (!split.Source().IsOpen()) {
-        opened = MailboxSplitter::OpenMailboxFile(mailbox.path);
-        if (!opened.IsOpen()) {
-            MailboxExportResult result;
-            result.outcome = ExportOutcome::SourceUnavailable;
-            result.reason = OpenFailureText(mailbox.path, errno);
-            return result;
-        }
+    MailboxExportResult result;
+    const FileHandle* source = SplitSource(split, mailbox, opened, result);
+    if (source == nullptr) {
+        return result;
     }
-    const FileHandle& file = split.Source().IsOpen() ? split.Source() : opened;
+    const FileHandle& file = *source;
     CFileReader reader(file);
     DiskMessageFileWriter writer;
     return split.WithEmptyNamed(
@@ -431,9 +440,7 @@ MailboxExportResult ExportEml(const MailboxSplitter& split, ByteReader& source,
                               ProgressSink* progress, MessageFileWriter& writer) {
     MailboxExportResult result;
     OutputFolder root;
-    if (!OpenOutputRoot(outputRoot, root, result.reason)) {
-        result.outputFolder = outputRoot;
-        result.outcome = ExportOutcome::FolderUnavailable;
+    if (!OpenExportRoot(outputRoot, root, result)) {
         return result;
     }
     return split.WithEmptyNamed(

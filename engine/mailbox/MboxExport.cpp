@@ -430,9 +430,7 @@ MailboxExportResult ExportMbox(const std::vector<MessageSpan>& spans, ByteReader
                                ProgressSink* progress, MessageFileWriter& writer) {
     MailboxExportResult result;
     OutputFolder root;
-    if (!OpenOutputRoot(outputRoot, root, result.reason)) {
-        result.outputFolder = outputRoot;
-        result.outcome = ExportOutcome::FolderUnavailable;
+    if (!OpenExportRoot(outputRoot, root, result)) {
         return result;
     }
     return WriteMbox({spans,

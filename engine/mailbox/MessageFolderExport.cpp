@@ -28,9 +28,7 @@ MailboxExportResult ExportMessageFolder(MessageFolderReader& reader, const Mailb
         return result;
     }
     OutputFolder root;
-    if (!OpenOutputRoot(outputRoot, root, result.reason)) {
-        result.outputFolder = outputRoot;
-        result.outcome = ExportOutcome::FolderUnavailable;
+    if (!OpenExportRoot(outputRoot, root, result)) {
         return result;
     }
     return ExportMessageFolder(reader, mailbox, root, progress, writer);

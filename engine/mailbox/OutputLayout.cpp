@@ -42,6 +42,16 @@ std::string OutputErrorText(int error) {
                            : std::string(std::strerror(error));
 }
 
+bool OpenExportRoot(const std::string& outputRoot, OutputFolder& root,
+                    MailboxExportResult& result) {
+    if (OpenOutputRoot(outputRoot, root, result.reason)) {
+        return true;
+    }
+    result.outputFolder = outputRoot;
+    result.outcome = ExportOutcome::FolderUnavailable;
+    return false;
+}
+
 bool OpenOutputRoot(const std::string& outputRoot, OutputFolder& root, std::string& reason) {
     // The copies are as private as the profile they come from (Thunderbird keeps it 0700): the
     // output root is the owner's alone, whatever lies below it. It exists already when the save

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/mailbox/ExportResult.h"
 #include "engine/mailbox/MailboxRef.h"
 #include "engine/platform/OutputFiles.h"
 
@@ -39,6 +40,10 @@ private:
 // false with the reason in words, also when it is not the current user's own private folder.
 [[nodiscard]] bool OpenOutputRoot(const std::string& outputRoot, OutputFolder& root,
                                   std::string& reason);
+// OpenOutputRoot for one mailbox's export: false with result saying the folder is unavailable
+// (its output folder and reason set).
+[[nodiscard]] bool OpenExportRoot(const std::string& outputRoot, OutputFolder& root,
+                                  MailboxExportResult& result);
 // Why a destination that IsFolderSharedWithOthers is refused, in words.
 [[nodiscard]] std::string SharedDestinationText(const std::string& destination);
 // False with the reason in words when the open root is not the current user's own private
