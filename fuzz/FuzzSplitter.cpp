@@ -13,23 +13,6 @@
 
 namespace {
 
-class CFuzzReader final : public ByteReader {
-public:
-    CFuzzReader(const std::string& data, size_t chunk) : m_data(data), m_chunk(chunk) {}
-    int64_t ReadAt(uint64_t offset, std::span<std::byte> into) override {
-        if (offset >= m_data.size()) {
-            return 0;
-        }
-        const size_t n = std::min({into.size(), m_chunk, m_data.size() - offset});
-        std::memcpy(into.data(), m_data.data() + offset, n);
-        return static_cast<int64_t>(n);
-    }
-
-private:
-    const std::string& m_data;
-    size_t m_chunk;
-};
-
 std::vector<MessageSpan> Split(const std::string& data, size_t chunk) {
     CFuzzReader reader(data, chunk);
     MailboxSplitter splitter(nullptr);

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "engine/base/ByteReader.h"
 #include "engine/mime/CMimeCodeBase.h"
 
 // Stops the run on a broken invariant, so libFuzzer keeps the input.
@@ -31,3 +36,21 @@ inline void DecodeBothWays(CMimeCodeBase& codec, const uint8_t* data, size_t siz
     const int64_t m = codec.WriteOutput(part.get(), small);
     FUZZ_CHECK(m >= 0 && m <= small);
 }
+
+// The fuzz input as a source that answers at most chunk bytes a read, as a slow disk may.
+class CFuzzReader final : public ByteReader {
+public:
+    CFuzzReader(const std::string& data, size_t chunk) : m_data(data), m_chunk(chunk) {}
+    int64_t ReadAt(uint64_t offset, std::span<std::byte> into) override {
+        if (offset >= m_data.size()) {
+            return 0;
+        }
+        const size_t n = std::min({into.size(), m_chunk, m_data.size() - offset});
+        std::memcpy(into.data(), m_data.data() + offset, n);
+        return static_cast<int64_t>(n);
+    }
+
+private:
+    const std::string& m_data;
+    size_t m_chunk;
+};
