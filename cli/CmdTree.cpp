@@ -239,16 +239,22 @@ int RunExport(CliArgs args) {
     bool outputOk = true;
     SaveWalkHooks hooks;
     hooks.exportProgress = &progress;
-    hooks.splitMailbox = [&](const MailboxRef& mailbox) {
-        progress.Start(BarLabel("split", mailbox.relativePath));
-        auto splitter = SplitMailboxFile(mailbox.path, &progress);
-        // The reason of a failed open, kept from the bar's own calls (a terminal check leaves
-        // ENOTTY behind when standard error is redirected).
-        const int openError = errno;
+    // An .eml save splits and writes in one pass: one bar per mailbox.
+    hooks.startMailbox = [&](const MailboxRef& mailbox) {
         progress.Start(BarLabel("export", mailbox.relativePath));
-        errno = openError;
-        return splitter;
     };
+    if (parsed.format == SaveFormat::Mbox) {
+        hooks.splitMailbox = [&](const MailboxRef& mailbox) {
+            progress.Start(BarLabel("split", mailbox.relativePath));
+            auto splitter = SplitMailboxFile(mailbox.path, &progress);
+            // The reason of a failed open, kept from the bar's own calls (a terminal check leaves
+            // ENOTTY behind when standard error is redirected).
+            const int openError = errno;
+            progress.Start(BarLabel("export", mailbox.relativePath));
+            errno = openError;
+            return splitter;
+        };
+    }
     hooks.addLogRow = [&](const SaveLogRow& row) {
         progress.Stop();
         // A saved mailbox that is not whole says why where a failure would.

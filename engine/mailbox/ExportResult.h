@@ -45,3 +45,10 @@ struct MailboxExportResult {
     return "Stopped by the user; " + std::to_string(written) + " of " + std::to_string(total) +
            " messages saved";
 }
+
+// The reason of a mailbox the user stopped while it was read and saved in one pass: how many of
+// its messages were saved before the rest of it was read.
+[[nodiscard]] inline std::string StoppedReadingText(uint64_t written) {
+    return "Stopped by the user; " + std::to_string(written) +
+           (written == 1 ? " message" : " messages") + " saved before the rest was read";
+}

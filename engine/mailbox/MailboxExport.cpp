@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -94,61 +95,67 @@ public:
     // Whole file is left open, to be flushed and closed by the caller; every other end closes it.
     End Copy(const MessageSpan& span, bool startsWithSeparator, const OutputFolder& folder,
              const std::string& name) {
-        m_error = 0;
-        m_created = false;
-        if (!m_buffer.IsValid()) {
-            m_error = ENOMEM;
-            return End::Failed;
-        }
         if (SourceChangedAt(m_source, span, startsWithSeparator)) {
+            m_error = 0;
+            m_created = false;
             return End::SourceChanged;
         }
-        errno = 0;  // a writer that fails without saying why leaves no stale reason
-        if (!m_writer.CreateIn(folder, name)) {
-            m_error = errno;
+        if (!Create(folder, name)) {
             return End::Failed;
         }
-        m_created = true;
-        const End end = CopyBytes(span);
+        const End end = CopyRange(span.offset, span.offset + span.length);
         if (end != End::Whole) {
             m_writer.Close();
             return end;
         }
-        if (span.length > 0 && m_reader.UnreadableIn(span.offset, span.length) >= span.length) {
-            m_writer.Close();
-            return End::Unreadable;
-        }
-        return End::Whole;
+        return CloseIfUnreadable(span, {});
     }
 
-    // The system's error of the last failed create or write; 0 when none was reported.
-    [[nodiscard]] int LastWriteError() const { return m_error; }
-    // True when the last Copy created its file (a name taken by someone else is not ours).
-    [[nodiscard]] bool Created() const { return m_created; }
-    // The sectors that could not be read, in file order.
-    [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_reader.Damage(); }
+    // Creates the new file name in folder for the bytes to come; false when it cannot be.
+    bool Create(const OutputFolder& folder, const std::string& name) {
+        m_error = 0;
+        m_created = false;
+        if (!m_buffer.IsValid()) {
+            m_error = ENOMEM;
+            return false;
+        }
+        errno = 0;  // a writer that fails without saying why leaves no stale reason
+        if (!m_writer.CreateIn(folder, name)) {
+            m_error = errno;
+            return false;
+        }
+        m_created = true;
+        return true;
+    }
 
-private:
-    End CopyBytes(const MessageSpan& span) {
-        const uint64_t end = span.offset + span.length;
-        uint64_t pos = span.offset;
-        while (m_sourceFile != nullptr && pos < end) {
-            const auto size = static_cast<size_t>(std::min<uint64_t>(end - pos, kKernelCopySize));
+    // Appends bytes the caller read already; false when the write failed.
+    bool Append(const std::byte* data, size_t size) {
+        errno = 0;
+        if (!m_writer.Write(data, size)) {
+            m_error = errno;
+            return false;
+        }
+        return true;
+    }
+
+    // Appends the source's bytes [from, to): Whole, SourceChanged when the source ends before
+    // to, Failed when the write failed. The file stays open.
+    End CopyRange(uint64_t from, uint64_t to) {
+        uint64_t pos = from;
+        while (m_sourceFile != nullptr && pos < to) {
+            const auto size = static_cast<size_t>(std::min<uint64_t>(to - pos, kKernelCopySize));
             const int64_t copied = m_writer.CopyFromFile(*m_sourceFile, pos, size);
             if (copied <= 0) {
                 break;
             }
             pos += static_cast<uint64_t>(copied);
         }
-        while (pos < end) {
+        while (pos < to) {
             if ((pos < m_blockStart || pos >= m_blockStart + m_blockLength) && !FillAt(pos)) {
                 return End::SourceChanged;  // the file ended inside the span: it shrank
             }
-            const uint64_t stop = std::min(end, m_blockStart + m_blockLength);
-            const auto size = static_cast<size_t>(stop - pos);
-            errno = 0;
-            if (!m_writer.Write(m_buffer.data() + (pos - m_blockStart), size)) {
-                m_error = errno;
+            const uint64_t stop = std::min(to, m_blockStart + m_blockLength);
+            if (!Append(m_buffer.data() + (pos - m_blockStart), static_cast<size_t>(stop - pos))) {
                 return End::Failed;
             }
             pos = stop;
@@ -156,6 +163,34 @@ private:
         return End::Whole;
     }
 
+    // Whole for a span whose file was written to its end, still open; Unreadable, with the file
+    // closed, when not one of its bytes could be read here or by the split (splitDamage).
+    End CloseIfUnreadable(const MessageSpan& span, const std::vector<ByteRange>& splitDamage) {
+        if (span.length == 0 || (m_reader.Damage().empty() && splitDamage.empty())) {
+            return End::Whole;
+        }
+        uint64_t unreadable = 0;
+        for (const ByteRange& range : DamagedDiskReader::Merged(splitDamage, m_reader.Damage())) {
+            const uint64_t from = std::max(range.offset, span.offset);
+            const uint64_t to = std::min(range.offset + range.length, span.offset + span.length);
+            unreadable += to > from ? to - from : 0;
+        }
+        if (unreadable < span.length) {
+            return End::Whole;
+        }
+        m_writer.Close();
+        return End::Unreadable;
+    }
+
+    // The system's error of the last failed create or write; 0 when none was reported.
+    [[nodiscard]] int LastWriteError() const { return m_error; }
+    // True when the last Copy or Create created its file (a name taken by someone else is not
+    // ours).
+    [[nodiscard]] bool Created() const { return m_created; }
+    // The sectors that could not be read, in file order.
+    [[nodiscard]] const std::vector<ByteRange>& Damage() const { return m_reader.Damage(); }
+
+private:
     // Reads the block at pos; false when the source ends at pos.
     bool FillAt(uint64_t pos) {
         m_blockStart = pos;
@@ -179,6 +214,168 @@ private:
     bool m_created = false;
 };
 
+// The message files of one mailbox's .eml save and what became of them. Files written whole
+// wait in a batch for their final names: one flush of the file system makes the whole batch
+// durable, then each file is renamed and checked to be the file written, and the folder is
+// flushed once. (A flush per file costs ten times the export on a disk.)
+class CEmlFiles {
+public:
+    CEmlFiles(const OutputFolder& folder, MessageFileWriter& writer, ByteReader& source,
+              MailboxExportResult& result)
+        : m_folder(folder), m_writer(writer), m_source(source), m_result(result) {}
+
+    // The writer's open file holds span whole, written as partName: it is flushed (where
+    // the file system cannot be flushed at once), closed and queued for its final name.
+    void Whole(const MessageSpan& span, MailboxSplitter::Deleted deleted, std::string partName,
+               std::string name) {
+        errno = 0;
+        bool ok = OutputFolder::CanSyncFileSystem() || m_writer.Sync();
+        int error = ok ? 0 : (errno != 0 ? errno : EIO);
+        Pending file{span, deleted, std::move(partName), std::move(name), {}, false};
+        file.known = m_writer.Identity(file.identity);
+        errno = 0;
+        if (!m_writer.Close() && ok) {
+            ok = false;
+            error = errno != 0 ? errno : EIO;
+        }
+        if (!ok) {
+            ++m_partFiles;
+            Failed(error);
+            return;
+        }
+        m_batchBytes += span.length;
+        m_batch.push_back(std::move(file));
+        if (m_batch.size() >= kBatchFiles || m_batchBytes >= kBatchBytes) {
+            NameBatch();
+        }
+    }
+    // A file kept under its ".part" name: it holds nothing readable, or was left incomplete.
+    void KeptPart() { ++m_partFiles; }
+    // A file that could not be created or written in full; created: this save made it.
+    void Failed(int error, bool created = false) {
+        ++m_writeFailures;
+        m_writeError = m_writeError != 0 ? m_writeError : error;
+        m_partFiles += created ? 1U : 0U;
+    }
+
+    // Names the batch's files and flushes the folder.
+    void NameBatch() {
+        if (!m_batch.empty() && OutputFolder::CanSyncFileSystem() && !m_folder.SyncFileSystem()) {
+            const int error = errno;
+            m_partFiles += m_batch.size();
+            m_writeFailures += m_batch.size();
+            m_writeError = m_writeError != 0 ? m_writeError : error;
+            m_batch.clear();
+        }
+        for (const Pending& file : m_batch) {
+            if (!m_folder.RenameNoReplace(file.partName, file.name)) {
+                ++m_partFiles;
+                Failed(errno);
+                continue;
+            }
+            // Another program of the same user may have put a link or a file of its own at the
+            // ".part" name before the rename: the final name must show what was written.
+            FileIdentity named;
+            if (file.known && (!m_folder.IdentityOf(file.name, named) || named != file.identity)) {
+                (void)m_folder.RenameNoReplace(file.name, file.partName);
+                ++m_replaced;
+                continue;
+            }
+            ++m_result.messagesWritten;
+            // The split saw most heads already; only the others are read again.
+            if (file.deleted == MailboxSplitter::Deleted::Unknown
+                    ? IsDeletedMessage(m_source, file.span)
+                    : file.deleted == MailboxSplitter::Deleted::Yes) {
+                ++m_result.deletedWritten;
+            }
+        }
+        m_batch.clear();
+        m_batchBytes = 0;
+        // The renames so far reach the disk with the folder's flush.
+        if (!m_folder.Sync()) {
+            Failed(errno);
+        }
+    }
+
+    // The outcome and reason of the save of count messages, once every file was named.
+    // changed: the mailbox changed under the save; damage: the unreadable ranges met.
+    void Conclude(uint64_t count, bool changed, const std::vector<ByteRange>& damage,
+                  const std::vector<MessageSpan>& spans) {
+        MailboxExportResult& result = m_result;
+        result.partFiles = m_partFiles;
+        const std::string damageText = MailboxSplitter::DescribeDamage(damage, spans);
+        std::vector<std::string> reasons;
+        if (changed) {
+            result.outcome = ExportOutcome::SourceChanged;
+            reasons.push_back(std::string(kSourceChanged) + "; " +
+                              std::to_string(result.messagesWritten) + " of " +
+                              std::to_string(count) + " messages saved");
+        } else if (m_writeFailures > 0 || m_replaced > 0) {
+            result.outcome = ExportOutcome::Incomplete;
+        } else if (!damageText.empty()) {
+            result.outcome = ExportOutcome::Damaged;
+        } else {
+            result.outcome = ExportOutcome::Saved;
+            return;
+        }
+        if (m_writeFailures > 0) {
+            std::string text = std::to_string(m_writeFailures) + " of " + std::to_string(count) +
+                               " messages could not be written in full";
+            if (m_writeError != 0) {
+                text += " (" + OutputErrorText(m_writeError) + ")";
+            }
+            reasons.push_back(std::move(text));
+        }
+        if (m_replaced > 0) {
+            reasons.push_back(std::to_string(m_replaced) + " of " + std::to_string(count) +
+                              " message files were replaced by another file or a link while "
+                              "they were written (" +
+                              m_folder.Path() + "); what was written of them is not in the output");
+        }
+        if (!damageText.empty()) {
+            reasons.push_back(damageText);
+        }
+        if (m_partFiles > 0) {
+            reasons.push_back(std::to_string(m_partFiles) +
+                              (m_partFiles == 1 ? " incomplete file is" : " incomplete files are") +
+                              " kept with the name ending .eml.part");
+        }
+        if (!result.note.empty()) {
+            reasons.push_back(result.note);
+        }
+        for (const std::string& reason : reasons) {
+            result.reason += (result.reason.empty() ? "" : "; ") + reason;
+        }
+    }
+
+private:
+    struct Pending {
+        MessageSpan span;
+        MailboxSplitter::Deleted deleted = MailboxSplitter::Deleted::Unknown;
+        std::string partName;
+        std::string name;
+        FileIdentity identity;
+        bool known = false;  // false: the writer cannot tell, so there is no name to check
+    };
+
+    const OutputFolder& m_folder;
+    MessageFileWriter& m_writer;
+    ByteReader& m_source;
+    MailboxExportResult& m_result;
+    std::vector<Pending> m_batch;
+    uint64_t m_batchBytes = 0;
+    uint64_t m_partFiles = 0;
+    uint64_t m_writeFailures = 0;
+    uint64_t m_replaced = 0;
+    int m_writeError = 0;
+};
+
+// Written under a name no reader takes for a message and renamed only when whole: an
+// interrupted save (a full disk, a kill, a power cut) never leaves a cut file with a final name.
+std::string MessageFileName(uint64_t n) {
+    return std::to_string(n) + ".eml";
+}
+
 // ExportEml after the source is open; sourceFile is null when source is no file.
 MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& source,
                                    const FileHandle* sourceFile, const MailboxRef& mailbox,
@@ -196,80 +393,18 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
 
     CSpanCopier copier(source, sourceFile, writer,
                        spans.empty() ? 0 : spans.back().offset + spans.back().length);
+    CEmlFiles files(folder, writer, source, result);
     const auto count = static_cast<uint64_t>(spans.size());
-    uint64_t partFiles = 0;
-    uint64_t writeFailures = 0;
-    uint64_t replaced = 0;
-    int writeError = 0;
     bool changed = false;
-    // The renames so far reach the disk with the folder's flush.
-    const auto flushFolder = [&folder, &writeFailures, &writeError] {
-        if (!folder.Sync()) {
-            ++writeFailures;
-            writeError = writeError != 0 ? writeError : errno;
-        }
-    };
-    // Files written whole wait in a batch for their final names: one flush of the file system
-    // makes the whole batch durable, then each file is renamed and checked to be the file
-    // written, and the folder is flushed once. (A flush per file costs ten times the export on a
-    // disk.)
-    struct Pending {
-        size_t index = 0;
-        std::string partName;
-        std::string name;
-        FileIdentity identity;
-        bool known = false;  // false: the writer cannot tell, so there is no name to check
-    };
-    std::vector<Pending> batch;
-    uint64_t batchBytes = 0;
-    const auto nameBatch = [&] {
-        if (!batch.empty() && OutputFolder::CanSyncFileSystem() && !folder.SyncFileSystem()) {
-            const int error = errno;
-            partFiles += batch.size();
-            writeFailures += batch.size();
-            writeError = writeError != 0 ? writeError : error;
-            batch.clear();
-        }
-        for (const Pending& file : batch) {
-            if (!folder.RenameNoReplace(file.partName, file.name)) {
-                ++partFiles;
-                ++writeFailures;
-                writeError = writeError != 0 ? writeError : errno;
-                continue;
-            }
-            // Another program of the same user may have put a link or a file of its own at the
-            // ".part" name before the rename: the final name must show what was written.
-            FileIdentity named;
-            if (file.known && (!folder.IdentityOf(file.name, named) || named != file.identity)) {
-                (void)folder.RenameNoReplace(file.name, file.partName);
-                ++replaced;
-                continue;
-            }
-            ++result.messagesWritten;
-            // The split saw most heads already; only the others are read again.
-            if (const MailboxSplitter::Deleted deleted = split.RecordedDeleted(file.index);
-                deleted == MailboxSplitter::Deleted::Unknown
-                    ? IsDeletedMessage(source, spans[file.index])
-                    : deleted == MailboxSplitter::Deleted::Yes) {
-                ++result.deletedWritten;
-            }
-        }
-        batch.clear();
-        batchBytes = 0;
-        flushFolder();
-    };
     for (uint64_t n = 0; n < count && !changed; ++n) {
         // Between messages only: every file written stays whole.
         if (progress != nullptr && progress->StopRequested()) {
-            nameBatch();
+            files.NameBatch();
             result.outcome = ExportOutcome::Stopped;
             result.reason = StoppedText(result.messagesWritten, count);
             return result;
         }
-        // Written under a name no reader takes for a message and renamed only when whole: an
-        // interrupted save (a full disk, a kill, a power cut) never leaves a cut file with a
-        // final name.
-        const std::string name = std::to_string(n) + ".eml";
+        const std::string name = MessageFileName(n);
         const std::string partName = name + ".part";
         const auto index = static_cast<size_t>(n);
         // A failed file does not stop the others: the mailbox is reported failed at the end. A
@@ -277,100 +412,201 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
         const CSpanCopier::End end =
             copier.Copy(spans[index], split.StartsWithSeparator(index), folder, partName);
         switch (end) {
-            case CSpanCopier::End::Whole: {
-                // Where the file system cannot be flushed at once, each file is on its own.
-                errno = 0;
-                bool ok = OutputFolder::CanSyncFileSystem() || writer.Sync();
-                int error = ok ? 0 : (errno != 0 ? errno : EIO);
-                Pending file{index, partName, name, {}, false};
-                file.known = writer.Identity(file.identity);
-                errno = 0;
-                if (!writer.Close() && ok) {
-                    ok = false;
-                    error = errno != 0 ? errno : EIO;
-                }
-                if (!ok) {
-                    ++partFiles;
-                    ++writeFailures;
-                    writeError = writeError != 0 ? writeError : error;
-                    break;
-                }
-                batchBytes += spans[index].length;
-                batch.push_back(std::move(file));
-                if (batch.size() >= kBatchFiles || batchBytes >= kBatchBytes) {
-                    nameBatch();
-                }
+            case CSpanCopier::End::Whole:
+                files.Whole(spans[index], split.RecordedDeleted(index), partName, name);
                 break;
-            }
             case CSpanCopier::End::Unreadable:
-                ++partFiles;  // the damage names it; its name shows it holds nothing
+                files.KeptPart();  // the damage names it; its name shows it holds nothing
                 break;
             case CSpanCopier::End::SourceChanged:
-            case CSpanCopier::End::Failed:
-                changed = end == CSpanCopier::End::SourceChanged;
-                if (!changed) {
-                    ++writeFailures;
-                    writeError = writeError != 0 ? writeError : copier.LastWriteError();
-                }
+                changed = true;
                 // Only a file this save made is its incomplete file; a name someone else took
                 // is left alone and not counted.
-                partFiles += copier.Created() ? 1U : 0U;
+                if (copier.Created()) {
+                    files.KeptPart();
+                }
+                break;
+            case CSpanCopier::End::Failed:
+                files.Failed(copier.LastWriteError(), copier.Created());
                 break;
         }
         if (progress != nullptr && !changed) {
             progress->OnProgress(ProgressPercent(count, n + 1));
         }
     }
-    nameBatch();
-    result.partFiles = partFiles;
-    const std::string damage = MailboxSplitter::DescribeDamage(
-        DamagedDiskReader::Merged(split.Damage(), copier.Damage()), spans);
-    std::vector<std::string> reasons;
-    if (changed) {
-        result.outcome = ExportOutcome::SourceChanged;
-        reasons.push_back(std::string(kSourceChanged) + "; " +
-                          std::to_string(result.messagesWritten) + " of " + std::to_string(count) +
-                          " messages saved");
-    } else if (writeFailures > 0 || replaced > 0) {
-        result.outcome = ExportOutcome::Incomplete;
-    } else if (!damage.empty()) {
-        result.outcome = ExportOutcome::Damaged;
-    } else {
-        result.outcome = ExportOutcome::Saved;
-        return result;
-    }
-    if (writeFailures > 0) {
-        std::string text = std::to_string(writeFailures) + " of " + std::to_string(count) +
-                           " messages could not be written in full";
-        if (writeError != 0) {
-            text += " (" + OutputErrorText(writeError) + ")";
-        }
-        reasons.push_back(std::move(text));
-    }
-    if (replaced > 0) {
-        reasons.push_back(std::to_string(replaced) + " of " + std::to_string(count) +
-                          " message files were replaced by another file or a link while they "
-                          "were written (" +
-                          folder.Path() +
-                          "); what was written of them is not "
-                          "in the output");
-    }
-    if (!damage.empty()) {
-        reasons.push_back(damage);
-    }
-    if (partFiles > 0) {
-        reasons.push_back(std::to_string(partFiles) +
-                          (partFiles == 1 ? " incomplete file is" : " incomplete files are") +
-                          " kept with the name ending .eml.part");
-    }
-    if (!result.note.empty()) {
-        reasons.push_back(result.note);
-    }
-    for (const std::string& reason : reasons) {
-        result.reason += (result.reason.empty() ? "" : "; ") + reason;
-    }
+    files.NameBatch();
+    files.Conclude(count, changed, DamagedDiskReader::Merged(split.Damage(), copier.Damage()),
+                   spans);
     return result;
 }
+
+// The .eml save of a mailbox in the same pass as its split: each message is written from the
+// bytes the split's scan holds as they pass, so the mailbox is read once. Only bytes the scan
+// passed before their message was known to start (text before the first separator line), and
+// the messages still waiting for their bytes when a split is stopped, are read again through the
+// copier, with the same check that the source still holds them.
+class CStreamedEml final : public SplitStream {
+public:
+    // size: the source's size when the split began; sourceFile: the open file source reads, or
+    // null.
+    CStreamedEml(const MailboxSplitter& split, ByteReader& source, uint64_t size,
+                 const FileHandle* sourceFile, const OutputFolder& folder,
+                 MessageFileWriter& writer, MailboxExportResult& result)
+        : m_split(split),
+          m_folder(folder),
+          m_copier(source, sourceFile, writer, size),
+          m_files(folder, writer, source, result),
+          m_writer(writer),
+          m_source(source) {}
+
+    void OnMessageStart(uint64_t offset) override {
+        m_queue.push_back({offset, kOpen, m_starts++});
+    }
+
+    void OnMessageEnd(size_t index) override {
+        // The open message is the last one queued.
+        if (!m_queue.empty() && m_queue.back().index == index) {
+            const MessageSpan& span = m_split.Spans()[index];
+            m_queue.back().end = span.offset + span.length;
+        }
+    }
+
+    void OnBytes(uint64_t offset, std::span<const std::byte> bytes) override {
+        m_passed = offset + bytes.size();
+        Advance(offset, bytes);
+    }
+
+    // After the split: writes what is still due (read again), keeps an unfinished file as
+    // ".part", and names the last batch.
+    void Finish() {
+        m_passed = UINT64_MAX;
+        Advance(UINT64_MAX, {});
+        if (m_fileOpen) {
+            // A message the split never ended (it failed part way): kept as incomplete.
+            (void)m_writer.Close();
+            m_fileOpen = false;
+            m_files.KeptPart();
+        }
+        m_files.NameBatch();
+    }
+
+    void Conclude() {
+        m_files.Conclude(m_split.Spans().size(), m_changed,
+                         DamagedDiskReader::Merged(m_split.Damage(), m_copier.Damage()),
+                         m_split.Spans());
+    }
+
+private:
+    static constexpr uint64_t kOpen = UINT64_MAX;
+    struct Queued {
+        uint64_t offset;
+        uint64_t end;  // kOpen until the split ends it
+        size_t index;
+    };
+
+    // Writes the queued messages as far as the bytes passed so far reach: those in bytes (at
+    // offset) from there, the ones before offset read again.
+    void Advance(uint64_t offset, std::span<const std::byte> bytes) {
+        while (!m_queue.empty() && !m_changed) {
+            const Queued& message = m_queue.front();
+            if (!m_fileOpen && !m_skipping && !Open(message, offset)) {
+                continue;
+            }
+            const uint64_t limit = std::min(message.end, m_passed);
+            if (m_at < limit && !m_skipping) {
+                Write(limit, offset, bytes);
+            }
+            m_at = std::max(m_at, limit);
+            if (m_changed || message.end == kOpen || m_at < message.end) {
+                return;  // waits for more bytes
+            }
+            Close(message);
+        }
+    }
+
+    // Creates the file of the first queued message; false when it was given up (the queue has
+    // moved on, or the source changed).
+    bool Open(const Queued& message, uint64_t offset) {
+        m_at = message.offset;
+        const MessageSpan span{message.offset,
+                               message.end == kOpen ? 0 : message.end - message.offset, false};
+        // Its first bytes went by before it was known to start: the source must still hold them.
+        if (message.offset < offset && message.end != kOpen &&
+            SourceChangedAt(m_source, span, m_split.StartsWithSeparator(message.index))) {
+            m_changed = true;
+            return false;
+        }
+        const std::string name = MessageFileName(message.index);
+        if (!m_copier.Create(m_folder, name + ".part")) {
+            m_files.Failed(m_copier.LastWriteError(), m_copier.Created());
+            m_skipping = true;
+            return true;
+        }
+        m_fileOpen = true;
+        return true;
+    }
+
+    // Appends [m_at, limit) to the open file.
+    void Write(uint64_t limit, uint64_t offset, std::span<const std::byte> bytes) {
+        if (m_at < offset) {
+            const uint64_t to = std::min(limit, offset);
+            const CSpanCopier::End end = m_copier.CopyRange(m_at, to);
+            if (end != CSpanCopier::End::Whole) {
+                Abandon(end);
+                return;
+            }
+            m_at = to;
+        }
+        if (m_at < limit &&
+            !m_copier.Append(bytes.data() + (m_at - offset), static_cast<size_t>(limit - m_at))) {
+            Abandon(CSpanCopier::End::Failed);
+        }
+    }
+
+    // The open file cannot be finished: counted, and the rest of its message passed over.
+    void Abandon(CSpanCopier::End end) {
+        (void)m_writer.Close();
+        m_fileOpen = false;
+        m_skipping = true;
+        if (end == CSpanCopier::End::SourceChanged) {
+            m_changed = true;
+            m_files.KeptPart();
+        } else {
+            m_files.Failed(m_copier.LastWriteError(), true);
+        }
+    }
+
+    // The first queued message has all its bytes: its file is named or kept, and it leaves the
+    // queue.
+    void Close(const Queued& message) {
+        if (m_fileOpen) {
+            const MessageSpan& span = m_split.Spans()[message.index];
+            if (m_copier.CloseIfUnreadable(span, m_split.Damage()) == CSpanCopier::End::Whole) {
+                const std::string name = MessageFileName(message.index);
+                m_files.Whole(span, m_split.RecordedDeleted(message.index), name + ".part", name);
+            } else {
+                m_files.KeptPart();
+            }
+        }
+        m_fileOpen = false;
+        m_skipping = false;
+        m_queue.pop_front();
+    }
+
+    const MailboxSplitter& m_split;
+    const OutputFolder& m_folder;
+    CSpanCopier m_copier;
+    CEmlFiles m_files;
+    MessageFileWriter& m_writer;
+    ByteReader& m_source;
+    std::deque<Queued> m_queue;
+    size_t m_starts = 0;
+    uint64_t m_passed = 0;  // the bytes before this went by
+    uint64_t m_at = 0;      // the first message's bytes before this are in its file
+    bool m_fileOpen = false;
+    bool m_skipping = false;  // the first message's file failed: its bytes are passed over
+    bool m_changed = false;
+};
 
 }  // namespace
 
@@ -452,4 +688,57 @@ MailboxExportResult ExportEml(const MailboxSplitter& split, ByteReader& source,
                               ProgressSink* progress, MessageFileWriter& writer) {
     return split.WithEmptyNamed(
         ExportSpanList(split, source, nullptr, mailbox, root, progress, writer));
+}
+
+namespace {
+
+MailboxExportResult SplitAndExport(MailboxSplitter& split, ByteReader& source, uint64_t size,
+                                   const FileHandle* sourceFile, const MailboxRef& mailbox,
+                                   const OutputFolder& root, ProgressSink* progress,
+                                   MessageFileWriter& writer) {
+    MailboxExportResult result;
+    result.outputFolder = root.Path();
+    const OutputFolder folder = MakeMailboxFolder(root, mailbox, result.reason, result.note);
+    if (!folder.IsOpen()) {
+        result.outcome = ExportOutcome::FolderUnavailable;
+        return result;
+    }
+    result.mailboxFolder = folder.Path();
+    CStreamedEml stream(split, source, size, sourceFile, folder, writer, result);
+    split.SplitMailbox(source, size, stream);
+    stream.Finish();
+    if (!split.SplitError().empty()) {
+        // Its spans are not the whole mailbox; the files written are whole messages and stay.
+        result.outcome = ExportOutcome::Incomplete;
+        result.reason = split.SplitError() + "; " + std::to_string(result.messagesWritten) +
+                        " messages saved before that";
+        return result;
+    }
+    if (split.WasStopped()) {
+        result.outcome = ExportOutcome::Stopped;
+        result.reason = StoppedReadingText(result.messagesWritten);
+        return result;
+    }
+    stream.Conclude();
+    if (progress != nullptr && result.Saved()) {
+        progress->OnProgress(100);
+    }
+    return split.WithEmptyNamed(result);
+}
+
+}  // namespace
+
+MailboxExportResult SplitAndExportEml(MailboxSplitter& split, const FileHandle& source,
+                                      const MailboxRef& mailbox, const OutputFolder& root,
+                                      ProgressSink* progress) {
+    DiskMessageFileWriter writer;
+    CFileReader reader(source);
+    return SplitAndExport(split, reader, FileSize(source), &source, mailbox, root, progress,
+                          writer);
+}
+
+MailboxExportResult SplitAndExportEml(MailboxSplitter& split, ByteReader& source, uint64_t size,
+                                      const MailboxRef& mailbox, const OutputFolder& root,
+                                      ProgressSink* progress, MessageFileWriter& writer) {
+    return SplitAndExport(split, source, size, nullptr, mailbox, root, progress, writer);
 }

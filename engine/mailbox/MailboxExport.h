@@ -7,6 +7,7 @@
 #include "engine/mailbox/ExportResult.h"
 #include "engine/mailbox/MailboxRef.h"
 
+class FileHandle;
 class MailboxSplitter;
 class MessageFileWriter;
 class OutputFolder;
@@ -48,3 +49,21 @@ class OutputFolder;
 [[nodiscard]] MailboxExportResult ExportEml(const MailboxSplitter& split, ByteReader& source,
                                             const MailboxRef& mailbox, const OutputFolder& root,
                                             ProgressSink* progress, MessageFileWriter& writer);
+
+// Splits the open mailbox source with split (made with the save's progress sink, which then
+// gets the percent of the mailbox read and its stop request) and saves it as ExportEml does, in
+// the same pass: each message is written from the bytes the split reads, so the mailbox is read
+// once. What the split meets is handled as ExportEml handles it (unreadable sectors as zeros,
+// named; a mailbox that shrinks is SourceChanged). Stopped ends the save after the message being
+// read; a split that fails part way (memory) keeps the files written and fails with its reason.
+[[nodiscard]] MailboxExportResult SplitAndExportEml(MailboxSplitter& split,
+                                                    const FileHandle& source,
+                                                    const MailboxRef& mailbox,
+                                                    const OutputFolder& root,
+                                                    ProgressSink* progress);
+// The same from a reader of size bytes standing for mailbox.path (tests).
+[[nodiscard]] MailboxExportResult SplitAndExportEml(MailboxSplitter& split, ByteReader& source,
+                                                    uint64_t size, const MailboxRef& mailbox,
+                                                    const OutputFolder& root,
+                                                    ProgressSink* progress,
+                                                    MessageFileWriter& writer);

@@ -110,7 +110,20 @@ bool MailboxSplitter::SplitMailbox(const FileHandle& file) {
     return SplitMailbox(reader, FileSize(file));
 }
 
+bool MailboxSplitter::SplitMailbox(const FileHandle& file, SplitStream& stream) {
+    CFileReader reader(file);
+    return Split(reader, FileSize(file), &stream);
+}
+
+bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size, SplitStream& stream) {
+    return Split(reader, size, &stream);
+}
+
 bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
+    return Split(reader, size, nullptr);
+}
+
+bool MailboxSplitter::Split(ByteReader& reader, uint64_t size, SplitStream* stream) {
     if (size == 0) {
         return false;
     }
@@ -119,7 +132,7 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
     // The span list grows with the mailbox: a huge one may not fit in memory. That is said, and
     // never thrown past this interface.
     try {
-        if (SplitSpans(reader, size)) {
+        if (SplitSpans(reader, size, stream)) {
             return true;
         }
     } catch (const std::bad_alloc&) {
@@ -134,8 +147,13 @@ bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size) {
 class MailboxSplitter::SpanBuilder final : public SeparatorScanSink {
 public:
     // textFrom: where text may begin (after a byte-order mark, which alone is no text).
-    SpanBuilder(MailboxSplitter& splitter, ByteReader& reader, uint64_t size, uint64_t textFrom)
-        : m_splitter(splitter), m_reader(reader), m_size(size), m_textFrom(textFrom) {}
+    SpanBuilder(MailboxSplitter& splitter, ByteReader& reader, uint64_t size, uint64_t textFrom,
+                SplitStream* stream)
+        : m_splitter(splitter),
+          m_reader(reader),
+          m_size(size),
+          m_textFrom(textFrom),
+          m_stream(stream) {}
 
     bool OnMark(const ScanMark& mark) override {
         // Bytes before the first separator that are more than blanks are a message too: one
@@ -174,6 +192,12 @@ public:
 
     void OnZeroRun(ByteRange run) override { m_splitter.m_zeroRuns.push_back(run); }
 
+    void OnSettled(uint64_t offset, std::span<const std::byte> bytes) override {
+        if (m_stream != nullptr) {
+            m_stream->OnBytes(offset, bytes);
+        }
+    }
+
     // A mark's handler ended the scan because the split was stopped.
     [[nodiscard]] bool Stopped() const { return m_stopped; }
 
@@ -197,6 +221,9 @@ private:
         m_splitter.AppendSplitSpan({m_start, end - m_start, m_afterDamage || nextAfterDamage},
                                    StartOf(m_separator), m_status.For(end - m_start));
         m_open = false;
+        if (m_stream != nullptr) {
+            m_stream->OnMessageEnd(m_splitter.m_spans.size() - 1);
+        }
     }
 
     // Ends the open span and starts one at at; false when the split was stopped.
@@ -216,6 +243,9 @@ private:
         m_afterDamage = afterDamage;
         m_status = {};
         m_open = true;
+        if (m_stream != nullptr) {
+            m_stream->OnMessageStart(at);
+        }
         return true;
     }
 
@@ -223,6 +253,7 @@ private:
     ByteReader& m_reader;
     uint64_t m_size;
     uint64_t m_textFrom;
+    SplitStream* m_stream;
     bool m_first = true;  // no mark has come yet
     bool m_stopped = false;
     // The open span: whether there is one, where it starts, whether it began with a separator
@@ -234,13 +265,14 @@ private:
     HeadStatus m_status;
 };
 
-bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size) {
+bool MailboxSplitter::SplitSpans(ByteReader& reader, uint64_t size, SplitStream* stream) {
     SeparatorScan scan(reader, size);
-    SpanBuilder builder(*this, reader, size, scan.HasByteOrderMark() ? 3 : 0);
+    SpanBuilder builder(*this, reader, size, scan.HasByteOrderMark() ? 3 : 0, stream);
     if (!scan.Run(0, builder)) {
         return false;  // no read buffer
     }
-    if (!builder.Stopped()) {
+    m_wasStopped = builder.Stopped();
+    if (!m_wasStopped) {
         builder.Finish();
     }
     MarkDamagedSpans();

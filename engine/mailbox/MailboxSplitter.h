@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,23 @@
 #include "engine/mailbox/ExportResult.h"
 #include "engine/mailbox/MailboxRef.h"
 #include "engine/platform/FileIo.h"
+
+// Receives a split's messages while its scan passes over them, so that a save can write each
+// message from the bytes the split reads instead of reading the mailbox a second time.
+// Everything comes on the splitting thread, in file order.
+class SplitStream {
+public:
+    virtual ~SplitStream() = default;
+    // A message starts at offset; it is open until the next OnMessageEnd.
+    virtual void OnMessageStart(uint64_t offset) = 0;
+    // The open message is whole: it is the splitter's Spans()[index].
+    virtual void OnMessageEnd(size_t index) = 0;
+    // Bytes of the file that no later message start or end falls inside, each once, in order,
+    // unreadable ones as zeros (see SeparatorScanSink::OnSettled). Bytes before the first
+    // message may be passed before that message is known to start at 0 (leading text without a
+    // separator line); the stream reads those again.
+    virtual void OnBytes(uint64_t offset, std::span<const std::byte> bytes) = 0;
+};
 
 // Splits one Thunderbird mailbox into message spans.
 //
@@ -55,6 +74,9 @@ public:
     // unreadable ranges are true.
     bool SplitMailbox(const FileHandle& file);
     bool SplitMailbox(ByteReader& reader, uint64_t size);
+    // The same, telling stream of each message and of the bytes as the scan passes them.
+    bool SplitMailbox(const FileHandle& file, SplitStream& stream);
+    bool SplitMailbox(ByteReader& reader, uint64_t size, SplitStream& stream);
     // Why the last split failed part way, in words (memory ran out); empty when it did not.
     [[nodiscard]] const std::string& SplitError() const { return m_splitError; }
     static constexpr const char* kOutOfMemory = "not enough memory to split the mailbox";
@@ -87,6 +109,9 @@ public:
     [[nodiscard]] Deleted RecordedDeleted(size_t index) const {
         return index < m_deleted.size() ? m_deleted[index] : Deleted::Unknown;
     }
+    // True when the last split ended early at a stop request: its spans are not the whole
+    // mailbox.
+    [[nodiscard]] bool WasStopped() const { return m_wasStopped; }
     // Ends a running split at its next check; the spans appended so far stay.
     void StopSplitting();
     [[nodiscard]] bool IsStopped() const {
@@ -129,7 +154,8 @@ private:
     // True when [from, to) holds more than blanks, line ends and zero bytes (or cannot be read).
     static bool HoldsText(ByteReader& reader, uint64_t from, uint64_t to);
     void MarkDamagedSpans();
-    bool SplitSpans(ByteReader& reader, uint64_t size);
+    bool SplitSpans(ByteReader& reader, uint64_t size, SplitStream* stream);
+    bool Split(ByteReader& reader, uint64_t size, SplitStream* stream);
     void AppendSplitSpan(MessageSpan span, Start start, Deleted deleted);
 
     std::vector<MessageSpan> m_spans;
@@ -142,5 +168,6 @@ private:
     std::vector<Resync> m_resyncs;
     uint64_t m_size = 0;
     std::atomic<bool> m_stopSplitting{false};
+    bool m_wasStopped = false;
     ProgressSink* m_progress;
 };

@@ -198,6 +198,16 @@ void AppendText(std::string& text, const std::string& more) {
     }
 }
 
+// The warnings of a saved mailbox file: damaged messages, and a last message cut short.
+std::string SavedFileWarning(const MailboxSplitter& splitter) {
+    std::string warning = DamagedSpansText(splitter.Spans(), "damaged");
+    if (!splitter.Spans().empty() && splitter.Source().IsOpen()) {
+        CFileReader source(splitter.Source());
+        AppendText(warning, CutShortReason(source, splitter.Spans().back()));
+    }
+    return warning;
+}
+
 // The row of one mailbox: refused, a message folder's export, or an mbox file split and
 // exported.
 SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
@@ -278,6 +288,30 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
                          : OpenFailureText(mailbox.path, ENOENT);
         return row;
     }
+    if (format == SaveFormat::EmlFiles && !hooks.splitMailbox) {
+        // Split and written in one pass, so the mailbox is read once.
+        if (hooks.startMailbox) {
+            hooks.startMailbox(mailbox);
+        }
+        FileHandle file = MailboxSplitter::OpenMailboxFile(mailbox.path);
+        if (!file.IsOpen()) {
+            row.reason = OpenFailureText(mailbox.path, errno);
+            return row;
+        }
+        std::string reason;
+        const OutputFolder* root = outputRoot.Get(reason);
+        if (root == nullptr) {
+            return rootFailed(reason);
+        }
+        MailboxSplitter splitter(hooks.exportProgress);
+        // Held until the save is done: nothing can replace the file read.
+        splitter.KeepSource(std::move(file));
+        take(SplitAndExportEml(splitter, splitter.Source(), mailbox, *root, hooks.exportProgress));
+        if (row.success) {
+            row.warning = SavedFileWarning(splitter);
+        }
+        return row;
+    }
     errno = 0;
     const std::unique_ptr<MailboxSplitter> splitter =
         hooks.splitMailbox ? hooks.splitMailbox(mailbox) : SplitMailboxFile(mailbox.path, nullptr);
@@ -308,11 +342,7 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
     take(format == SaveFormat::Mbox ? ExportMbox(*splitter, mailbox, *root, hooks.exportProgress)
                                     : ExportEml(*splitter, mailbox, *root, hooks.exportProgress));
     if (row.success) {
-        row.warning = DamagedSpansText(splitter->Spans(), "damaged");
-        if (!splitter->Spans().empty() && splitter->Source().IsOpen()) {
-            CFileReader source(splitter->Source());
-            AppendText(row.warning, CutShortReason(source, splitter->Spans().back()));
-        }
+        row.warning = SavedFileWarning(*splitter);
     }
     return row;
 }

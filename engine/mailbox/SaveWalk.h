@@ -109,6 +109,11 @@ struct SaveWalkHooks {
     // (SplitMailboxFile does) is exported from that open file; a split that failed
     // (SplitError) is a Fail row and nothing is exported.
     std::function<std::unique_ptr<MailboxSplitter>(const MailboxRef&)> splitMailbox;
+    // Called before a mailbox file is split and saved as .eml files in one pass, which is how
+    // such a mailbox is saved when splitMailbox is empty: the split's progress (the percent of
+    // the mailbox read) then goes to exportProgress. The GUI and the command line name the
+    // mailbox on their bars here.
+    std::function<void(const MailboxRef&)> startMailbox;
     // Receives each export's progress (the saving log); may be null. Its stop request ends the
     // walk between messages: a mailbox whose split was cut short is not exported.
     ProgressSink* exportProgress = nullptr;

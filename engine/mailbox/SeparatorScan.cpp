@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr size_t kReadSize = size_t{1} << 20;
+// Small enough that a block is still in the core's cache when the save writes its messages out
+// after the scan; 1 MiB blocks cost the split 4 % and the save 3 %.
+constexpr size_t kReadSize = size_t{1} << 19;
 // A failed read is retried in pieces of this size, so that only unreadable sectors are lost.
 constexpr uint64_t kSector = 512;
 // An envelope line is looked for from a ':' back to its line start, at most this far; longer
@@ -149,6 +151,7 @@ bool SeparatorScan::Run(uint64_t from, SeparatorScanSink& sink) {
     uint64_t base = from == 0 ? 0 : from - 1;
     size_t carried = 0;
     uint64_t settled = from;  // the ':' before this were looked at
+    uint64_t passed = from;   // the bytes before this went to OnSettled
     while (base < m_size) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadSize, m_size - base));
         const size_t n = Fill(base, buffer.data(), want, sink);
@@ -160,12 +163,20 @@ bool SeparatorScan::Run(uint64_t from, SeparatorScanSink& sink) {
         if (!EachMark(window, last, sink)) {
             return true;
         }
+        // Marks are found at most kLookBehind before a ':', so the bytes the next window drops
+        // are settled.
+        const uint64_t kept =
+            last ? windowEnd : std::max<uint64_t>(windowStart, until - kLookBehind);
+        if (kept > passed) {
+            sink.OnSettled(passed, {reinterpret_cast<const std::byte*>(window.At(passed)),
+                                    static_cast<size_t>(kept - passed)});
+            passed = kept;
+        }
         if (last) {
             break;
         }
         // Keep from kLookBehind before the first unsettled byte to the end of the read.
-        const size_t keep =
-            static_cast<size_t>(windowEnd - std::max<uint64_t>(windowStart, until - kLookBehind));
+        const size_t keep = static_cast<size_t>(windowEnd - kept);
         std::memmove(data - keep, data + n - keep, keep);
         carried = keep;
         settled = until;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "engine/base/ByteReader.h"
@@ -34,6 +36,10 @@ public:
     virtual void OnUnreadable(ByteRange range) = 0;
     // A run of 512 or more zero bytes, reported before any mark after its start.
     virtual void OnZeroRun(ByteRange range) = 0;
+    // Bytes of the file (from the scan's start on) that no later mark can fall inside, in file
+    // order, each once, unreadable ones as zeros: every mark and unreadable range within them
+    // came before. A save that writes them out as they pass reads the mailbox once.
+    virtual void OnSettled(uint64_t /*offset*/, std::span<const std::byte> /*bytes*/) {}
 };
 
 // Finds where messages start in a mailbox, in one pass of large page-aligned reads.

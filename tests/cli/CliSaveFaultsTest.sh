@@ -191,7 +191,9 @@ if (ulimit -v $limit && "$cli" --help >/dev/null 2>&1); then
         fail "spans out of memory exited $status: $(cat "$work/err")"
     mkdir "$work/dest"
     status=0
-    (ulimit -v $limit && "$cli" export --dest "$work/dest" --files "$work/many" \
+    # As an mbox save, which splits before it writes; an .eml save writes as it splits, so it
+    # would first save the million messages that fit.
+    (ulimit -v $limit && "$cli" export --format mbox --dest "$work/dest" --files "$work/many" \
         >"$work/log" 2>/dev/null) || status=$?
     [[ $status == 1 ]] || fail "export out of memory exited $status"
     grep -q $'^Fail\t.*\tnot enough memory to split the mailbox$' "$work/log" ||

@@ -219,6 +219,30 @@ const FaultCase kFaultCases[] = {
 
 class ExportFaultTest : public testing::TestWithParam<FaultCase> {
 protected:
+    // The mailbox's folder below root holds exactly the case's files, and the result says so.
+    static void ExpectSaved(const FaultCase& c, const std::string& original, const fs::path& root,
+                            const MailboxExportResult& result) {
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.reason, c.reason);
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(root / "Local Folders/Inbox")) {
+            files[entry.path().filename().string()] = ReadFile(entry.path());
+        }
+        std::map<std::string, std::string> expected;
+        uint64_t whole = 0;
+        for (const ExpectedFile& file : c.files) {
+            std::string bytes = original.substr(file.from, file.to - file.from);
+            if (file.zeroTo > file.zeroFrom) {
+                bytes.replace(file.zeroFrom - file.from, file.zeroTo - file.zeroFrom,
+                              file.zeroTo - file.zeroFrom, '\0');
+            }
+            expected[file.name] = bytes;
+            whole += file.name.ends_with(".eml") ? 1 : 0;
+        }
+        EXPECT_EQ(files, expected);
+        EXPECT_EQ(result.messagesWritten, whole);
+    }
+
     CTempDir m_dir;
 };
 
@@ -238,29 +262,43 @@ TEST_P(ExportFaultTest, SavesWhatCanBeSavedAndNamesTheFault) {
     const MailboxExportResult result =
         ExportEml(splitter, source, {"/p/Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox"},
                   root, nullptr, writer);
-    EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(result.reason, c.reason);
+    ExpectSaved(c, original, root, result);
+}
 
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(fs::path(root) / "Local Folders/Inbox")) {
-        files[entry.path().filename().string()] = ReadFile(entry.path());
-    }
-    std::map<std::string, std::string> expected;
-    uint64_t whole = 0;
-    for (const ExpectedFile& file : c.files) {
-        std::string bytes = original.substr(file.from, file.to - file.from);
-        if (file.zeroTo > file.zeroFrom) {
-            bytes.replace(file.zeroFrom - file.from, file.zeroTo - file.zeroFrom,
-                          file.zeroTo - file.zeroFrom, '\0');
-        }
-        expected[file.name] = bytes;
-        whole += file.name.ends_with(".eml") ? 1 : 0;
-    }
-    EXPECT_EQ(files, expected);
-    EXPECT_EQ(result.messagesWritten, whole);
+// A save that splits and writes in one pass meets the same faults in its one read: the cases
+// where the split read what the export cannot, or the mailbox changed in between, cannot arise.
+class OnePassFaultTest : public ExportFaultTest {};
+
+TEST_P(OnePassFaultTest, SavesWhatCanBeSavedAndNamesTheFault) {
+    const FaultCase& c = GetParam();
+    const std::string original = FixedMailbox();
+    CFaultyReader source(original, c.unreadable);
+    testing_support::CFullDiskWriter writer(c.writeBudget);
+    const fs::path root = m_dir.Path() / "out";
+    OutputFolder opened;
+    MailboxExportResult openResult;
+    ASSERT_TRUE(OpenExportRoot(root.string(), opened, openResult)) << openResult.reason;
+    MailboxSplitter splitter(nullptr);
+    const MailboxExportResult result = SplitAndExportEml(
+        splitter, source, source.Size(),
+        {"/p/Mail/Local Folders/Inbox", "Mail/Local Folders/Inbox"}, opened, nullptr, writer);
+    ExpectSaved(c, original, root, result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ExportFaultTest, testing::ValuesIn(kFaultCases),
+                         testing_support::RowName{});
+
+std::vector<FaultCase> OnePassFaultCases() {
+    std::vector<FaultCase> cases;
+    for (const FaultCase& c : kFaultCases) {
+        if (c.unreadableOnExport.empty() && c.rewrite == nullptr) {
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OnePassFaultTest, testing::ValuesIn(OnePassFaultCases()),
                          testing_support::RowName{});
 
 // The same faults for the save as one mbox file: the file on disk (under its final name or
