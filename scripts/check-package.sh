@@ -19,6 +19,7 @@ listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6 ($
 expected=$(sort <<'LIST'
 usr/bin/mailvane -> ../lib/mailvane/mailvane
 usr/bin/mailvane-cli
+usr/lib/mailvane/libmailvane_disk_tsk.so
 usr/lib/mailvane/mailvane
 usr/lib/mailvane/vnhp.html
 usr/share/applications/mailvane.desktop
@@ -59,7 +60,12 @@ cli="$root/usr/bin/mailvane-cli"
 program=$(readlink -f "$root/usr/bin/mailvane")
 [[ $program == "$root/usr/lib/mailvane/mailvane" ]] || fail "usr/bin/mailvane points at $program"
 [ -f "$(dirname "$program")/vnhp.html" ] || fail "the help manual is not beside the program"
-if ldd "$program" "$cli" | grep 'not found'; then fail "a library is missing"; fi
+module="$root/usr/lib/mailvane/libmailvane_disk_tsk.so"
+if ldd "$program" "$cli" "$module" | grep 'not found'; then fail "a library is missing"; fi
+# The disk reader is a module the programs load when a disk is read: found from the package.
+truncate -s 1M "$root/blank.img"
+"$cli" disk "$root/blank.img" >/dev/null 2>"$root/disk.err" ||
+  fail "disk from the package: $(cat "$root/disk.err")"
 # The program starts and keeps running (offscreen) until it is stopped.
 status=0
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$root" timeout 3 "$root/usr/bin/mailvane" \

@@ -443,14 +443,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DiskSource> OpenDiskSource(const std::string& name, std::string& error) {
+// The module's one entry (see DiskModule.cpp): a new source the caller owns, or null with error
+// set.
+extern "C" __attribute__((visibility("default"))) DiskSource* MailvaneOpenTskDiskSource(
+    const std::string& name, std::string& error) {
     auto source = std::make_unique<TskDiskSource>();
     if (!source->Open(name, error)) {
         return nullptr;
     }
-    return source;
-}
-
-bool DiskSupportAvailable() {
-    return true;
+    return source.release();
 }
