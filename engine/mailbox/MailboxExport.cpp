@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -231,7 +232,18 @@ public:
         errno = 0;
         bool ok = OutputFolder::CanSyncFileSystem() || m_writer.Sync();
         int error = ok ? 0 : (errno != 0 ? errno : EIO);
-        Pending file{span, deleted, std::move(partName), std::move(name), {}, false};
+        Pending file{span, deleted, std::move(partName), std::move(name), {}, false, {}};
+        std::optional<OutputFile> unnamed = ok ? m_writer.TakeUnnamed() : std::nullopt;
+        if (unnamed) {
+            // Held open, without a name, until the batch is flushed; then named from itself.
+            file.unnamed = std::move(*unnamed);
+            m_batchBytes += span.length;
+            m_batch.push_back(std::move(file));
+            if (m_batch.size() >= kBatchFiles || m_batchBytes >= kBatchBytes) {
+                NameBatch();
+            }
+            return;
+        }
         file.known = m_writer.Identity(file.identity);
         errno = 0;
         if (!m_writer.Close() && ok) {
@@ -265,9 +277,20 @@ public:
             m_partFiles += m_batch.size();
             m_writeFailures += m_batch.size();
             m_writeError = m_writeError != 0 ? m_writeError : error;
+            for (Pending& file : m_batch) {
+                // Not known to be on the disk: kept as incomplete, as a named file would be.
+                if (file.unnamed.IsOpen()) {
+                    (void)file.unnamed.NameIn(m_folder, file.partName);
+                    (void)file.unnamed.Close();
+                }
+            }
             m_batch.clear();
         }
-        for (const Pending& file : m_batch) {
+        for (Pending& file : m_batch) {
+            if (file.unnamed.IsOpen()) {
+                NameUnnamed(file);
+                continue;
+            }
             if (!m_folder.RenameNoReplace(file.partName, file.name)) {
                 ++m_partFiles;
                 Failed(errno);
@@ -281,13 +304,7 @@ public:
                 ++m_replaced;
                 continue;
             }
-            ++m_result.messagesWritten;
-            // The split saw most heads already; only the others are read again.
-            if (file.deleted == MailboxSplitter::Deleted::Unknown
-                    ? IsDeletedMessage(m_source, file.span)
-                    : file.deleted == MailboxSplitter::Deleted::Yes) {
-                ++m_result.deletedWritten;
-            }
+            Named(file);
         }
         m_batch.clear();
         m_batchBytes = 0;
@@ -356,7 +373,41 @@ private:
         std::string name;
         FileIdentity identity;
         bool known = false;  // false: the writer cannot tell, so there is no name to check
+        OutputFile unnamed;  // open while the file waits without a name
     };
+
+    // Names a file held open without a name; a taken name keeps it as incomplete instead.
+    void NameUnnamed(Pending& file) {
+        if (!file.unnamed.NameIn(m_folder, file.name)) {
+            const int error = errno;
+            (void)file.unnamed.NameIn(m_folder, file.partName);
+            (void)file.unnamed.Close();
+            ++m_partFiles;
+            Failed(error);
+            return;
+        }
+        errno = 0;
+        if (!file.unnamed.Close()) {
+            // A late write error: the name must not stand for a whole message.
+            const int error = errno != 0 ? errno : EIO;
+            (void)m_folder.RenameNoReplace(file.name, file.partName);
+            ++m_partFiles;
+            Failed(error);
+            return;
+        }
+        Named(file);
+    }
+
+    // A file under its final name: counted, with its deleted flag.
+    void Named(const Pending& file) {
+        ++m_result.messagesWritten;
+        // The split saw most heads already; only the others are read again.
+        if (file.deleted == MailboxSplitter::Deleted::Unknown
+                ? IsDeletedMessage(m_source, file.span)
+                : file.deleted == MailboxSplitter::Deleted::Yes) {
+            ++m_result.deletedWritten;
+        }
+    }
 
     const OutputFolder& m_folder;
     MessageFileWriter& m_writer;
@@ -632,7 +683,7 @@ const FileHandle* SplitSource(const MailboxSplitter& split, const MailboxRef& ma
 
 MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,
                               const std::string& outputRoot, ProgressSink* progress) {
-    DiskMessageFileWriter writer;
+    DiskMessageFileWriter writer(true);
     return ExportEml(split, mailbox, outputRoot, progress, writer);
 }
 
@@ -666,7 +717,7 @@ MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& ma
     }
     const FileHandle& file = *source;
     CFileReader reader(file);
-    DiskMessageFileWriter writer;
+    DiskMessageFileWriter writer(true);
     return split.WithEmptyNamed(
         ExportSpanList(split, reader, &file, mailbox, root, progress, writer));
 }
@@ -731,7 +782,7 @@ MailboxExportResult SplitAndExport(MailboxSplitter& split, ByteReader& source, u
 MailboxExportResult SplitAndExportEml(MailboxSplitter& split, const FileHandle& source,
                                       const MailboxRef& mailbox, const OutputFolder& root,
                                       ProgressSink* progress) {
-    DiskMessageFileWriter writer;
+    DiskMessageFileWriter writer(true);
     CFileReader reader(source);
     return SplitAndExport(split, reader, FileSize(source), &source, mailbox, root, progress,
                           writer);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/platform/FileIo.h"
@@ -44,17 +45,45 @@ public:
                                                size_t /*size*/) {
         return -1;
     }
+    // Hands over the file just written whole, still open and without a name, for the caller to
+    // name once its batch is flushed (OutputFile::NameIn): a name given from the open file shows
+    // that file, so it needs no check. Empty when the file has its name already; the caller then
+    // closes it, renames it and checks the name.
+    [[nodiscard]] virtual std::optional<OutputFile> TakeUnnamed() { return std::nullopt; }
 };
 
 // Writes the files to disk through the platform's output files (the kernel copies where it
 // can).
 class DiskMessageFileWriter final : public MessageFileWriter {
 public:
+    DiskMessageFileWriter() = default;
+    // unnamedFirst: CreateIn makes the file without a name where the system allows it; it gets
+    // its name from whoever takes it (TakeUnnamed), or the name CreateIn was given on Close (so
+    // an incomplete file keeps its ".part" name as a named one would).
+    explicit DiskMessageFileWriter(bool unnamedFirst) : m_tryUnnamed(unnamedFirst) {}
+
     [[nodiscard]] bool Create(const std::string& path) override {
+        m_unnamedIn = nullptr;
         return m_file.Create(path, CreateMode::Replace);
     }
     [[nodiscard]] bool CreateIn(const OutputFolder& folder, const std::string& name) override {
+        m_unnamedIn = nullptr;
+        if (m_tryUnnamed) {
+            if (m_file.CreateUnnamedIn(folder)) {
+                m_unnamedIn = &folder;
+                m_name = name;
+                return true;
+            }
+            m_tryUnnamed = false;  // none here: every later file is named at once
+        }
         return m_file.CreateIn(folder, name);
+    }
+    [[nodiscard]] std::optional<OutputFile> TakeUnnamed() override {
+        if (m_unnamedIn == nullptr || !m_file.IsOpen()) {
+            return std::nullopt;
+        }
+        m_unnamedIn = nullptr;
+        return std::optional<OutputFile>(std::move(m_file));
     }
     [[nodiscard]] bool Write(const std::byte* data, size_t size) override {
         return m_file.Write(data, size);
@@ -63,7 +92,17 @@ public:
     [[nodiscard]] bool Identity(FileIdentity& identity) const override {
         return m_file.Identity(identity);
     }
-    bool Close() override { return m_file.Close(); }
+    bool Close() override {
+        if (m_unnamedIn == nullptr || !m_file.IsOpen()) {
+            return m_file.Close();
+        }
+        const bool named = m_file.NameIn(*m_unnamedIn, m_name);
+        const int error = errno;
+        m_unnamedIn = nullptr;
+        const bool closed = m_file.Close();
+        errno = named ? errno : error;
+        return named && closed;
+    }
     [[nodiscard]] int64_t CopyFromFile(const FileHandle& source, uint64_t offset,
                                        size_t size) override {
         return m_file.CopyFrom(source, offset, size);
@@ -71,4 +110,7 @@ public:
 
 private:
     OutputFile m_file;
+    bool m_tryUnnamed = false;
+    const OutputFolder* m_unnamedIn = nullptr;  // the folder of the open file while unnamed
+    std::string m_name;                         // the name it was created for
 };

@@ -94,6 +94,15 @@ public:
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+    OutputFile(OutputFile&& other) noexcept : m_native(other.m_native) { other.m_native = kNone; }
+    OutputFile& operator=(OutputFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_native = other.m_native;
+            other.m_native = kNone;
+        }
+        return *this;
+    }
     ~OutputFile();
 
     // Creates the file for writing (closing one still open); false when it cannot be created.
@@ -101,6 +110,14 @@ public:
     // Creates the new file name inside folder, never following a link: a taken name fails
     // with EEXIST.
     [[nodiscard]] bool CreateIn(const OutputFolder& folder, const std::string& name);
+    // Creates a file inside folder that has no name yet: it is seen by no one, and vanishes
+    // when closed unnamed (a kill or a power cut leaves nothing of it). False (errno set) where
+    // the system or the file system has no such files; the caller then creates a named one.
+    [[nodiscard]] bool CreateUnnamedIn(const OutputFolder& folder);
+    // Gives the open file, made by CreateUnnamedIn, the new name in folder: the name then shows
+    // exactly this file, whatever happened in the folder meanwhile. A taken name fails with
+    // EEXIST and replaces nothing.
+    [[nodiscard]] bool NameIn(const OutputFolder& folder, const std::string& name);
     // Appends the bytes; false unless every byte was written.
     [[nodiscard]] bool Write(const std::byte* data, size_t size);
     // Appends up to size bytes read at offset of source, copied by the kernel without passing

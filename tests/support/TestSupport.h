@@ -123,7 +123,9 @@ public:
 // Writes through to the disk until a budget of bytes is spent, then fails like a full disk.
 class CFullDiskWriter final : public MessageFileWriter {
 public:
-    explicit CFullDiskWriter(size_t budget) : m_budget(budget) {}
+    // unnamedFirst: files are made without a name first, as the exports' own writer does.
+    explicit CFullDiskWriter(size_t budget, bool unnamedFirst = false)
+        : m_file(unnamedFirst), m_budget(budget) {}
     bool Create(const std::string& path) override { return m_file.Create(path); }
     bool CreateIn(const OutputFolder& folder, const std::string& name) override {
         return m_file.CreateIn(folder, name);
@@ -140,6 +142,7 @@ public:
     bool Sync() override { return m_file.Sync(); }
     bool Identity(FileIdentity& identity) const override { return m_file.Identity(identity); }
     bool Close() override { return m_file.Close(); }
+    std::optional<OutputFile> TakeUnnamed() override { return m_file.TakeUnnamed(); }
 
 private:
     DiskMessageFileWriter m_file;

@@ -201,6 +201,41 @@ bool OutputFile::CreateIn(const OutputFolder& folder, const std::string& name) {
     return fd >= 0;
 }
 
+bool OutputFile::CreateUnnamedIn(const OutputFolder& folder) {
+    Close();
+#ifdef O_TMPFILE
+    const int fd = ::openat(static_cast<int>(folder.NativeHandle()), ".",
+                            O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0644);
+    m_native = fd;
+    return fd >= 0;
+#else
+    (void)folder;
+    errno = EOPNOTSUPP;
+    return false;
+#endif
+}
+
+bool OutputFile::NameIn(const OutputFolder& folder, const std::string& name) {
+    if (m_native == kNone) {
+        errno = EBADF;
+        return false;
+    }
+    const int fd = static_cast<int>(m_native);
+    const int dir = static_cast<int>(folder.NativeHandle());
+#ifdef AT_EMPTY_PATH
+    // Straight from the descriptor where the system allows it (it needs a capability)...
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+    if (errno != EPERM && errno != ENOENT && errno != EINVAL) {
+        return false;  // EEXIST, ENOSPC, ...: the same answer the other way
+    }
+#endif
+    // ...else through the process's own view of its descriptor, which every user may follow.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool OutputFile::Write(const std::byte* data, size_t size) {
     if (m_native == kNone) {
         return false;

@@ -356,6 +356,18 @@ bool OutputFile::CreateIn(const OutputFolder& folder, const std::string& name) {
     return Create(JoinPath(folder.Path(), name), CreateMode::New);
 }
 
+// Windows keeps no files without a name: every file is created named.
+bool OutputFile::CreateUnnamedIn(const OutputFolder& /*folder*/) {
+    Close();
+    errno = ENOTSUP;
+    return false;
+}
+
+bool OutputFile::NameIn(const OutputFolder& /*folder*/, const std::string& /*name*/) {
+    errno = ENOTSUP;
+    return false;
+}
+
 bool OutputFile::Write(const std::byte* data, size_t size) {
     if (m_native == kNone) {
         return false;

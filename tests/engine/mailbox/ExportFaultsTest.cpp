@@ -273,7 +273,8 @@ TEST_P(OnePassFaultTest, SavesWhatCanBeSavedAndNamesTheFault) {
     const FaultCase& c = GetParam();
     const std::string original = FixedMailbox();
     CFaultyReader source(original, c.unreadable);
-    testing_support::CFullDiskWriter writer(c.writeBudget);
+    // Files made without a name first, as the save's own writer makes them.
+    testing_support::CFullDiskWriter writer(c.writeBudget, true);
     const fs::path root = m_dir.Path() / "out";
     OutputFolder opened;
     MailboxExportResult openResult;
@@ -546,6 +547,63 @@ TEST(PlantedPartFile, IsNotCountedAsOurs) {
     EXPECT_EQ(result.partFiles, 0u);
     EXPECT_EQ(ReadFile(dir.Path() / "out/L/Inbox/1.eml.part"), "planted");
     EXPECT_EQ(ReadFile(dir.Path() / "out/L/Inbox/2.eml"), FixedMessage(2));
+}
+
+// A file made without a name is named from itself once its batch is flushed: a file another
+// program put at its final name meanwhile stays as it was, and the message is kept as incomplete.
+TEST(PlantedFinalName, IsNeverReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows makes no files without a name";
+#else
+    CTempDir dir;
+    const std::string original = FixedMailbox();
+    MailboxSplitter splitter(nullptr);
+    CFaultyReader reader(original, {});
+    ASSERT_TRUE(splitter.SplitMailbox(reader, reader.Size()));
+    OutputFolder root;
+    std::string reason;
+    ASSERT_TRUE(OpenOutputRoot((dir.Path() / "out").string(), root, reason)) << reason;
+    // Plants 1.eml once the second file is written, before its batch is named.
+    class CNamePlanter final : public MessageFileWriter {
+    public:
+        CNamePlanter() : m_file(true) {}
+        bool Create(const std::string& path) override { return m_file.Create(path); }
+        bool CreateIn(const OutputFolder& folder, const std::string& name) override {
+            m_folder = folder.Path();
+            return m_file.CreateIn(folder, name);
+        }
+        bool Write(const std::byte* data, size_t size) override { return m_file.Write(data, size); }
+        bool Identity(FileIdentity& identity) const override { return m_file.Identity(identity); }
+        bool Close() override {
+            Plant();
+            return m_file.Close();
+        }
+        std::optional<OutputFile> TakeUnnamed() override {
+            Plant();
+            return m_file.TakeUnnamed();
+        }
+
+    private:
+        void Plant() {
+            if (++m_done == 2) {
+                std::ofstream(fs::path(m_folder) / "1.eml") << "planted";
+            }
+        }
+        DiskMessageFileWriter m_file;
+        std::string m_folder;
+        int m_done = 0;
+    } planter;
+    const MailboxExportResult result =
+        ExportEml(splitter, reader, {"/p/Mail/L/Inbox", "Mail/L/Inbox"}, root, nullptr, planter);
+    EXPECT_EQ(result.outcome, ExportOutcome::Incomplete);
+    EXPECT_EQ(result.reason,
+              "1 of 4 messages could not be written in full (File exists); 1 incomplete file is "
+              "kept with the name ending .eml.part");
+    EXPECT_EQ(result.messagesWritten, 3u);
+    EXPECT_EQ(ReadFile(dir.Path() / "out/L/Inbox/1.eml"), "planted");
+    EXPECT_EQ(ReadFile(dir.Path() / "out/L/Inbox/1.eml.part"), FixedMessage(1));
+    EXPECT_EQ(ReadFile(dir.Path() / "out/L/Inbox/2.eml"), FixedMessage(2));
+#endif
 }
 
 // In a destination others may write to, another user may rename the new root away and put a
