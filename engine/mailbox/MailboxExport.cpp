@@ -239,7 +239,9 @@ public:
             file.unnamed = std::move(*unnamed);
             m_batchBytes += span.length;
             m_batch.push_back(std::move(file));
-            if (m_batch.size() >= kBatchFiles || m_batchBytes >= kBatchBytes) {
+            // Each waits open: the batch ends early where the process may hold few files.
+            if (m_batch.size() >= std::min(kBatchFiles, m_unnamedToHold) ||
+                m_batchBytes >= kBatchBytes) {
                 NameBatch();
             }
             return;
@@ -415,6 +417,7 @@ private:
     MailboxExportResult& m_result;
     std::vector<Pending> m_batch;
     uint64_t m_batchBytes = 0;
+    size_t m_unnamedToHold = std::max<size_t>(OutputFile::UnnamedFilesToHold(), 1);
     uint64_t m_partFiles = 0;
     uint64_t m_writeFailures = 0;
     uint64_t m_replaced = 0;

@@ -26,10 +26,13 @@ class OutputFolder;
 // and written as zero bytes, so every readable byte keeps its offset; the mailbox then fails
 // naming them. Before each message the source is checked: when it has shrunk below the span's
 // end, or a span that began with a separator line no longer does, the mailbox changed since the
-// split and the export ends there (SourceChanged); the files written before stay whole. Each file
-// is flushed before it is renamed to its final name, which is then checked to name the file
-// written (a ".part" swapped for a link fails the mailbox); the folder is flushed once at the
-// end. A non-empty mailbox that held no message fails with MailboxSplitter::kNoMessagesFound.
+// split and the export ends there (SourceChanged); the files written before stay whole. Files get
+// their final names in batches, each after one flush of the file system: a file the writer made
+// without a name (TakeUnnamed) is named from the open file; any other was written as ".part" and
+// is renamed, and the name is then checked to name the file written (a ".part" swapped for a
+// link fails the mailbox). A file that cannot be finished keeps a ".part" name. The folder is
+// flushed after each batch. A non-empty mailbox that held no message fails with
+// MailboxSplitter::kNoMessagesFound.
 //
 // Thread: the caller's; the split is only read and must not be splitting meanwhile.
 [[nodiscard]] MailboxExportResult ExportEml(const MailboxSplitter& split, const MailboxRef& mailbox,

@@ -118,6 +118,9 @@ public:
     // exactly this file, whatever happened in the folder meanwhile. A taken name fails with
     // EEXIST and replaces nothing.
     [[nodiscard]] bool NameIn(const OutputFolder& folder, const std::string& name);
+    // How many unnamed files a caller may hold open at once and still leave the process room
+    // for its other files (a quarter of what the system allows it, at most 256).
+    [[nodiscard]] static size_t UnnamedFilesToHold();
     // Appends the bytes; false unless every byte was written.
     [[nodiscard]] bool Write(const std::byte* data, size_t size);
     // Appends up to size bytes read at offset of source, copied by the kernel without passing

@@ -180,6 +180,18 @@ fi
 size=$(stat -c %s "$work/shown")
 ((size < 8 << 20)) || fail "show printed $size bytes for a body past the limit"
 
+# Files wait open for their names in batches: a process allowed few open files still saves every
+# message, in smaller batches.
+for ((i = 0; i < 300; i++)); do printf 'From - Thu Jan  5 10:00:00 2023\r\nSubject: %d\r\n\r\nbody %d\r\n' "$i" "$i"; done \
+    >"$work/few-files"
+mkdir "$work/few"
+(ulimit -n 32 && "$cli" export --dest "$work/few" --files "$work/few-files" >"$work/log" 2>"$work/err") ||
+    fail "export with 32 open files allowed failed: $(cat "$work/log" "$work/err")"
+saved=("$work/few"/*/few-files)
+[[ $(ls "$saved" | wc -l) == 300 ]] &&
+    for ((i = 0; i < 300; i++)); do cat "$saved/$i.eml"; done | cmp -s - "$work/few-files" ||
+    fail "export with 32 open files allowed did not save the 300 messages whole"
+
 # A split whose span list outgrows memory says so, instead of giving fewer messages. Sanitizer
 # and emulated builds need more address space than the limit; they skip this.
 limit=100000

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -213,6 +215,14 @@ bool OutputFile::CreateUnnamedIn(const OutputFolder& folder) {
     errno = EOPNOTSUPP;
     return false;
 #endif
+}
+
+size_t OutputFile::UnnamedFilesToHold() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 256;
+    }
+    return static_cast<size_t>(std::clamp<rlim_t>(limit.rlim_cur / 4, 1, 256));
 }
 
 bool OutputFile::NameIn(const OutputFolder& folder, const std::string& name) {

@@ -363,6 +363,10 @@ bool OutputFile::CreateUnnamedIn(const OutputFolder& /*folder*/) {
     return false;
 }
 
+size_t OutputFile::UnnamedFilesToHold() {
+    return 0;
+}
+
 bool OutputFile::NameIn(const OutputFolder& /*folder*/, const std::string& /*name*/) {
     errno = ENOTSUP;
     return false;
