@@ -66,6 +66,20 @@ OutputFolder MakeMailboxFolder(const OutputFolder& root, const MailboxRef& mailb
     return folder;
 }
 
+// The mailbox's folder below root, as MakeMailboxFolder makes it, with result naming the root and
+// the folder; closed, with result saying why, when it cannot be made.
+OutputFolder OpenMailboxFolder(const OutputFolder& root, const MailboxRef& mailbox,
+                               MailboxExportResult& result) {
+    result.outputFolder = root.Path();
+    OutputFolder folder = MakeMailboxFolder(root, mailbox, result.reason, result.note);
+    if (!folder.IsOpen()) {
+        result.outcome = ExportOutcome::FolderUnavailable;
+        return {};
+    }
+    result.mailboxFolder = folder.Path();
+    return folder;
+}
+
 // Copies spans from the source to files. When the source is an open file, the kernel copies
 // each span straight into its file; whatever it does not copy (a writer without that path, a
 // failure) is served from one large read block, shared by consecutive messages, with one write
@@ -437,14 +451,10 @@ MailboxExportResult ExportSpanList(const MailboxSplitter& split, ByteReader& sou
                                    MessageFileWriter& writer) {
     const std::vector<MessageSpan>& spans = split.Spans();
     MailboxExportResult result;
-    result.outputFolder = root.Path();
-    const OutputFolder folder = MakeMailboxFolder(root, mailbox, result.reason, result.note);
+    const OutputFolder folder = OpenMailboxFolder(root, mailbox, result);
     if (!folder.IsOpen()) {
-        result.outcome = ExportOutcome::FolderUnavailable;
         return result;
     }
-    result.mailboxFolder = folder.Path();
-
     CSpanCopier copier(source, sourceFile, writer,
                        spans.empty() ? 0 : spans.back().offset + spans.back().length);
     CEmlFiles files(folder, writer, source, result);
@@ -751,13 +761,10 @@ MailboxExportResult SplitAndExport(MailboxSplitter& split, ByteReader& source, u
                                    const OutputFolder& root, ProgressSink* progress,
                                    MessageFileWriter& writer) {
     MailboxExportResult result;
-    result.outputFolder = root.Path();
-    const OutputFolder folder = MakeMailboxFolder(root, mailbox, result.reason, result.note);
+    const OutputFolder folder = OpenMailboxFolder(root, mailbox, result);
     if (!folder.IsOpen()) {
-        result.outcome = ExportOutcome::FolderUnavailable;
         return result;
     }
-    result.mailboxFolder = folder.Path();
     CStreamedEml stream(split, source, size, sourceFile, folder, writer, result);
     split.SplitMailbox(source, size, stream);
     stream.Finish();
