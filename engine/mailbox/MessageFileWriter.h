@@ -57,9 +57,10 @@ public:
 class DiskMessageFileWriter final : public MessageFileWriter {
 public:
     DiskMessageFileWriter() = default;
-    // unnamedFirst: CreateIn makes the file without a name where the system allows it; it gets
-    // its name from whoever takes it (TakeUnnamed), or the name CreateIn was given on Close (so
-    // an incomplete file keeps its ".part" name as a named one would).
+    // unnamedFirst: CreateIn makes the file without a name where the system allows it (and the
+    // first such file could be named there); it gets its name from whoever takes it
+    // (TakeUnnamed), or the name CreateIn was given on Close (so an incomplete file keeps its
+    // ".part" name as a named one would).
     explicit DiskMessageFileWriter(bool unnamedFirst) : m_tryUnnamed(unnamedFirst) {}
 
     [[nodiscard]] bool Create(const std::string& path) override {
@@ -70,9 +71,24 @@ public:
         m_unnamedIn = nullptr;
         if (m_tryUnnamed) {
             if (m_file.CreateUnnamedIn(folder)) {
-                m_unnamedIn = &folder;
-                m_name = name;
-                return true;
+                if (m_namingWorks) {
+                    m_unnamedIn = &folder;
+                    m_name = name;
+                    return true;
+                }
+                // The first file is named at once: it proves that a file made without a name
+                // can be named here, before any waits unnamed with its bytes. It goes on as a
+                // named file.
+                if (m_file.NameIn(folder, name)) {
+                    m_namingWorks = true;
+                    return true;
+                }
+                const int error = errno;
+                m_file.Close();  // nothing was written to it
+                if (error == EEXIST) {
+                    errno = error;
+                    return false;  // the name is taken, as a named create would say
+                }
             }
             m_tryUnnamed = false;  // none here: every later file is named at once
         }
@@ -111,6 +127,7 @@ public:
 private:
     OutputFile m_file;
     bool m_tryUnnamed = false;
+    bool m_namingWorks = false;                 // a file made without a name was named here
     const OutputFolder* m_unnamedIn = nullptr;  // the folder of the open file while unnamed
     std::string m_name;                         // the name it was created for
 };
