@@ -8,7 +8,6 @@
 #include "cli/CliCommon.h"
 #include "engine/indexes/IndexLedger.h"
 #include "engine/mailbox/CFolderTree.h"
-#include "engine/mailbox/MailboxSplitter.h"
 #include "engine/mailbox/RecoveredRoot.h"
 #include "engine/mailbox/SaveWalk.h"
 #include "engine/platform/Directory.h"
@@ -239,22 +238,10 @@ int RunExport(CliArgs args) {
     bool outputOk = true;
     SaveWalkHooks hooks;
     hooks.exportProgress = &progress;
-    // An .eml save splits and writes in one pass: one bar per mailbox.
-    hooks.startMailbox = [&](const MailboxRef& mailbox) {
-        progress.Start(BarLabel("export", mailbox.relativePath));
+    hooks.startStep = [&](const MailboxRef& mailbox, SaveStep step) {
+        progress.Start(
+            BarLabel(step == SaveStep::Split ? "split" : "export", mailbox.relativePath));
     };
-    if (parsed.format == SaveFormat::Mbox) {
-        hooks.splitMailbox = [&](const MailboxRef& mailbox) {
-            progress.Start(BarLabel("split", mailbox.relativePath));
-            auto splitter = SplitMailboxFile(mailbox.path, &progress);
-            // The reason of a failed open, kept from the bar's own calls (a terminal check leaves
-            // ENOTTY behind when standard error is redirected).
-            const int openError = errno;
-            progress.Start(BarLabel("export", mailbox.relativePath));
-            errno = openError;
-            return splitter;
-        };
-    }
     hooks.addLogRow = [&](const SaveLogRow& row) {
         progress.Stop();
         // A saved mailbox that is not whole says why where a failure would.

@@ -231,8 +231,9 @@ private:
 
 // The message files of one mailbox's .eml save and what became of them. Files written whole
 // wait in a batch for their final names: one flush of the file system makes the whole batch
-// durable, then each file is renamed and checked to be the file written, and the folder is
-// flushed once. (A flush per file costs ten times the export on a disk.)
+// durable, then each file is named (from the open file when the writer made it without a name;
+// else renamed from ".part" and checked to be the file written), and the folder is flushed once.
+// (A flush per file costs ten times the export on a disk.)
 class CEmlFiles {
 public:
     CEmlFiles(const OutputFolder& folder, MessageFileWriter& writer, ByteReader& source,
@@ -249,31 +250,26 @@ public:
         Pending file{span, deleted, std::move(partName), std::move(name), {}, false, {}};
         std::optional<OutputFile> unnamed = ok ? m_writer.TakeUnnamed() : std::nullopt;
         if (unnamed) {
-            // Held open, without a name, until the batch is flushed; then named from itself.
-            file.unnamed = std::move(*unnamed);
-            m_batchBytes += span.length;
-            m_batch.push_back(std::move(file));
-            // Each waits open: the batch ends early where the process may hold few files.
-            if (m_batch.size() >= std::min(kBatchFiles, m_unnamedToHold) ||
-                m_batchBytes >= kBatchBytes) {
-                NameBatch();
+            file.unnamed = std::move(*unnamed);  // named from itself once the batch is flushed
+        } else {
+            file.known = m_writer.Identity(file.identity);
+            errno = 0;
+            if (!m_writer.Close() && ok) {
+                ok = false;
+                error = errno != 0 ? errno : EIO;
             }
-            return;
-        }
-        file.known = m_writer.Identity(file.identity);
-        errno = 0;
-        if (!m_writer.Close() && ok) {
-            ok = false;
-            error = errno != 0 ? errno : EIO;
-        }
-        if (!ok) {
-            ++m_partFiles;
-            Failed(error);
-            return;
+            if (!ok) {
+                ++m_partFiles;
+                Failed(error);
+                return;
+            }
         }
         m_batchBytes += span.length;
         m_batch.push_back(std::move(file));
-        if (m_batch.size() >= kBatchFiles || m_batchBytes >= kBatchBytes) {
+        // A file without a name waits open: the batch ends early where the process may hold
+        // few files.
+        const size_t batchFiles = unnamed ? std::min(kBatchFiles, m_unnamedToHold) : kBatchFiles;
+        if (m_batch.size() >= batchFiles || m_batchBytes >= kBatchBytes) {
             NameBatch();
         }
     }
@@ -438,8 +434,9 @@ private:
     int m_writeError = 0;
 };
 
-// Written under a name no reader takes for a message and renamed only when whole: an
-// interrupted save (a full disk, a kill, a power cut) never leaves a cut file with a final name.
+// The final name of message n. Until the file is whole it has none, or this name with ".part"
+// added, which no reader takes for a message: an interrupted save (a full disk, a kill, a power
+// cut) never leaves a cut file with a final name.
 std::string MessageFileName(uint64_t n) {
     return std::to_string(n) + ".eml";
 }
@@ -573,8 +570,11 @@ private:
     void Advance(uint64_t offset, std::span<const std::byte> bytes) {
         while (!m_queue.empty() && !m_changed) {
             const Queued& message = m_queue.front();
-            if (!m_fileOpen && !m_skipping && !Open(message, offset)) {
-                continue;
+            if (!m_fileOpen && !m_skipping) {
+                Open(message, offset);
+                if (m_changed) {
+                    return;
+                }
             }
             const uint64_t limit = std::min(message.end, m_passed);
             if (m_at < limit && !m_skipping) {
@@ -588,9 +588,9 @@ private:
         }
     }
 
-    // Creates the file of the first queued message; false when it was given up (the queue has
-    // moved on, or the source changed).
-    bool Open(const Queued& message, uint64_t offset) {
+    // Creates the file of the first queued message; a file that cannot be created is counted
+    // and its bytes passed over, and a source that no longer holds the message ends the save.
+    void Open(const Queued& message, uint64_t offset) {
         m_at = message.offset;
         const MessageSpan span{message.offset,
                                message.end == kOpen ? 0 : message.end - message.offset, false};
@@ -598,16 +598,14 @@ private:
         if (message.offset < offset && message.end != kOpen &&
             SourceChangedAt(m_source, span, m_split.StartsWithSeparator(message.index))) {
             m_changed = true;
-            return false;
+            return;
         }
-        const std::string name = MessageFileName(message.index);
-        if (!m_copier.Create(m_folder, name + ".part")) {
+        if (!m_copier.Create(m_folder, MessageFileName(message.index) + ".part")) {
             m_files.Failed(m_copier.LastWriteError(), m_copier.Created());
             m_skipping = true;
-            return true;
+            return;
         }
         m_fileOpen = true;
-        return true;
     }
 
     // Appends [m_at, limit) to the open file.

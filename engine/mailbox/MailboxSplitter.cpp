@@ -110,11 +110,6 @@ bool MailboxSplitter::SplitMailbox(const FileHandle& file) {
     return SplitMailbox(reader, FileSize(file));
 }
 
-bool MailboxSplitter::SplitMailbox(const FileHandle& file, SplitStream& stream) {
-    CFileReader reader(file);
-    return Split(reader, FileSize(file), &stream);
-}
-
 bool MailboxSplitter::SplitMailbox(ByteReader& reader, uint64_t size, SplitStream& stream) {
     return Split(reader, size, &stream);
 }

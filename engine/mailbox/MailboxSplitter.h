@@ -75,7 +75,6 @@ public:
     bool SplitMailbox(const FileHandle& file);
     bool SplitMailbox(ByteReader& reader, uint64_t size);
     // The same, telling stream of each message and of the bytes as the scan passes them.
-    bool SplitMailbox(const FileHandle& file, SplitStream& stream);
     bool SplitMailbox(ByteReader& reader, uint64_t size, SplitStream& stream);
     // Why the last split failed part way, in words (memory ran out); empty when it did not.
     [[nodiscard]] const std::string& SplitError() const { return m_splitError; }

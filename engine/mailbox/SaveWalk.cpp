@@ -290,8 +290,8 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
     }
     if (format == SaveFormat::EmlFiles && !hooks.splitMailbox) {
         // Split and written in one pass, so the mailbox is read once.
-        if (hooks.startMailbox) {
-            hooks.startMailbox(mailbox);
+        if (hooks.startStep) {
+            hooks.startStep(mailbox, SaveStep::SplitAndExport);
         }
         FileHandle file = MailboxSplitter::OpenMailboxFile(mailbox.path);
         if (!file.IsOpen()) {
@@ -312,9 +312,13 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
         }
         return row;
     }
+    if (!hooks.splitMailbox && hooks.startStep) {
+        hooks.startStep(mailbox, SaveStep::Split);
+    }
     errno = 0;
     const std::unique_ptr<MailboxSplitter> splitter =
-        hooks.splitMailbox ? hooks.splitMailbox(mailbox) : SplitMailboxFile(mailbox.path, nullptr);
+        hooks.splitMailbox ? hooks.splitMailbox(mailbox)
+                           : SplitMailboxFile(mailbox.path, hooks.exportProgress);
     if (splitter == nullptr) {
         // A hook that split on another thread leaves this thread's errno at 0.
         const int error = errno;
@@ -336,6 +340,9 @@ SaveLogRow SaveMailbox(const MailboxRef& mailbox, COutputRoot& outputRoot,
     const OutputFolder* root = outputRoot.Get(reason);
     if (root == nullptr) {
         return rootFailed(reason);
+    }
+    if (hooks.startStep) {
+        hooks.startStep(mailbox, SaveStep::Export);
     }
     // Both read through the handle the mailbox was split with, when the splitter kept it: the
     // mailbox stays held from split to save.

@@ -102,18 +102,20 @@ struct SaveSummary {
                                         const std::vector<MailboxRef>& mailboxes,
                                         const std::map<std::string, uint64_t>& listedCounts);
 
+// What a save is doing with a mailbox file, for the GUI's and the command line's bars: a mailbox
+// saved as .eml files is split and written in one pass; an mbox save splits, then exports.
+enum class SaveStep : uint8_t { SplitAndExport, Split, Export };
+
 struct SaveWalkHooks {
-    // Splits the mailbox and hands back its splitter, or null when the mailbox cannot be
-    // opened. The GUI runs the split under its progress dialog here; when empty,
-    // SplitMailboxFile(mailbox.path, nullptr) runs. A splitter holding its source
-    // (SplitMailboxFile does) is exported from that open file; a split that failed
-    // (SplitError) is a Fail row and nothing is exported.
+    // Called as each step of a mailbox file starts: SplitAndExport, or Split then Export. The
+    // split's progress (the percent of the mailbox read) and the export's both go to
+    // exportProgress.
+    std::function<void(const MailboxRef&, SaveStep)> startStep;
+    // Tests only: splits the mailbox in place of the walk and hands back its splitter, or null
+    // when the mailbox cannot be opened; the save then exports it (in two passes for either
+    // format). A splitter holding its source (SplitMailboxFile does) is exported from that open
+    // file; a split that failed (SplitError) is a Fail row and nothing is exported.
     std::function<std::unique_ptr<MailboxSplitter>(const MailboxRef&)> splitMailbox;
-    // Called before a mailbox file is split and saved as .eml files in one pass, which is how
-    // such a mailbox is saved when splitMailbox is empty: the split's progress (the percent of
-    // the mailbox read) then goes to exportProgress. The GUI and the command line name the
-    // mailbox on their bars here.
-    std::function<void(const MailboxRef&)> startMailbox;
     // Receives each export's progress (the saving log); may be null. Its stop request ends the
     // walk between messages: a mailbox whose split was cut short is not exported.
     ProgressSink* exportProgress = nullptr;

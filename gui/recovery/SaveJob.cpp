@@ -9,7 +9,6 @@
 #include "engine/indexes/LostMessages.h"
 #include "engine/indexes/ProfileSearchIndex.h"
 #include "engine/indexes/RebuiltMessage.h"
-#include "engine/mailbox/MailboxSplitter.h"
 
 namespace {
 
@@ -57,26 +56,15 @@ void SaveJob::SaveMailboxes() {
     }
     size_t index = 0;
     SaveWalkHooks hooks;
-    const auto start = [this, &index, count](const MailboxRef& mailbox) {
-        m_bytesBefore += m_currentBytes;
-        m_currentBytes = MailboxBytes(mailbox.path);
-        SetCurrentItem(mailbox.relativePath, index++, count);
+    hooks.startStep = [this, &index, count](const MailboxRef& mailbox, SaveStep step) {
+        if (step != SaveStep::Export) {  // the next mailbox
+            m_bytesBefore += m_currentBytes;
+            m_currentBytes = MailboxBytes(mailbox.path);
+            SetCurrentItem(mailbox.relativePath, index++, count);
+        }
+        // A split alone reads without writing; in one pass the percent read is the percent saved.
+        m_exporting = step != SaveStep::Split;
     };
-    if (m_request.format == SaveFormat::Mbox) {
-        hooks.splitMailbox = [this, start](const MailboxRef& mailbox) {
-            start(mailbox);
-            m_exporting = false;
-            std::unique_ptr<MailboxSplitter> splitter = SplitMailboxFile(mailbox.path, this);
-            m_exporting = true;
-            return splitter;
-        };
-    } else {
-        // Split and written in one pass: the percent read is the percent written.
-        hooks.startMailbox = [this, start](const MailboxRef& mailbox) {
-            start(mailbox);
-            m_exporting = true;
-        };
-    }
     hooks.exportProgress = this;
     hooks.addLogRow = [this](const SaveLogRow& row) {
         AddRow({row.mailbox, row.outputFolder, row.success, row.reason, row.messagesWritten,

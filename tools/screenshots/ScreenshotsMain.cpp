@@ -642,6 +642,20 @@ void FindTabPicks(RecoveryPage& page) {
     page.Tabs()->setCurrentIndex(0);
 }
 
+// The shown main window's recovery page, turned to; null (counted as a failure) when the window
+// has none.
+RecoveryPage* ShowRecoveryPage(CMainFrame& frame) {
+    frame.View()->ShowFirstPage();
+    frame.ShowPage(PageId::Recovery);
+    QApplication::processEvents();
+    auto* page = frame.View()->Host()->PageAs<RecoveryPage>();
+    if (page == nullptr) {
+        std::fprintf(stderr, "the recovery page is not registered\n");
+        ++g_failures;
+    }
+    return page;
+}
+
 // The recovery page in the main window: a profile of corpus mailboxes, its Inbox opened and
 // listed, and then a message with attachments previewed.
 void RecoveryPageShot() {
@@ -656,13 +670,8 @@ void RecoveryPageShot() {
     parts.desktop = &g_noDesktop;
     CMainFrame frame(std::move(parts));
     frame.show();
-    frame.View()->ShowFirstPage();
-    frame.ShowPage(PageId::Recovery);
-    QApplication::processEvents();
-    auto* page = frame.View()->Host()->PageAs<RecoveryPage>();
+    RecoveryPage* page = ShowRecoveryPage(frame);
     if (page == nullptr) {
-        std::fprintf(stderr, "the recovery page is not registered\n");
-        ++g_failures;
         return;
     }
     QTreeView* tree = page->findChild<QTreeView*>("treeFldrView");
@@ -764,12 +773,8 @@ void MessageActionShots() {
     CMainFrame frame(ProgramParts());
     frame.resize(1100, 900);
     frame.show();
-    frame.View()->ShowFirstPage();
-    frame.ShowPage(PageId::Recovery);
-    QApplication::processEvents();
-    auto* page = frame.View()->Host()->PageAs<RecoveryPage>();
+    RecoveryPage* page = ShowRecoveryPage(frame);
     if (page == nullptr) {
-        ++g_failures;
         qputenv("HOME", savedHome);
         return;
     }

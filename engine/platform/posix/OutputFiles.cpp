@@ -233,7 +233,7 @@ bool OutputFile::NameIn(const OutputFolder& folder, const std::string& name) {
     const int fd = static_cast<int>(m_native);
     const int dir = static_cast<int>(folder.NativeHandle());
 #ifdef AT_EMPTY_PATH
-    // Straight from the descriptor where the system allows it (it needs a capability)...
+    // Straight from the descriptor where the system allows it (older kernels ask a capability)...
     if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
         return true;
     }
